@@ -1,0 +1,98 @@
+#include "app/DataModule.h"
+
+#include "platform/LocalServer.h"
+#include "platform/UiService.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+void sleepMs(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+} // namespace
+
+TDMComPty::TDMComPty(const QString &programFolder, IUiService &ui, TSystemInfo &info)
+    : wait(sleepMs), m_folder(programFolder), m_ui(ui), m_info(info)
+{
+}
+
+TDMComPty::~TDMComPty() = default;
+
+bool TDMComPty::create()
+{
+    auto progress = m_ui.progress(QStringLiteral("程序正在启动..."), 0, GaugeMax);
+    progress->setPosition(0);
+    progress->paint();
+
+    m_config = TConfiguration::read(m_folder, TConfiguration::Program::Main, &m_info);
+    progress->step(5);
+
+    if (LocalServer(m_folder).hasDataDir() && m_config.ServerName.toUpper() == QLatin1String("LOCALHOST"))
+        startLocalServer(*progress);
+
+    progress->setPosition(145);
+    ADOConParty.reset();
+    ADOTrans.reset();
+    try {
+        const db::ConnectionSettings settings = m_config.connectionSettings();
+        ADOConParty = std::make_unique<db::Connection>(settings);
+        ADOTrans = std::make_unique<db::Connection>(settings);
+        progress->setPosition(148);
+        progress->paint();
+        wait(100);
+    } catch (const db::Error &) {
+        ADOConParty.reset();
+        ADOTrans.reset();
+        progress.reset();
+        m_ui.information(QStringLiteral("数据库服务未启动或连接设置错误"));
+        return false;
+    }
+    return true;
+}
+
+void TDMComPty::startLocalServer(IProgress &progress)
+{
+    progress.setText(QStringLiteral("数据库正在启动..."));
+    const QString ping = m_config.pingString();
+    const bool answered = LocalServer::ping(ping);
+    progress.step(5);
+    if (answered)
+        return;
+    ServerProcessId = LocalServer(m_folder).start(m_config.Port);
+    wait(500);
+    int step = 10;
+    for (int attempt = 0; attempt < 81; ++attempt) {
+        progress.step(step);
+        progress.paint();
+        step = std::max(1, step - 1);
+        if (LocalServer::ping(ping))
+            return;
+        wait(500);
+    }
+}
+
+std::unique_ptr<db::Connection> connectUpdater(const QString &installFolder, int *serverProcessId,
+                                               const std::function<void(int)> &wait)
+{
+    const QString folder = installFolder;
+    if (!QFileInfo::exists(QDir(folder).filePath(QLatin1String(TConfiguration::FileName))))
+        return nullptr;
+    const TConfiguration config = TConfiguration::read(folder, TConfiguration::Program::Updater);
+    const auto pause = wait ? wait : std::function<void(int)>(sleepMs);
+    if (!LocalServer::ping(config.pingString())) {
+        const LocalServer server(folder);
+        if (QFileInfo(server.binDir()).isDir()) {
+            const int pid = server.start(config.Port);
+            if (serverProcessId)
+                *serverProcessId = pid;
+            pause(2000);
+            for (int attempt = 0; attempt < 10 && !LocalServer::ping(config.pingString()); ++attempt)
+                pause(500);
+        }
+    }
+    try {
+        return std::make_unique<db::Connection>(config.connectionSettings(TConfiguration::Program::Updater));
+    } catch (const db::Error &) {
+        return nullptr;
+    }
+}

@@ -1,0 +1,120 @@
+// tessaly-admin: the system's headless jobs for administrators and scripts.
+#include "app/Installation.h"
+#include "platform/Database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStringList>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+void out(const QString &line) { std::printf("%s\n", line.toLocal8Bit().constData()); }
+void err(const QString &line) { std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData()); }
+
+const char *const kUsage =
+    "usage: tessaly-admin <job> [options]\n"
+    "  init   --home DIR [--port P]        make DIR an installation and install the database\n"
+    "  server start|stop|status --home DIR control the installation's local server\n"
+    "  config --home DIR                   print the effective configuration\n"
+    "DIR defaults to $TESSALY_HOME, then the program's folder.";
+
+struct Arguments {
+    QStringList positional;
+    QMap<QString, QString> options;
+
+    QString option(const QString &name, const QString &fallback = {}) const { return options.value(name, fallback); }
+};
+
+Arguments parse(const QStringList &args)
+{
+    Arguments parsed;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i].startsWith(QStringLiteral("--"))) {
+            const QString name = args[i].mid(2);
+            if (i + 1 >= args.size())
+                throw std::runtime_error(("option --" + name + " needs a value").toStdString());
+            parsed.options.insert(name, args[++i]);
+        } else {
+            parsed.positional.append(args[i]);
+        }
+    }
+    return parsed;
+}
+
+QString homeOf(const Arguments &args)
+{
+    const QString env = qEnvironmentVariable("TESSALY_HOME");
+    return args.option(QStringLiteral("home"), env.isEmpty() ? QCoreApplication::applicationDirPath() : env);
+}
+
+int init(const Arguments &args)
+{
+    bool ok = true;
+    const int port = args.options.contains(QStringLiteral("port")) ? args.option(QStringLiteral("port")).toInt(&ok) : 0;
+    if (!ok || port < 0 || port > 65535)
+        throw std::runtime_error("--port needs a port number");
+    Installation installation(homeOf(args));
+    installation.initialise(QCoreApplication::applicationDirPath(), port, out);
+    out(QStringLiteral("installation ready in %1").arg(installation.folder()));
+    return 0;
+}
+
+int server(const Arguments &args)
+{
+    const QString action = args.positional.value(1);
+    const Installation installation(homeOf(args));
+    if (action == QLatin1String("start")) {
+        installation.startServer(out);
+        return 0;
+    }
+    if (action == QLatin1String("stop")) {
+        if (!installation.stopServer()) {
+            err(QStringLiteral("the server did not stop"));
+            return 1;
+        }
+        out(QStringLiteral("server stopped"));
+        return 0;
+    }
+    if (action == QLatin1String("status")) {
+        const int pid = installation.serverPid();
+        const bool answers = installation.serverAnswers();
+        out(QStringLiteral("process: %1").arg(pid > 0 ? QString::number(pid) : QStringLiteral("none")));
+        out(QStringLiteral("answers: %1 (port %2)")
+                .arg(answers ? QStringLiteral("yes") : QStringLiteral("no"), installation.configuration().Port));
+        return answers ? 0 : 3;
+    }
+    throw std::runtime_error("server needs start, stop or status");
+}
+
+int config(const Arguments &args)
+{
+    for (const QString &line : Installation(homeOf(args)).describeConfiguration())
+        out(line);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const std::map<QString, std::function<int(const Arguments &)>> jobs = {
+        {QStringLiteral("init"), init}, {QStringLiteral("server"), server}, {QStringLiteral("config"), config}};
+    try {
+        const Arguments args = parse(app.arguments().mid(1));
+        const auto job = jobs.find(args.positional.value(0));
+        if (job == jobs.end()) {
+            err(QString::fromLatin1(kUsage));
+            return 2;
+        }
+        return job->second(args);
+    } catch (const db::Error &e) {
+        err(QStringLiteral("database error: ") + QString::fromStdString(e.what()));
+    } catch (const std::exception &e) {
+        err(QString::fromStdString(e.what()));
+    }
+    return 1;
+}

@@ -1,0 +1,183 @@
+#include "platform/Database.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <atomic>
+
+namespace db {
+
+namespace {
+std::atomic<int> connectionSerial{0};
+
+QString describe(const QString &message, const QString &statement)
+{
+    return statement.isEmpty() ? message : message + QStringLiteral("\n") + statement;
+}
+} // namespace
+
+Error::Error(const QString &message, const QString &sqlState, const QString &statement)
+    : std::runtime_error(describe(message, statement).toStdString()),
+      m_message(message), m_sqlState(sqlState), m_statement(statement)
+{
+}
+
+Error errorFrom(const QSqlError &error, const QString &statement)
+{
+    QString message = error.databaseText().trimmed();
+    if (message.isEmpty())
+        message = error.driverText().trimmed();
+    if (message.isEmpty())
+        message = error.text().trimmed();
+    return Error(message, error.nativeErrorCode(), statement);
+}
+
+Connection::Connection(const ConnectionSettings &settings)
+    : m_settings(settings),
+      m_name(QStringLiteral("tessaly-%1").arg(++connectionSerial))
+{
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+    database.setHostName(settings.host);
+    database.setPort(settings.port);
+    database.setDatabaseName(settings.database);
+    database.setUserName(settings.user);
+    database.setPassword(settings.password);
+    database.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(settings.connectTimeoutSeconds));
+    if (!database.open()) {
+        const Error failure = errorFrom(database.lastError());
+        database = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        throw failure;
+    }
+    exec(QStringLiteral("SET statement_timeout = %1").arg(settings.statementTimeoutMs));
+}
+
+Connection::~Connection()
+{
+    {
+        QSqlDatabase database = QSqlDatabase::database(m_name, false);
+        if (database.isOpen())
+            database.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase Connection::handle() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool Connection::isOpen() const
+{
+    return handle().isOpen();
+}
+
+void Connection::exec(const QString &sql)
+{
+    QSqlQuery query(handle());
+    if (!query.exec(sql))
+        throw errorFrom(query.lastError(), sql);
+}
+
+QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
+{
+    Query query(*this, sql);
+    query.bind(params).exec();
+    return query.next() ? query.value(0) : QVariant();
+}
+
+bool Connection::tableExists(const QString &name)
+{
+    return scalar(QStringLiteral("SELECT 1 FROM pg_catalog.pg_tables "
+                                 "WHERE schemaname = 'public' AND lower(tablename) = lower(:name)"),
+                  {{QStringLiteral(":name"), name}})
+        .isValid();
+}
+
+Query::Query(Connection &connection, const QString &sql)
+    : m_sql(sql), m_query(connection.handle())
+{
+    m_query.setForwardOnly(true);
+    if (!m_query.prepare(sql))
+        throw errorFrom(m_query.lastError(), sql);
+}
+
+Query &Query::bind(const QString &name, const QVariant &value)
+{
+    m_query.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, value);
+    return *this;
+}
+
+Query &Query::bind(const QVariantMap &params)
+{
+    for (auto it = params.begin(); it != params.end(); ++it)
+        bind(it.key(), it.value());
+    return *this;
+}
+
+Query &Query::exec()
+{
+    if (!m_query.exec())
+        throw errorFrom(m_query.lastError(), m_sql);
+    return *this;
+}
+
+Transaction::Transaction(Connection &connection) : m_connection(connection)
+{
+    if (connection.m_depth == 0) {
+        connection.exec(QStringLiteral("BEGIN"));
+    } else {
+        m_savepoint = QStringLiteral("sp_%1").arg(++connection.m_savepointSerial);
+        connection.exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
+    }
+    ++connection.m_depth;
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            rollback();
+        } catch (...) {
+            // The connection is gone; the server has dropped the transaction.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    --m_connection.m_depth;
+    m_connection.exec(m_savepoint.isEmpty() ? QStringLiteral("COMMIT")
+                                            : QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+}
+
+void Transaction::rollback()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    --m_connection.m_depth;
+    m_connection.exec(m_savepoint.isEmpty() ? QStringLiteral("ROLLBACK")
+                                            : QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+}
+
+LongRunning::LongRunning(Connection &connection) : m_connection(connection)
+{
+    if (m_connection.m_longRunning++ == 0)
+        m_connection.exec(QStringLiteral("SET statement_timeout = 0"));
+}
+
+LongRunning::~LongRunning()
+{
+    if (--m_connection.m_longRunning == 0) {
+        try {
+            m_connection.exec(QStringLiteral("SET statement_timeout = %1")
+                                  .arg(m_connection.m_settings.statementTimeoutMs));
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace db

@@ -1,0 +1,38 @@
+#include "platform/Gbk.h"
+
+#include <QTextCodec>
+
+namespace gbk {
+
+namespace {
+QTextCodec *codec()
+{
+    static QTextCodec *const gbk = QTextCodec::codecForName("GBK");
+    if (!gbk)
+        throw EncodingError("the GBK codec is not available");
+    return gbk;
+}
+} // namespace
+
+QByteArray encode(const QString &text)
+{
+    QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
+    const QByteArray bytes = codec()->fromUnicode(text.constData(), text.size(), &state);
+    if (state.invalidChars > 0) {
+        for (QChar c : text) {
+            QTextCodec::ConverterState one(QTextCodec::ConvertInvalidToNull);
+            codec()->fromUnicode(&c, 1, &one);
+            if (one.invalidChars > 0)
+                throw EncodingError(QStringLiteral("字符“%1”无法以GBK编码保存").arg(c).toStdString());
+        }
+        throw EncodingError("text cannot be written in GBK");
+    }
+    return bytes;
+}
+
+QString decode(const QByteArray &bytes)
+{
+    return codec()->toUnicode(bytes);
+}
+
+} // namespace gbk

@@ -1,0 +1,20 @@
+// GBK is the code page of every file the system exchanges or writes for
+// people; the database itself is UTF-8. A character GBK cannot hold is an
+// error rather than a silent "?".
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <stdexcept>
+
+namespace gbk {
+
+class EncodingError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+QByteArray encode(const QString &text); // throws EncodingError
+QString decode(const QByteArray &bytes);
+
+} // namespace gbk

@@ -1,0 +1,37 @@
+// The local database server of a stand-alone installation: its folders under
+// the installation folder and the start, ping, check and stop calls of the
+// server control library.
+#pragma once
+
+#include <QString>
+
+class LocalServer {
+public:
+    explicit LocalServer(const QString &installFolder);
+
+    static QString exeName() { return QStringLiteral("hvdb"); }
+    QString binDir() const;
+    QString dataDir() const;
+    QString logFile() const;
+    bool hasDataDir() const;
+
+    // Starts the launcher; the process id, or 0 on failure.
+    int start(const QString &port) const;
+    // Pid from halvard.pid when that process is the running server, else 0.
+    int runningPid() const;
+    // Asks the server to stop (fast shutdown) and waits until it is gone.
+    bool stop(int waitMs = 30000) const;
+
+    static bool ping(const QString &conninfo);
+    // Pings every 200 ms until it answers or the time is up; gives up early
+    // when the process pid (if given) has died.
+    static bool waitForPing(const QString &conninfo, int timeoutMs, int pid = 0);
+    // The last lines of the launcher's log, for error messages.
+    QString logTail(int lines = 15) const;
+
+private:
+    QString m_folder;
+};
+
+// A TCP port on the loopback interface is free when it can be bound.
+bool isTcpPortFree(int port);

@@ -1,0 +1,60 @@
+// Every message box, question and progress window goes through this
+// interface, so the core never touches widgets and tests can script answers.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class IProgress {
+public:
+    virtual ~IProgress() = default;
+    virtual void setText(const QString &text) = 0;
+    virtual void setRange(int minimum, int maximum) = 0;
+    virtual void setPosition(int position) = 0;
+    virtual int position() const = 0;
+    // Lets the window paint and pending events run during long work.
+    virtual void paint() = 0;
+    // True once the user asked to stop (only when the caller allowed it).
+    virtual bool cancelled() const { return false; }
+
+    void step(int by = 1) { setPosition(position() + by); }
+};
+
+class IUiService {
+public:
+    enum class Buttons { Ok, YesNo, OkCancel };
+    enum class Icon { Information, Warning, Error, Question };
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    virtual ~IUiService() = default;
+
+    virtual Answer message(const QString &caption, const QString &text, Buttons buttons, Icon icon) = 0;
+    virtual std::unique_ptr<IProgress> progress(const QString &text, int minimum, int maximum,
+                                                bool cancellable = false) = 0;
+
+    // The system's usual boxes, captioned "提示".
+    static QString caption() { return QStringLiteral("提示"); }
+    void information(const QString &text) { message(caption(), text, Buttons::Ok, Icon::Information); }
+    void warning(const QString &text) { message(caption(), text, Buttons::Ok, Icon::Warning); }
+    bool askYesNo(const QString &text)
+    {
+        return message(caption(), text, Buttons::YesNo, Icon::Question) == Answer::Yes;
+    }
+    bool askOkCancel(const QString &text)
+    {
+        return message(caption(), text, Buttons::OkCancel, Icon::Question) == Answer::Ok;
+    }
+};
+
+// Writes messages to standard error and progress as text lines; answers
+// questions with the default given at construction. Used by the
+// administration tool.
+class ConsoleUi : public IUiService {
+public:
+    explicit ConsoleUi(bool answerYes = false) : m_answerYes(answerYes) {}
+    Answer message(const QString &caption, const QString &text, Buttons buttons, Icon icon) override;
+    std::unique_ptr<IProgress> progress(const QString &text, int minimum, int maximum, bool cancellable) override;
+
+private:
+    bool m_answerYes;
+};

@@ -1,0 +1,16 @@
+// The UI service in real windows: message boxes and the progress window.
+#pragma once
+
+#include "platform/UiService.h"
+
+class QWidget;
+
+class QtUi : public IUiService {
+public:
+    explicit QtUi(QWidget *owner = nullptr) : m_owner(owner) {}
+    Answer message(const QString &caption, const QString &text, Buttons buttons, Icon icon) override;
+    std::unique_ptr<IProgress> progress(const QString &text, int minimum, int maximum, bool cancellable) override;
+
+private:
+    QWidget *m_owner;
+};

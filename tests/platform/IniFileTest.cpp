@@ -1,0 +1,65 @@
+#include "platform/Gbk.h"
+#include "platform/IniFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(IniFileTest, WritingOneKeyKeepsEveryOtherLineAndTheGbkBytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("statistics.ini"));
+    const QByteArray original = gbk::encode(QStringLiteral("; 党员管理系统配置\r\n[ValidDataBase]\r\nUserName=管理员\r\n"
+                                                          "ServerName=(local)\r\n\r\n[Other]\r\nServerName=keep\r\n"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(original);
+    }
+    IniFile ini(path);
+    ini.load();
+    EXPECT_EQ(ini.value(QStringLiteral("validdatabase"), QStringLiteral("USERNAME")), QStringLiteral("管理员"));
+    ini.setValue(QStringLiteral("ValidDataBase"), QStringLiteral("ServerName"), QStringLiteral("10.0.0.1"));
+    ini.setValue(QStringLiteral("ValidDataBase"), QStringLiteral("PORT"), QStringLiteral("5432"));
+    ini.save();
+
+    QByteArray expected = original;
+    expected.replace("ServerName=(local)\r\n", "ServerName=10.0.0.1\r\nPORT=5432\r\n");
+    EXPECT_EQ(readAll(path), expected);
+}
+
+TEST(IniFileTest, MissingFileReadsEmptyAndSectionIsCreatedOnWrite)
+{
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath(QStringLiteral("none.ini")));
+    ini.load();
+    EXPECT_FALSE(ini.value(QStringLiteral("S"), QStringLiteral("k")).has_value());
+    EXPECT_EQ(ini.value(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("def")), QStringLiteral("def"));
+    ini.setValue(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
+    ini.save();
+    EXPECT_EQ(readAll(ini.path()), QByteArray("[S]\r\nk=v\r\n"));
+}
+
+TEST(IniFileTest, ValueGbkCannotHoldIsRefusedAndTheFileStaysAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.ini"));
+    IniFile ini(path);
+    ini.setValue(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("旧值"));
+    ini.save();
+    const QByteArray before = readAll(path);
+
+    ini.setValue(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("emoji 😀"));
+    EXPECT_THROW(ini.save(), gbk::EncodingError);
+    EXPECT_EQ(readAll(path), before);
+}
+
+} // namespace

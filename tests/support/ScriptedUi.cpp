@@ -1,0 +1,59 @@
+#include "support/ScriptedUi.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+class RecordingProgress : public IProgress {
+public:
+    explicit RecordingProgress(ScriptedUi::ProgressLog &log) : m_log(log) {}
+    ~RecordingProgress() override { m_log.closed = true; }
+    void setText(const QString &text) override { m_log.texts.append(text); }
+    void setRange(int minimum, int maximum) override
+    {
+        m_log.minimum = minimum;
+        m_log.maximum = maximum;
+    }
+    void setPosition(int position) override
+    {
+        m_position = position;
+        m_log.positions.append(position);
+    }
+    int position() const override { return m_position; }
+    void paint() override {}
+
+private:
+    ScriptedUi::ProgressLog &m_log;
+    int m_position = 0;
+};
+} // namespace
+
+IUiService::Answer ScriptedUi::message(const QString &caption, const QString &text, Buttons buttons, Icon icon)
+{
+    m_messages.append({caption, text, buttons, icon});
+    if (buttons == Buttons::Ok)
+        return Answer::Ok;
+    if (m_answers.empty()) {
+        ADD_FAILURE() << "unscripted question: " << text.toStdString();
+        return buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+    }
+    const Answer a = m_answers.front();
+    m_answers.pop_front();
+    return a;
+}
+
+std::unique_ptr<IProgress> ScriptedUi::progress(const QString &text, int minimum, int maximum, bool)
+{
+    ProgressLog &log = m_progress.emplace_back();
+    log.texts.append(text);
+    log.minimum = minimum;
+    log.maximum = maximum;
+    return std::make_unique<RecordingProgress>(log);
+}
+
+QStringList ScriptedUi::texts() const
+{
+    QStringList all;
+    for (const Message &m : m_messages)
+        all.append(m.text);
+    return all;
+}

@@ -1,0 +1,42 @@
+// The UI service of the tests: records every message and progress step and
+// answers questions from a script.
+#pragma once
+
+#include "platform/UiService.h"
+
+#include <QList>
+#include <QStringList>
+#include <deque>
+
+class ScriptedUi : public IUiService {
+public:
+    struct Message {
+        QString caption;
+        QString text;
+        Buttons buttons;
+        Icon icon;
+    };
+    struct ProgressLog {
+        QStringList texts;
+        QList<int> positions;
+        int minimum = 0;
+        int maximum = 0;
+        bool closed = false;
+    };
+
+    // Answers for the next questions, in order; an unscripted question fails the test.
+    void answer(Answer a) { m_answers.push_back(a); }
+
+    Answer message(const QString &caption, const QString &text, Buttons buttons, Icon icon) override;
+    std::unique_ptr<IProgress> progress(const QString &text, int minimum, int maximum, bool cancellable) override;
+
+    const QList<Message> &messages() const { return m_messages; }
+    QStringList texts() const;
+    // Every progress window opened so far, in order.
+    const std::deque<ProgressLog> &progressLogs() const { return m_progress; }
+
+private:
+    std::deque<Answer> m_answers;
+    QList<Message> m_messages;
+    std::deque<ProgressLog> m_progress;
+};

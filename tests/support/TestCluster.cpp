@@ -1,0 +1,153 @@
+#include "support/TestCluster.h"
+
+#include "dbhost.h"
+#include "platform/SchemaInstaller.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QThread>
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstdlib>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const char *const kTemplate = "tessaly_template";
+
+QString pingString(int port, const QString &database)
+{
+    return QStringLiteral("user=SYSTEM password=TOLVERN port=%1 host=localhost dbname=%2").arg(port).arg(database);
+}
+} // namespace
+
+void ensureCoreApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "tessaly-tests";
+    static char *argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+}
+
+int freeTcpPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+TestCluster &TestCluster::instance()
+{
+    static std::unique_ptr<TestCluster> cluster(new TestCluster);
+    return *cluster;
+}
+
+TestCluster::TestCluster()
+{
+    ensureCoreApplication();
+    start();
+    installTemplate();
+}
+
+TestCluster::~TestCluster()
+{
+    if (m_pid > 0) {
+        Shutdown(m_pid, "SIGINT");
+        // The launcher is not our child: wait for it to disappear.
+        for (int i = 0; i < 200 && ::kill(m_pid, 0) == 0; ++i)
+            QThread::msleep(50);
+    }
+    if (!m_root.isEmpty())
+        QDir(m_root).removeRecursively();
+}
+
+void TestCluster::start()
+{
+    char pattern[] = "/tmp/tessaly-test-XXXXXX";
+    if (!::mkdtemp(pattern))
+        throw std::runtime_error("cannot create a temporary folder for the test cluster");
+    m_root = QString::fromLocal8Bit(pattern);
+    // The server may run as another user (when the tests run as root).
+    ::chmod(pattern, 0755);
+    m_dataDir = m_root + QStringLiteral("/data");
+    QDir().mkpath(m_dataDir);
+    m_port = freeTcpPort();
+    const QByteArray port = QByteArray::number(m_port);
+    m_pid = Startup(TESSALY_BIN_DIR, m_dataDir.toLocal8Bit().constData(), "hvdb", port.constData());
+    if (m_pid <= 0)
+        throw std::runtime_error("the server launcher could not be started");
+    const QByteArray ping = pingString(m_port, QStringLiteral("Tessaly2007")).toUtf8();
+    for (int attempt = 0; attempt < 600; ++attempt) {
+        if (Ping(ping.constData()) == 0)
+            return;
+        if (::kill(m_pid, 0) != 0)
+            break;
+        QThread::msleep(200);
+    }
+    throw std::runtime_error("the test cluster did not answer; see " + m_root.toStdString() + "/hvdb.log");
+}
+
+db::ConnectionSettings TestCluster::settings(const QString &database) const
+{
+    db::ConnectionSettings s;
+    s.host = QStringLiteral("localhost");
+    s.port = m_port;
+    s.database = database;
+    s.user = QStringLiteral("SYSTEM");
+    s.password = QStringLiteral("TOLVERN");
+    s.statementTimeoutMs = 0;
+    return s;
+}
+
+void TestCluster::installTemplate()
+{
+    {
+        db::Connection admin(settings(QStringLiteral("Tessaly2007")));
+        admin.exec(QStringLiteral("CREATE DATABASE %1").arg(QLatin1String(kTemplate)));
+    }
+    db::Connection connection(settings(QLatin1String(kTemplate)));
+    SchemaInstaller::upgrade(connection);
+}
+
+QString TestCluster::createDatabase()
+{
+    const QString name = QStringLiteral("t%1_%2").arg(::getpid()).arg(++m_serial);
+    db::Connection admin(settings(QStringLiteral("Tessaly2007")));
+    admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, QLatin1String(kTemplate)));
+    return name;
+}
+
+void TestCluster::dropDatabase(const QString &name)
+{
+    db::Connection admin(settings(QStringLiteral("Tessaly2007")));
+    admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+}
+
+void DatabaseTest::SetUp()
+{
+    TestCluster &cluster = TestCluster::instance();
+    m_database = cluster.createDatabase();
+    db::ConnectionSettings s = cluster.settings(m_database);
+    s.statementTimeoutMs = 10000;
+    m_connection = std::make_unique<db::Connection>(s);
+}
+
+void DatabaseTest::TearDown()
+{
+    m_connection.reset();
+    if (!m_database.isEmpty())
+        TestCluster::instance().dropDatabase(m_database);
+}

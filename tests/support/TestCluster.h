@@ -1,0 +1,57 @@
+// A throwaway PostgreSQL cluster for the tests of one test program, started
+// through the project's own server launcher on a free port and stopped when
+// the program ends. Each test gets a fresh database made from a template
+// that holds the installed standard schema.
+#pragma once
+
+#include "platform/Database.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+class TestCluster {
+public:
+    static TestCluster &instance();
+    ~TestCluster();
+
+    int port() const { return m_port; }
+    int serverPid() const { return m_pid; }
+    QString dataDir() const { return m_dataDir; }
+    // Connection settings of the superuser for the given database.
+    db::ConnectionSettings settings(const QString &database) const;
+    // A new database copied from the template; the caller drops it.
+    QString createDatabase();
+    void dropDatabase(const QString &name);
+
+private:
+    TestCluster();
+    void start();
+    void installTemplate();
+
+    QString m_root;
+    QString m_dataDir;
+    int m_port = 0;
+    int m_pid = 0;
+    int m_serial = 0;
+};
+
+// Base fixture for tests that need a database: a fresh copy of the standard
+// schema per test, dropped afterwards.
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    db::Connection &db() { return *m_connection; }
+    QString databaseName() const { return m_database; }
+
+private:
+    QString m_database;
+    std::unique_ptr<db::Connection> m_connection;
+};
+
+// Creates a QCoreApplication when the test program has none (Qt's SQL
+// drivers are plugins and need one).
+void ensureCoreApplication();
+
+// A free TCP port on the loopback interface.
+int freeTcpPort();
