@@ -1,0 +1,706 @@
+/* hvdb: the local database server launcher.
+ *
+ *   hvdb -Z -D <datadir> [-p <port>]
+ *
+ * Runs PostgreSQL's postmaster for <datadir> as a child and stays in front
+ * of it, so that the process the control library starts, checks and signals
+ * is this one:
+ *   - a data folder without PG_VERSION is initialised first (superuser
+ *     SYSTEM/TOLVERN, UTF8, TCP on localhost only, the system database);
+ *   - <datadir>/halvard.pid holds this launcher's pid;
+ *   - /tmp/syssignal_<pid> takes one-byte signal numbers, sends the matching
+ *     Linux signal to the postmaster and echoes the byte;
+ *   - SIGTERM/SIGINT/SIGQUIT/SIGHUP received here are passed on;
+ *   - the launcher exits with the postmaster's status.
+ * Started as root, PostgreSQL runs as the "postgres" user (it refuses root).
+ *
+ * The server's output and the launcher's messages go to hvdb.log beside the
+ * data folder (<datadir>/../hvdb.log): initdb needs the data folder empty, and
+ * the log should survive a data folder that is replaced. Messages also go to
+ * stderr for a person running the launcher by hand. */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
+#include <libgen.h>
+#include <limits.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#define SUPERUSER "SYSTEM"
+#define SUPERUSER_PASSWORD "TOLVERN"
+#define SYSTEM_DATABASE "Tessaly2007"
+#define PG_DEFAULT_BINDIR "/usr/lib/postgresql/15/bin"
+#define SERVICE_USER "postgres"
+
+static int log_fd = -1;
+static char pg_bindir[PATH_MAX];
+
+/* The identity PostgreSQL runs under; run_as == 0 means "as we are". */
+static int run_as;
+static uid_t run_uid;
+static gid_t run_gid;
+static char run_user[64];
+
+static void say(const char *fmt, ...)
+{
+    char msg[2048];
+    time_t now = time(NULL);
+    struct tm tm;
+    localtime_r(&now, &tm);
+    int head = (int)strftime(msg, sizeof msg, "%Y-%m-%d %H:%M:%S ", &tm);
+    head += snprintf(msg + head, sizeof msg - (size_t)head, "hvdb[%d]: ", (int)getpid());
+    va_list ap;
+    va_start(ap, fmt);
+    int body = vsnprintf(msg + head, sizeof msg - (size_t)head - 1, fmt, ap);
+    va_end(ap);
+    size_t len = (size_t)head + (body < 0 ? 0 : (size_t)body);
+    if (len > sizeof msg - 2)
+        len = sizeof msg - 2;
+    msg[len++] = '\n';
+
+    if (write(STDERR_FILENO, msg + head, len - (size_t)head) < 0) {
+        /* nothing better to do */
+    }
+    struct stat a, b;
+    int same = log_fd >= 0 && fstat(log_fd, &a) == 0 && fstat(STDERR_FILENO, &b) == 0
+               && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    if (log_fd >= 0 && !same && write(log_fd, msg, len) < 0) {
+        /* the message went to stderr at least */
+    }
+}
+
+static void usage(void)
+{
+    fprintf(stderr, "usage: hvdb -Z -D <datadir> [-p <port>]\n");
+}
+
+/* ---- helpers ---------------------------------------------------------- */
+
+/* dir + "/" + name into out; -1 when it does not fit. */
+static int path_join(char *out, size_t size, const char *dir, const char *name)
+{
+    int n = snprintf(out, size, "%s/%s", dir, name);
+    if (n < 0 || (size_t)n >= size) {
+        say("path too long: %s/%s", dir, name);
+        return -1;
+    }
+    return 0;
+}
+
+static int is_executable(const char *dir, const char *name)
+{
+    char path[PATH_MAX];
+    if (path_join(path, sizeof path, dir, name) != 0)
+        return 0;
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, X_OK) == 0;
+}
+
+/* TESSALY_PG_BINDIR, then Debian's PostgreSQL 15, then the PATH. */
+static int find_pg_bindir(void)
+{
+    const char *env = getenv("TESSALY_PG_BINDIR");
+    if (env && *env) {
+        if (!is_executable(env, "postgres") || !is_executable(env, "initdb")) {
+            say("TESSALY_PG_BINDIR=%s holds no postgres and initdb programs", env);
+            return -1;
+        }
+        snprintf(pg_bindir, sizeof pg_bindir, "%s", env);
+        return 0;
+    }
+    if (is_executable(PG_DEFAULT_BINDIR, "postgres") && is_executable(PG_DEFAULT_BINDIR, "initdb")) {
+        snprintf(pg_bindir, sizeof pg_bindir, "%s", PG_DEFAULT_BINDIR);
+        return 0;
+    }
+    const char *path = getenv("PATH");
+    if (path) {
+        char *copy = strdup(path);
+        if (!copy)
+            return -1;
+        for (char *save = NULL, *dir = strtok_r(copy, ":", &save); dir; dir = strtok_r(NULL, ":", &save)) {
+            if (*dir && is_executable(dir, "postgres") && is_executable(dir, "initdb")) {
+                snprintf(pg_bindir, sizeof pg_bindir, "%s", dir);
+                free(copy);
+                return 0;
+            }
+        }
+        free(copy);
+    }
+    say("cannot find the PostgreSQL programs (postgres, initdb): set TESSALY_PG_BINDIR or install PostgreSQL 15");
+    return -1;
+}
+
+static int resolve_run_identity(void)
+{
+    if (geteuid() != 0) {
+        struct passwd *me = getpwuid(geteuid());
+        snprintf(run_user, sizeof run_user, "%s", me ? me->pw_name : "(current)");
+        run_as = 0;
+        return 0;
+    }
+    struct passwd *pw = getpwnam(SERVICE_USER);
+    if (!pw) {
+        say("started as root, but there is no \"%s\" user to run the server as", SERVICE_USER);
+        return -1;
+    }
+    run_as = 1;
+    run_uid = pw->pw_uid;
+    run_gid = pw->pw_gid;
+    snprintf(run_user, sizeof run_user, "%s", pw->pw_name);
+    return 0;
+}
+
+/* In a forked child: take the server's identity. */
+static int drop_privileges(void)
+{
+    if (!run_as)
+        return 0;
+    if (setgid(run_gid) != 0 || initgroups(run_user, run_gid) != 0 || setuid(run_uid) != 0)
+        return -1;
+    return 0;
+}
+
+static void close_other_fds(void)
+{
+    if (close_range(3, ~0U, 0) != 0) {
+        long max = sysconf(_SC_OPEN_MAX);
+        for (long fd = 3; fd < (max > 0 ? max : 1024); ++fd)
+            close((int)fd);
+    }
+}
+
+static void reset_signals(void)
+{
+    struct sigaction dfl;
+    memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig)
+        sigaction(sig, &dfl, NULL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, NULL);
+}
+
+/* Forks a child that runs argv as the server identity with stdin from
+ * stdin_fd (or /dev/null) and stdout/stderr into the log. */
+static pid_t spawn(char *const argv[], int stdin_fd)
+{
+    pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+
+    int in = stdin_fd >= 0 ? stdin_fd : open("/dev/null", O_RDONLY);
+    int out = log_fd >= 0 ? log_fd : open("/dev/null", O_WRONLY);
+    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0)
+        _exit(126);
+    close_other_fds();
+    reset_signals();
+    /* Its own process group: a terminal's Ctrl-C reaches the launcher, which
+     * decides what the server gets. */
+    setpgid(0, 0);
+    if (drop_privileges() != 0) {
+        dprintf(2, "hvdb: cannot switch to user %s: %s\n", run_user, strerror(errno));
+        _exit(126);
+    }
+    execv(argv[0], argv);
+    dprintf(2, "hvdb: cannot run %s: %s\n", argv[0], strerror(errno));
+    _exit(127);
+}
+
+static int wait_child(pid_t pid)
+{
+    int status;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+static int run(char *const argv[], int stdin_fd)
+{
+    pid_t pid = spawn(argv, stdin_fd);
+    if (pid < 0)
+        return -1;
+    return wait_child(pid);
+}
+
+/* Whether the server identity can read, write and enter path. */
+static int server_can_reach(const char *path)
+{
+    if (!run_as)
+        return access(path, R_OK | W_OK | X_OK) == 0;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (drop_privileges() != 0)
+            _exit(2);
+        _exit(access(path, R_OK | W_OK | X_OK) == 0 ? 0 : 1);
+    }
+    return pid > 0 && wait_child(pid) == 0;
+}
+
+static uid_t chown_uid;
+static gid_t chown_gid;
+
+static int chown_entry(const char *path, const struct stat *st, int flag, struct FTW *ftw)
+{
+    (void)flag;
+    (void)ftw;
+    if ((st->st_uid != chown_uid || st->st_gid != chown_gid) && lchown(path, chown_uid, chown_gid) != 0) {
+        say("cannot give %s to user %s: %s", path, run_user, strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+static int give_to_server(const char *path)
+{
+    if (!run_as)
+        return 0;
+    chown_uid = run_uid;
+    chown_gid = run_gid;
+    return nftw(path, chown_entry, 32, FTW_PHYS | FTW_MOUNT) == 0 ? 0 : -1;
+}
+
+static int remove_entry(const char *path, const struct stat *st, int flag, struct FTW *ftw)
+{
+    (void)st;
+    (void)ftw;
+    return (flag == FTW_DP ? rmdir(path) : unlink(path)) == 0 ? 0 : 1;
+}
+
+static void remove_tree(const char *path)
+{
+    nftw(path, remove_entry, 32, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+}
+
+static int file_exists(const char *dir, const char *name)
+{
+    char path[PATH_MAX];
+    struct stat st;
+    return path_join(path, sizeof path, dir, name) == 0 && stat(path, &st) == 0;
+}
+
+static int append_text(const char *path, const char *text)
+{
+    int fd = open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    size_t len = strlen(text);
+    ssize_t n = write(fd, text, len);
+    int ok = n == (ssize_t)len;
+    return (close(fd) == 0 && ok) ? 0 : -1;
+}
+
+/* ---- first start ------------------------------------------------------ */
+
+/* Creates the system database with the server in single-user mode, before
+ * anything can connect. exit_on_error turns an SQL error into a failure. */
+static int create_system_database(const char *cluster)
+{
+    char postgres[PATH_MAX];
+    if (path_join(postgres, sizeof postgres, pg_bindir, "postgres") != 0)
+        return -1;
+    char *argv[] = { postgres, "--single", "-D", (char *)cluster, "-c", "exit_on_error=on", "postgres", NULL };
+
+    int in[2];
+    if (pipe2(in, O_CLOEXEC) != 0)
+        return -1;
+    pid_t pid = spawn(argv, in[0]);
+    close(in[0]);
+    if (pid < 0) {
+        close(in[1]);
+        return -1;
+    }
+    static const char sql[] = "CREATE DATABASE \"" SYSTEM_DATABASE "\";\n";
+    ssize_t n = write(in[1], sql, sizeof sql - 1);
+    close(in[1]);
+    int status = wait_child(pid);
+    return (n == (ssize_t)(sizeof sql - 1) && status == 0) ? 0 : -1;
+}
+
+/* Initialises a cluster in a sibling folder and moves it into place only
+ * when complete, so a failed first start never leaves a half-made cluster
+ * that a later start would take for a good one. */
+static int initialise(const char *datadir)
+{
+    say("initialising a new database cluster in %s", datadir);
+
+    char cluster[PATH_MAX];
+    if (snprintf(cluster, sizeof cluster, "%s.hvdb-init-%d", datadir, (int)getpid()) >= (int)sizeof cluster) {
+        say("data folder path too long: %s", datadir);
+        return -1;
+    }
+    remove_tree(cluster);
+    if (mkdir(cluster, 0700) != 0) {
+        say("cannot create %s: %s", cluster, strerror(errno));
+        return -1;
+    }
+    int rc = -1;
+    char pwfile[] = "/tmp/hvdb-pw-XXXXXX";
+    int pwfd = -1;
+
+    if (give_to_server(cluster) != 0)
+        goto out;
+    if (!server_can_reach(cluster)) {
+        say("user %s cannot reach the data folder %s: every parent folder must let it pass (mode o+x)",
+            run_user, datadir);
+        goto out;
+    }
+
+    /* The password reaches initdb through a private file, never argv. */
+    pwfd = mkstemp(pwfile);
+    if (pwfd < 0) {
+        say("cannot create a temporary password file: %s", strerror(errno));
+        goto out;
+    }
+    static const char pw[] = SUPERUSER_PASSWORD "\n";
+    if (write(pwfd, pw, sizeof pw - 1) != (ssize_t)(sizeof pw - 1)
+        || (run_as && fchown(pwfd, run_uid, run_gid) != 0)) {
+        say("cannot write the temporary password file: %s", strerror(errno));
+        goto out;
+    }
+    close(pwfd);
+    pwfd = -1;
+
+    char initdb[PATH_MAX];
+    if (path_join(initdb, sizeof initdb, pg_bindir, "initdb") != 0) {
+        unlink(pwfile);
+        goto out;
+    }
+    char pwopt[64];
+    snprintf(pwopt, sizeof pwopt, "--pwfile=%s", pwfile);
+    char *argv[] = { initdb, "-D", cluster, "-U", SUPERUSER, pwopt, "-E", "UTF8", "--locale=C.UTF-8",
+                     "--auth-host=scram-sha-256", "--auth-local=trust", "--no-instructions", NULL };
+    int status = run(argv, -1);
+    unlink(pwfile);
+    if (status != 0) {
+        say("initdb failed (status %d); see the log", status);
+        goto out;
+    }
+
+    /* TCP on localhost only: no socket folder whose path length or
+     * permissions could stop the server. */
+    char conf[PATH_MAX];
+    if (path_join(conf, sizeof conf, cluster, "postgresql.conf") != 0)
+        goto out;
+    if (append_text(conf, "\n# Added by hvdb\nlisten_addresses = 'localhost'\nunix_socket_directories = ''\n") != 0) {
+        say("cannot extend %s: %s", conf, strerror(errno));
+        goto out;
+    }
+    if (create_system_database(cluster) != 0) {
+        say("cannot create the database \"%s\"; see the log", SYSTEM_DATABASE);
+        goto out;
+    }
+
+    /* rename() replaces an empty folder, which is what callers create. */
+    if (rename(cluster, datadir) != 0) {
+        say("cannot move the new cluster into %s: %s", datadir, strerror(errno));
+        goto out;
+    }
+    rc = 0;
+out:
+    if (pwfd >= 0) {
+        close(pwfd);
+        unlink(pwfile);
+    }
+    if (rc != 0)
+        remove_tree(cluster);
+    return rc;
+}
+
+/* ---- signal socket ---------------------------------------------------- */
+
+/* The callers' signal numbers, by the names they carry, to Linux signals. */
+static int native_signal(int n)
+{
+    switch (n) {
+    case 1: return SIGHUP;
+    case 2: return SIGINT;
+    case 3: return SIGQUIT;
+    case 4: return SIGILL;
+    case 5: return SIGTRAP;
+    case 6: return SIGABRT; /* SIGIOT */
+    case 7: return SIGBUS;
+    case 8: return SIGFPE;
+    case 9: return SIGKILL;
+    case 10: return SIGUSR1;
+    case 11: return SIGSEGV;
+    case 12: return SIGUSR2;
+    case 13: return SIGPIPE;
+    case 14: return SIGALRM;
+    case 15: return SIGTERM;
+#ifdef SIGSTKFLT
+    case 16: return SIGSTKFLT;
+#else
+    case 16: return SIGTERM;
+#endif
+    case 17: return SIGCHLD;
+    case 18: return SIGCONT;
+    case 19: return SIGSTOP;
+    case 20: return SIGTSTP;
+    case 21: return SIGINT; /* SIGBREAK: the console's break key */
+    case 22: return SIGABRT;
+    case 23: return SIGTTIN;
+    case 24: return SIGTTOU;
+    case 25: return SIGURG;
+    case 26: return SIGXCPU;
+    case 27: return SIGXFSZ;
+    case 28: return SIGVTALRM;
+    case 29: return SIGPROF;
+    case 30: return SIGWINCH;
+    case 31: return SIGIO;
+    default: return 0;
+    }
+}
+
+static char socket_path[sizeof ((struct sockaddr_un *)0)->sun_path];
+static char pid_path[PATH_MAX];
+
+static int open_signal_socket(void)
+{
+    struct sockaddr_un addr;
+    memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    snprintf(socket_path, sizeof socket_path, "/tmp/syssignal_%d", (int)getpid());
+    snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket_path);
+
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        say("cannot create the signal socket: %s", strerror(errno));
+        return -1;
+    }
+    unlink(socket_path); /* left by an earlier process with our pid */
+    mode_t old = umask(0177); /* socket mode 0600: only our user may signal */
+    int bound = bind(fd, (struct sockaddr *)&addr, sizeof addr);
+    umask(old);
+    if (bound != 0 || listen(fd, 16) != 0) {
+        say("cannot listen on %s: %s", socket_path, strerror(errno));
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/* One exchange: a byte in, the signal out, the same byte back. A signal
+ * that cannot be delivered gets no reply, which the caller reads as "no
+ * such server". */
+static void serve_signal(int listen_fd, pid_t server)
+{
+    int fd = accept4(listen_fd, NULL, NULL, SOCK_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct pollfd p = { .fd = fd, .events = POLLIN, .revents = 0 };
+    unsigned char n;
+    if (poll(&p, 1, 1000) == 1 && recv(fd, &n, 1, 0) == 1) {
+        int sig = n <= 31 ? native_signal(n) : -1;
+        int ok = sig == 0 || (sig > 0 && kill(server, sig) == 0);
+        if (sig > 0)
+            say("signal %d received, sending %s to the server: %s", n, strsignal(sig), ok ? "done" : strerror(errno));
+        if (ok)
+            send(fd, &n, 1, MSG_NOSIGNAL);
+    }
+    close(fd);
+}
+
+static int wake_pipe[2] = { -1, -1 };
+
+static void on_signal(int sig)
+{
+    int saved = errno;
+    unsigned char b = (unsigned char)sig;
+    if (write(wake_pipe[1], &b, 1) < 0) {
+        /* pipe full: a wake-up is already pending */
+    }
+    errno = saved;
+}
+
+static void cleanup_files(void)
+{
+    if (socket_path[0])
+        unlink(socket_path);
+    if (pid_path[0]) {
+        /* Only our own record: a later launcher may already have its own. */
+        char text[32] = "";
+        int fd = open(pid_path, O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ssize_t n = read(fd, text, sizeof text - 1);
+            text[n > 0 ? n : 0] = '\0';
+            close(fd);
+            if (atoi(text) == (int)getpid())
+                unlink(pid_path);
+        }
+    }
+}
+
+static int write_pid_file(const char *datadir)
+{
+    if (path_join(pid_path, sizeof pid_path, datadir, "halvard.pid") != 0) {
+        pid_path[0] = '\0';
+        return -1;
+    }
+    char text[32];
+    int len = snprintf(text, sizeof text, "%d\n", (int)getpid());
+    int fd = open(pid_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || write(fd, text, (size_t)len) != len) {
+        say("cannot write %s: %s", pid_path, strerror(errno));
+        if (fd >= 0)
+            close(fd);
+        pid_path[0] = '\0';
+        return -1;
+    }
+    close(fd);
+    return 0;
+}
+
+/* ---- main ------------------------------------------------------------- */
+
+int main(int argc, char **argv)
+{
+    const char *datadir_arg = NULL;
+    const char *port = NULL;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "-Z") == 0)
+            continue; /* the vendor server's option; nothing to do here */
+        if (strcmp(argv[i], "-D") == 0 && i + 1 < argc)
+            datadir_arg = argv[++i];
+        else if (strcmp(argv[i], "-p") == 0 && i + 1 < argc)
+            port = argv[++i];
+        else {
+            usage();
+            return 2;
+        }
+    }
+    if (!datadir_arg || !*datadir_arg) {
+        usage();
+        return 2;
+    }
+    if (port && (!*port || strspn(port, "0123456789") != strlen(port))) {
+        fprintf(stderr, "hvdb: invalid port \"%s\"\n", port);
+        return 2;
+    }
+
+    /* The data folder is created if missing; its parent must exist. */
+    if (mkdir(datadir_arg, 0700) != 0 && errno != EEXIST) {
+        fprintf(stderr, "hvdb: cannot create the data folder %s: %s\n", datadir_arg, strerror(errno));
+        return 1;
+    }
+    char datadir[PATH_MAX];
+    if (!realpath(datadir_arg, datadir)) {
+        fprintf(stderr, "hvdb: cannot resolve the data folder %s: %s\n", datadir_arg, strerror(errno));
+        return 1;
+    }
+
+    char log_path[PATH_MAX];
+    char parent[PATH_MAX];
+    snprintf(parent, sizeof parent, "%s", datadir);
+    if (path_join(log_path, sizeof log_path, dirname(parent), "hvdb.log") != 0)
+        return 1;
+    log_fd = open(log_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (log_fd < 0)
+        fprintf(stderr, "hvdb: cannot open the log %s: %s (continuing without it)\n", log_path, strerror(errno));
+
+    if (find_pg_bindir() != 0 || resolve_run_identity() != 0)
+        return 1;
+
+    if (!file_exists(datadir, "PG_VERSION") && initialise(datadir) != 0)
+        return 1;
+
+    if (give_to_server(datadir) != 0)
+        return 1;
+    if (!server_can_reach(datadir)) {
+        say("user %s cannot reach the data folder %s: every parent folder must let it pass (mode o+x)",
+            run_user, datadir);
+        return 1;
+    }
+
+    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        say("cannot create a pipe: %s", strerror(errno));
+        return 1;
+    }
+    /* Handlers before the child exists, so that no exit or signal is lost;
+     * the child resets them before exec. */
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_signal;
+    sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+    sigemptyset(&sa.sa_mask);
+    const int handled[] = { SIGCHLD, SIGTERM, SIGINT, SIGQUIT, SIGHUP };
+    for (size_t i = 0; i < sizeof handled / sizeof handled[0]; ++i)
+        sigaction(handled[i], &sa, NULL);
+    signal(SIGPIPE, SIG_IGN);
+
+    char postgres[PATH_MAX];
+    if (path_join(postgres, sizeof postgres, pg_bindir, "postgres") != 0)
+        return 1;
+    char *pg_argv[] = { postgres, "-D", datadir, NULL, NULL, NULL };
+    if (port) {
+        pg_argv[3] = "-p";
+        pg_argv[4] = (char *)port;
+    }
+    pid_t server = spawn(pg_argv, -1);
+    if (server < 0) {
+        say("cannot start the server: %s", strerror(errno));
+        return 1;
+    }
+    say("server started (pid %d) for %s%s%s", (int)server, datadir, port ? " on port " : "", port ? port : "");
+
+    int listen_fd = open_signal_socket();
+    if (listen_fd < 0 || write_pid_file(datadir) != 0) {
+        kill(server, SIGINT);
+        wait_child(server);
+        cleanup_files();
+        return 1;
+    }
+
+    int status = -1;
+    while (status < 0) {
+        struct pollfd fds[2] = {
+            { .fd = wake_pipe[0], .events = POLLIN, .revents = 0 },
+            { .fd = listen_fd, .events = POLLIN, .revents = 0 },
+        };
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            say("poll failed: %s", strerror(errno));
+            kill(server, SIGINT);
+            status = wait_child(server);
+            break;
+        }
+        if (fds[0].revents & POLLIN) {
+            unsigned char sigs[64];
+            ssize_t n = read(wake_pipe[0], sigs, sizeof sigs);
+            for (ssize_t i = 0; i < n; ++i) {
+                if (sigs[i] == SIGCHLD) {
+                    int st;
+                    if (waitpid(server, &st, WNOHANG) == server)
+                        status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+                } else {
+                    kill(server, sigs[i]);
+                }
+            }
+        }
+        if (status < 0 && (fds[1].revents & POLLIN))
+            serve_signal(listen_fd, server);
+    }
+
+    close(listen_fd);
+    cleanup_files();
+    say("server stopped with status %d", status);
+    return status;
+}
