@@ -1,0 +1,55 @@
+#include "exchange/DatabaseDump.h"
+#include "support/TestCluster.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+TConfiguration configurationFor(const QString &database)
+{
+    TConfiguration c;
+    c.Provider = QStringLiteral("MSDASQL.1");
+    c.ServerName = QStringLiteral("localhost");
+    c.Port = QString::number(TestCluster::instance().port());
+    c.Database = database;
+    c.LogId = QStringLiteral("SYSTEM");
+    c.LogPassword = QStringLiteral("TOLVERN");
+    return c;
+}
+
+class DatabaseDumpTest : public DatabaseTest {};
+
+TEST_F(DatabaseDumpTest, BackupAndRestoreBringBackTheData)
+{
+    db().exec(QStringLiteral("CREATE TABLE kept (name VARCHAR(20)); INSERT INTO kept VALUES ('张三'), ('李四')"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("备份 1.bf"));
+    const DatabaseDump dump(configurationFor(databaseName()));
+    dump.backup(file);
+    EXPECT_GT(QFile(file).size(), 0);
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral(".part")));
+
+    db().exec(QStringLiteral("DELETE FROM kept WHERE name = '张三'; CREATE TABLE added_later (x INT)"));
+    dump.restore(file);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT string_agg(name, ',' ORDER BY name) FROM kept")).toString(),
+              QStringLiteral("张三,李四"));
+}
+
+TEST_F(DatabaseDumpTest, FailedDumpLeavesNoFileAndKeepsTheOldOne)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("old.bf"));
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("previous backup");
+    }
+    const DatabaseDump missing(configurationFor(QStringLiteral("no_such_database")));
+    EXPECT_THROW(missing.backup(file), std::runtime_error);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.bf")});
+    EXPECT_THROW(missing.restore(dir.filePath(QStringLiteral("absent.bf"))), std::runtime_error);
+}
+
+} // namespace
