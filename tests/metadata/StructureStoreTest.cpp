@@ -51,6 +51,12 @@ protected:
             > 0;
     }
 
+    bool viewExists(const QString &name)
+    {
+        return db().scalar(QStringLiteral("SELECT to_regclass(:name) IS NOT NULL"), {{QStringLiteral(":name"), name}})
+            .toBool();
+    }
+
     int metadataRows()
     {
         return count(QStringLiteral("SELECT (SELECT COUNT(*) FROM os_table) + (SELECT COUNT(*) FROM os_field) + "
@@ -213,7 +219,7 @@ TEST_F(StructureStoreTest, FailedAddFieldLeavesNeitherColumnNorRows)
     EXPECT_THROW(manager->AddField(QStringLiteral("NOSUCH"), newField(QStringLiteral("X1"), dbftString, 5)), db::Error);
     EXPECT_EQ(metadataRows(), before);
     EXPECT_EQ(model->FindField(u"A02", u"A0299"), nullptr);
-    EXPECT_TRUE(db().tableExists(QStringLiteral("vwa02")) || !db().tableExists(QStringLiteral("a02")));
+    EXPECT_TRUE(viewExists(QStringLiteral("vwa02")));
 }
 
 TEST_F(StructureStoreTest, LookupIsWrittenOnceAndClearedWhenRemoved)
@@ -272,7 +278,7 @@ TEST_F(StructureStoreTest, FailedDeleteRollsBackEveryStatement)
     EXPECT_THROW(manager->DeleteField(field), db::Error);
     EXPECT_EQ(metadataRows(), before);
     EXPECT_FALSE(columnType(QStringLiteral("A98X"), QStringLiteral("A98X01")).isEmpty());
-    EXPECT_TRUE(db().tableExists(QStringLiteral("vwa02")));
+    EXPECT_TRUE(viewExists(QStringLiteral("vwa02")));
 }
 
 TEST_F(StructureStoreTest, DroppedSetLeavesNoRows)
