@@ -158,16 +158,16 @@ class CompatibilityTest : public DatabaseTest {};
 
 TEST_F(CompatibilityTest, AnswersTheSystemsStatements)
 {
-    db().exec(QStringLiteral("CREATE TABLE A01 (A0000 VARCHAR(50), A0101 VARCHAR(20), AMOUNT NUMERIC(12,2))"));
-    db().exec(QStringLiteral("INSERT INTO A01 VALUES ('k', NULL, NULL)"));
+    db().exec(QStringLiteral("CREATE TABLE T_COMPAT (A0000 VARCHAR(50), A0101 VARCHAR(20), AMOUNT NUMERIC(12,2))"));
+    db().exec(QStringLiteral("INSERT INTO T_COMPAT VALUES ('k', NULL, NULL)"));
     struct Case {
         const char *sql;
         QString expected;
     };
     const std::vector<Case> cases = {
-        {"SELECT RELNAME FROM SYS_CATALOG.SYS_CLASS WHERE RELKIND='r' AND RELNAME='A01'", QStringLiteral("A01")},
-        {"SELECT ISNULL(A0101, '无') FROM A01", QStringLiteral("无")},
-        {"SELECT ISNULL(AMOUNT, 0) FROM A01", QStringLiteral("0")},
+        {"SELECT RELNAME FROM SYS_CATALOG.SYS_CLASS WHERE RELKIND='r' AND RELNAME='T_COMPAT'", QStringLiteral("T_COMPAT")},
+        {"SELECT ISNULL(A0101, '无') FROM T_COMPAT", QStringLiteral("无")},
+        {"SELECT ISNULL(AMOUNT, 0) FROM T_COMPAT", QStringLiteral("0")},
         {"SELECT lcase('AbC')", QStringLiteral("abc")},
         {"SELECT SUBSTR(DATE '2024-03-05', 1, 7)", QStringLiteral("2024-03")},
         {"SELECT SUBSTR(DATE '2024-03-05', 9)", QStringLiteral("05")},
