@@ -49,6 +49,8 @@ Connection::Connection(const ConnectionSettings &settings)
         throw failure;
     }
     exec(QStringLiteral("SET statement_timeout = %1").arg(settings.statementTimeoutMs));
+    // Notices ("... does not exist, skipping") are not for users' eyes.
+    exec(QStringLiteral("SET client_min_messages = warning"));
 }
 
 Connection::~Connection()

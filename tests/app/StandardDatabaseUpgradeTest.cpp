@@ -1,0 +1,83 @@
+// The standard database installs into an empty database and upgrades an
+// installation of any earlier version in place, keeping its data.
+#include "platform/SchemaInstaller.h"
+#include "support/TestCluster.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+class StandardDatabaseUpgradeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestCluster &cluster = TestCluster::instance();
+        name = QStringLiteral("upgrade_%1").arg(::testing::UnitTest::GetInstance()->random_seed());
+        db::Connection admin(cluster.settings(QStringLiteral("Tessaly2007")));
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+        admin.exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+        connection = std::make_unique<db::Connection>(cluster.settings(name));
+    }
+    void TearDown() override
+    {
+        connection.reset();
+        TestCluster::instance().dropDatabase(name);
+    }
+
+    // The scripts up to a version, copied out of the program into a folder.
+    QString scriptsUpTo(int version)
+    {
+        for (const SchemaInstaller::Script &script : SchemaInstaller::scripts())
+            if (script.version <= version)
+                QFile::copy(script.path, folder.filePath(QFileInfo(script.path).fileName()));
+        return folder.path();
+    }
+
+    QTemporaryDir folder;
+    QString name;
+    std::unique_ptr<db::Connection> connection;
+};
+
+TEST_F(StandardDatabaseUpgradeTest, EveryEarlierVersionUpgradesAndKeepsItsData)
+{
+    const auto scripts = SchemaInstaller::scripts();
+    ASSERT_GE(scripts.size(), 2);
+    const int latest = scripts.last().version;
+    // The first version that holds the unit table, and each one after it.
+    for (const SchemaInstaller::Script &from : scripts) {
+        if (from.version == latest)
+            continue;
+        TearDown();
+        SetUp();
+        SchemaInstaller::upgrade(*connection, {}, scriptsUpTo(from.version));
+        ASSERT_EQ(SchemaInstaller::installedVersion(*connection), from.version);
+        const bool hasUnits = connection->tableExists(QStringLiteral("d01"));
+        if (hasUnits)
+            connection->exec(QStringLiteral("INSERT INTO D01 (D0107, D0101, D0127) VALUES ('001', '中共测试委员会', '')"));
+
+        SchemaInstaller::upgrade(*connection);
+        EXPECT_EQ(SchemaInstaller::installedVersion(*connection), latest) << from.name.toStdString();
+        if (hasUnits)
+            EXPECT_EQ(connection->scalar(QStringLiteral("SELECT D0101 FROM D01 WHERE D0107 = '001'")).toString(),
+                      QStringLiteral("中共测试委员会"))
+                << from.name.toStdString();
+        for (const QString &folderFile : QDir(folder.path()).entryList(QDir::Files))
+            QFile::remove(folder.filePath(folderFile));
+    }
+}
+
+TEST_F(StandardDatabaseUpgradeTest, CodesCarryTheirSpellingInitials)
+{
+    SchemaInstaller::upgrade(*connection);
+    EXPECT_EQ(connection->scalar(QStringLiteral("SELECT tessaly_spelling('中国共产党党员')")).toString(),
+              QStringLiteral("ZGGCDDY"));
+    EXPECT_EQ(connection->scalar(QStringLiteral("SELECT tessaly_spelling('A级·党员')")).toString(), QStringLiteral("JDY"));
+    EXPECT_EQ(connection->scalar(QStringLiteral("SELECT COUNT(*) FROM gb3304 WHERE COALESCE(code_spelling, '') = ''"))
+                  .toInt(),
+              0);
+}
+
+} // namespace
