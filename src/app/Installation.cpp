@@ -127,6 +127,16 @@ int Installation::startServer(const Report &report) const
     return pid;
 }
 
+DemoDataSummary Installation::addDemoData(const DemoDataOptions &options, const DemoDataGenerator::Progress &progress,
+                                          const Report &report) const
+{
+    startServer(report);
+    db::ConnectionSettings settings = configuration().connectionSettings();
+    settings.statementTimeoutMs = 0;
+    db::Connection connection(settings);
+    return DemoDataGenerator(connection).generate(options, progress);
+}
+
 bool Installation::stopServer() const { return LocalServer(m_folder).stop(); }
 
 bool Installation::serverAnswers() const { return LocalServer::ping(configuration().pingString()); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/Configuration.h"
+#include "records/DemoData.h"
 
 #include <QString>
 #include <functional>
@@ -28,6 +29,11 @@ public:
     bool stopServer() const;
     bool serverAnswers() const;
     int serverPid() const;
+
+    // Generates demo data into the installation's database, starting the
+    // server when it does not answer. Throws on failure (nothing is kept).
+    DemoDataSummary addDemoData(const DemoDataOptions &options, const DemoDataGenerator::Progress &progress,
+                                const Report &report) const;
 
     TConfiguration configuration() const;
 

@@ -16,14 +16,25 @@ void err(const QString &line) { std::fprintf(stderr, "%s\n", line.toLocal8Bit().
 
 const char *const kUsage =
     "usage: tessaly-admin <job> [options]\n"
-    "  init   --home DIR [--port P]        make DIR an installation and install the database\n"
+    "  init   --home DIR [--port P] [--demo [--units N] [--persons M] [--seed S] [--force]]\n"
+    "                                      make DIR an installation and install the database,\n"
+    "                                      with demo data when --demo is given\n"
+    "  demo   --home DIR [--units N] [--persons M] [--seed S] [--force]\n"
+    "                                      add generated units and persons (default 60 and 2000);\n"
+    "                                      --force adds them beside existing units\n"
     "  server start|stop|status --home DIR control the installation's local server\n"
     "  config --home DIR                   print the effective configuration\n"
     "DIR defaults to $TESSALY_HOME, then the program's folder.";
 
+// Options that take no value.
+const QStringList kFlags = {QStringLiteral("demo"), QStringLiteral("force")};
+
 struct Arguments {
     QStringList positional;
     QMap<QString, QString> options;
+    QStringList flags;
+
+    bool flag(const QString &name) const { return flags.contains(name); }
 
     QString option(const QString &name, const QString &fallback = {}) const { return options.value(name, fallback); }
 };
@@ -34,6 +45,10 @@ Arguments parse(const QStringList &args)
     for (int i = 0; i < args.size(); ++i) {
         if (args[i].startsWith(QStringLiteral("--"))) {
             const QString name = args[i].mid(2);
+            if (kFlags.contains(name)) {
+                parsed.flags.append(name);
+                continue;
+            }
             if (i + 1 >= args.size())
                 throw std::runtime_error(("option --" + name + " needs a value").toStdString());
             parsed.options.insert(name, args[++i]);
@@ -50,6 +65,33 @@ QString homeOf(const Arguments &args)
     return args.option(QStringLiteral("home"), env.isEmpty() ? QCoreApplication::applicationDirPath() : env);
 }
 
+qint64 number(const Arguments &args, const QString &name, qint64 fallback)
+{
+    if (!args.options.contains(name))
+        return fallback;
+    bool ok = false;
+    const qint64 value = args.option(name).toLongLong(&ok);
+    if (!ok || value < 0)
+        throw std::runtime_error(("--" + name + " needs a whole number").toStdString());
+    return value;
+}
+
+int addDemoData(const Installation &installation, const Arguments &args)
+{
+    DemoDataOptions options;
+    options.units = static_cast<int>(number(args, QStringLiteral("units"), DemoDataOptions::DefaultUnits));
+    options.persons = number(args, QStringLiteral("persons"), DemoDataOptions::DefaultPersons);
+    options.seed = static_cast<quint64>(number(args, QStringLiteral("seed"), 1));
+    options.addToExistingUnits = args.flag(QStringLiteral("force"));
+    const DemoDataSummary summary = installation.addDemoData(
+        options, [](const QString &text, int percent) { out(QStringLiteral("[%1%] %2").arg(percent, 3).arg(text)); },
+        out);
+    out(QStringLiteral("demo data added under unit %1").arg(summary.topUnit));
+    return 0;
+}
+
+int demo(const Arguments &args) { return addDemoData(Installation(homeOf(args)), args); }
+
 int init(const Arguments &args)
 {
     bool ok = true;
@@ -59,7 +101,7 @@ int init(const Arguments &args)
     Installation installation(homeOf(args));
     installation.initialise(QCoreApplication::applicationDirPath(), port, out);
     out(QStringLiteral("installation ready in %1").arg(installation.folder()));
-    return 0;
+    return args.flag(QStringLiteral("demo")) ? addDemoData(installation, args) : 0;
 }
 
 int server(const Arguments &args)
@@ -102,7 +144,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const std::map<QString, std::function<int(const Arguments &)>> jobs = {
-        {QStringLiteral("init"), init}, {QStringLiteral("server"), server}, {QStringLiteral("config"), config}};
+        {QStringLiteral("init"), init},
+        {QStringLiteral("demo"), demo},
+        {QStringLiteral("server"), server},
+        {QStringLiteral("config"), config}};
     try {
         const Arguments args = parse(app.arguments().mid(1));
         const auto job = jobs.find(args.positional.value(0));
