@@ -2,6 +2,8 @@
 // values and (after login) the current user.
 #pragma once
 
+#include "rights/User.h"
+
 #include <QString>
 #include <optional>
 
@@ -11,6 +13,8 @@ QString versionTypeName(TVersionType type);
 std::optional<TVersionType> versionTypeFromName(const QString &name);
 
 struct TSystemInfo {
+    // Empty until a login succeeds.
+    TUser CurrentUser;
     TVersionType VersionType = TVersionType::vtSingle;
     int Fetch = 5000;
     int InitRecordCount = 1000;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <memory>
 
+class QObject;
+
 class IProgress {
 public:
     virtual ~IProgress() = default;
@@ -31,6 +33,13 @@ public:
     virtual Answer message(const QString &caption, const QString &text, Buttons buttons, Icon icon) = 0;
     virtual std::unique_ptr<IProgress> progress(const QString &text, int minimum, int maximum,
                                                 bool cancellable = false) = 0;
+
+    // Shows a window of the program and returns when it closes: a dialog
+    // modally, returning its result code; the main shell for the rest of the
+    // run. The window is a widget to the Qt implementation, and the tests'
+    // scripted double hands it to the test to drive. A service without
+    // windows (the administration tool) refuses every window: 0.
+    virtual int execWindow(QObject &) { return 0; }
 
     // The system's usual boxes, captioned "提示".
     static QString caption() { return QStringLiteral("提示"); }

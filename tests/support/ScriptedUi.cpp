@@ -1,5 +1,7 @@
 #include "support/ScriptedUi.h"
 
+#include <QMetaObject>
+#include <QObject>
 #include <gtest/gtest.h>
 
 namespace {
@@ -56,4 +58,19 @@ QStringList ScriptedUi::texts() const
     for (const Message &m : m_messages)
         all.append(m.text);
     return all;
+}
+
+// Widgets are shown and hidden through their slots, so the double needs no
+// widget library of its own.
+int ScriptedUi::execWindow(QObject &window)
+{
+    m_windows.append(window.objectName());
+    if (!m_driver) {
+        ADD_FAILURE() << "undriven window: " << window.objectName().toStdString();
+        return 0;
+    }
+    QMetaObject::invokeMethod(&window, "show");
+    const int result = m_driver(window);
+    QMetaObject::invokeMethod(&window, "hide");
+    return result;
 }

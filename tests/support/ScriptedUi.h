@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 class ScriptedUi : public IUiService {
 public:
@@ -27,16 +28,27 @@ public:
     // Answers for the next questions, in order; an unscripted question fails the test.
     void answer(Answer a) { m_answers.push_back(a); }
 
+    // Drives the program's windows: called with each window shown through
+    // execWindow (already visible), it plays the user and returns the
+    // window's result. A window without a driver fails the test.
+    using WindowDriver = std::function<int(QObject &window)>;
+    void driveWindows(WindowDriver driver) { m_driver = std::move(driver); }
+
     Answer message(const QString &caption, const QString &text, Buttons buttons, Icon icon) override;
     std::unique_ptr<IProgress> progress(const QString &text, int minimum, int maximum, bool cancellable) override;
+    int execWindow(QObject &window) override;
 
     const QList<Message> &messages() const { return m_messages; }
     QStringList texts() const;
     // Every progress window opened so far, in order.
     const std::deque<ProgressLog> &progressLogs() const { return m_progress; }
+    // Object names of the windows shown through execWindow, in order.
+    const QStringList &windows() const { return m_windows; }
 
 private:
     std::deque<Answer> m_answers;
     QList<Message> m_messages;
     std::deque<ProgressLog> m_progress;
+    WindowDriver m_driver;
+    QStringList m_windows;
 };

@@ -1,6 +1,8 @@
 #include "platform/ui/QtUi.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QProgressDialog>
@@ -49,11 +51,31 @@ private:
     QProgressDialog m_dialog;
 };
 
+// Ends a local event loop when the watched window closes.
+class CloseWatcher : public QObject {
+public:
+    explicit CloseWatcher(QEventLoop &loop) : m_loop(loop) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            QMetaObject::invokeMethod(&m_loop, &QEventLoop::quit, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEventLoop &m_loop;
+};
+
 } // namespace
 
 IUiService::Answer QtUi::message(const QString &caption, const QString &text, Buttons buttons, Icon icon)
 {
-    QMessageBox box(toIcon(icon), caption, text, QMessageBox::NoButton, m_owner);
+    QMessageBox box(toIcon(icon), caption, text, QMessageBox::NoButton, m_owner ? m_owner : QApplication::activeWindow());
+    // Notices stay on top; questions do not.
+    if (buttons == Buttons::Ok)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
     switch (buttons) {
     case Buttons::Ok:
         box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
@@ -78,4 +100,20 @@ IUiService::Answer QtUi::message(const QString &caption, const QString &text, Bu
 std::unique_ptr<IProgress> QtUi::progress(const QString &text, int minimum, int maximum, bool cancellable)
 {
     return std::make_unique<DialogProgress>(m_owner, text, minimum, maximum, cancellable);
+}
+
+int QtUi::execWindow(QObject &window)
+{
+    auto *widget = qobject_cast<QWidget *>(&window);
+    if (!widget)
+        return 0;
+    if (auto *dialog = qobject_cast<QDialog *>(widget))
+        return dialog->exec();
+    QEventLoop loop;
+    CloseWatcher watcher(loop);
+    widget->installEventFilter(&watcher);
+    widget->show();
+    loop.exec();
+    widget->removeEventFilter(&watcher);
+    return 0;
 }

@@ -1,4 +1,6 @@
-// The UI service in real windows: message boxes and the progress window.
+// The UI service in real windows: message boxes, the progress window and
+// the program's own windows. Boxes belong to the given owner, or else to the
+// active window.
 #pragma once
 
 #include "platform/UiService.h"
@@ -10,6 +12,7 @@ public:
     explicit QtUi(QWidget *owner = nullptr) : m_owner(owner) {}
     Answer message(const QString &caption, const QString &text, Buttons buttons, Icon icon) override;
     std::unique_ptr<IProgress> progress(const QString &text, int minimum, int maximum, bool cancellable) override;
+    int execWindow(QObject &window) override;
 
 private:
     QWidget *m_owner;

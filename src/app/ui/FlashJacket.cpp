@@ -1,0 +1,53 @@
+#include "app/ui/FlashJacket.h"
+
+#include "app/DataModule.h"
+#include "app/ui/Placeholder.h"
+#include "platform/UiService.h"
+
+#include <QFileInfo>
+#include <QTextBrowser>
+
+TfrmFlashJacket::TfrmFlashJacket(TDMComPty &dataModule, IUiService &ui, const TSystemInfo &info, QWidget *parent)
+    : QMainWindow(parent), m_ui(ui), m_folder(dataModule.programFolder()),
+      m_shell(*dataModule.ADOConParty, m_folder, ui, info, *this)
+{
+    setObjectName(QStringLiteral("frmFlashJacket"));
+    setWindowTitle(TShell::caption(TVersionType::vtArea));
+    m_page = new QTextBrowser(this);
+    m_page->setObjectName(QStringLiteral("FlashJacket"));
+    m_page->setOpenLinks(false);
+    m_page->setContextMenuPolicy(Qt::NoContextMenu);
+    m_page->setFrameShape(QFrame::NoFrame);
+    m_page->document()->setDocumentMargin(0);
+    setCentralWidget(m_page);
+    connect(m_page, &QTextBrowser::anchorClicked, this, [this](const QUrl &link) { m_shell.followLink(link); });
+}
+
+bool TfrmFlashJacket::open(TVersionType kind)
+{
+    setWindowTitle(TShell::caption(kind));
+    const QString page = TShell::pagePath(m_folder, kind);
+    if (!QFileInfo(page).isFile()) {
+        m_ui.message(QStringLiteral("警告"), QStringLiteral("系统无法找到主界面！"), IUiService::Buttons::Ok,
+                     IUiService::Icon::Warning);
+        return false;
+    }
+    m_page->setSource(QUrl::fromLocalFile(page));
+    resize(1024, 700);
+    setWindowState(Qt::WindowMaximized);
+    return true;
+}
+
+void TfrmFlashJacket::openScreen(const TShellScreen &screen)
+{
+    if (screen.modal) {
+        TFmPlaceholder window(screen, this);
+        m_ui.execWindow(window);
+        return;
+    }
+    auto *window = new TFmPlaceholder(screen, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+}
+
+void TfrmFlashJacket::closeShell() { close(); }

@@ -1,0 +1,46 @@
+// What the start-up, login and shell tests share: an installation folder
+// whose statistics.ini points at the test's database, organisations, and
+// playing the user in the program's windows.
+#pragma once
+
+#include "app/Configuration.h"
+#include "platform/Database.h"
+
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+class TestInstallation {
+public:
+    // statistics.ini for the database on the test cluster; the shell pages
+    // are those of the source tree.
+    TestInstallation(const QString &database, TVersionType kind, const QString &server = QStringLiteral("localhost"));
+
+    QString path() const { return m_dir.path(); }
+    TConfiguration configuration() const;
+    void removeIni() const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void insertOrganisation(db::Connection &connection, const QString &code, const QString &name, const QString &parent);
+
+// The child widget of that object name; fails the test when there is none.
+template <class T = QWidget>
+T *childNamed(QObject &window, const QString &name)
+{
+    T *child = window.findChild<T *>(name);
+    EXPECT_NE(child, nullptr) << "no " << name.toStdString() << " in " << window.objectName().toStdString();
+    return child;
+}
+
+// A left click as the mouse makes it: press and release in the middle.
+void click(QWidget *widget);
+
+// Types into the login window and clicks its login label; returns the
+// window's result.
+int submitLogin(QObject &window, const QString &userLog, const QString &password);
+
+// Saves the window as <name>.png in $TESSALY_SCREENSHOTS when that is set.
+void saveScreenshot(QObject &window, const QString &name);
