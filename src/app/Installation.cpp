@@ -18,6 +18,9 @@ namespace {
 const QStringList kPrograms = {QStringLiteral("Tessaly2005"), QStringLiteral("updater"),
                                QStringLiteral("tessaly-admin"), QStringLiteral("hvdb")};
 
+// Data shipped beside the programs: the shell pages and the help pages.
+const QStringList kDataFolders = {QStringLiteral("FlashForm"), QStringLiteral("help")};
+
 void copyFile(const QString &from, const QString &to)
 {
     if (QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
@@ -26,6 +29,22 @@ void copyFile(const QString &from, const QString &to)
     if (!QFile::copy(from, to))
         fail(QStringLiteral("cannot copy %1 to %2").arg(from, to));
     QFile::setPermissions(to, QFile(from).permissions());
+}
+// Copies a folder's files over an installation's copy; files only the
+// installation has (a user's own pages) stay.
+void copyFolder(const QString &from, const QString &to)
+{
+    const QDir source(from);
+    if (!source.exists() || QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
+        return;
+    QDir().mkpath(to);
+    for (const QFileInfo &entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir())
+            copyFolder(entry.filePath(), target);
+        else
+            copyFile(entry.filePath(), target);
+    }
 }
 } // namespace
 
@@ -86,6 +105,8 @@ void Installation::copyPrograms(const QString &programDir) const
     if (!QFileInfo::exists(launcher))
         fail(QStringLiteral("the server launcher %1 is missing").arg(launcher));
     copyFile(launcher, QDir(server.binDir()).filePath(LocalServer::exeName()));
+    for (const QString &data : kDataFolders)
+        copyFolder(from.filePath(data), QDir(m_folder).filePath(data));
 }
 
 void Installation::writeConfiguration(int port) const

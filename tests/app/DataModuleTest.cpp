@@ -140,6 +140,7 @@ TEST(InstallationTest, InitialisedFolderStartsConnectsAndStops)
     EXPECT_GT(pid, 0);
     EXPECT_TRUE(QFile::exists(home + QStringLiteral("/statistics.ini")));
     EXPECT_TRUE(QDir(home).exists(QStringLiteral("信息输出")));
+    EXPECT_TRUE(QFile::exists(home + QStringLiteral("/FlashForm/Jacket/vtSingle.html")));
 
     ScriptedUi ui;
     TSystemInfo info;
