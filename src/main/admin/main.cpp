@@ -1,9 +1,11 @@
 // tessaly-admin: the system's headless jobs for administrators and scripts.
 #include "app/Installation.h"
 #include "platform/Database.h"
+#include "query/SearchJob.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <cstdio>
 #include <functional>
@@ -24,6 +26,9 @@ const char *const kUsage =
     "                                      --force adds them beside existing units\n"
     "  server start|stop|status --home DIR control the installation's local server\n"
     "  config --home DIR                   print the effective configuration\n"
+    "  search --home DIR --business PartyMember|ApplyPartyMember|PartyOrg [--unit CODE]\n"
+    "         [--where \"ITEM OPERATOR VALUE\" ... [--or] | --saved NAME] [--columns ITEM,...]\n"
+    "         [--codes] [--sql]            search records; CSV (UTF-8) on standard output\n"
     "DIR defaults to $TESSALY_HOME, then the program's folder.";
 
 // Options that take no value.
@@ -149,6 +154,13 @@ int main(int argc, char **argv)
         {QStringLiteral("server"), server},
         {QStringLiteral("config"), config}};
     try {
+        // The search has flags and repeated options of its own.
+        if (app.arguments().value(1) == QLatin1String("search")) {
+            QFile output;
+            output.open(stdout, QIODevice::WriteOnly);
+            query::RunSearchJob(app.arguments().mid(2), output, err);
+            return 0;
+        }
         const Arguments args = parse(app.arguments().mid(1));
         const auto job = jobs.find(args.positional.value(0));
         if (job == jobs.end()) {

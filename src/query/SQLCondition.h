@@ -1,0 +1,75 @@
+// One condition of a query description: an item (or an expression over it),
+// an operator, a value, brackets and the link to the next condition. It
+// writes its own part of a WHERE text and its readable Chinese form.
+#pragma once
+
+#include "query/SQLField.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace query {
+
+class IOperatorTexts;
+
+// A condition that cannot be written: a value a numeric item cannot take,
+// an empty list, or no left side at all. The message is for the user.
+class TSQLBuildError : public std::runtime_error {
+public:
+    explicit TSQLBuildError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+class TSQLCondition {
+public:
+    TSQLCondition() = default;
+    // The condition's SQL field is made from the item.
+    explicit TSQLCondition(meta::TDBField *field);
+    // Typically a TComputeSQLField; the condition's item is that field's item.
+    explicit TSQLCondition(std::shared_ptr<TSQLField> sqlField);
+
+    // The condition's part of a WHERE text followed by its connective, with
+    // literal values inside protection markers. Sets ProtectedValue. Throws
+    // TSQLBuildError when the value cannot be written (see ValueProblem).
+    QString GetConditionSQL();
+    // Brackets, caption, operator text, shown value and the link's text.
+    QString GetConditionText(const IOperatorTexts &texts) const;
+    // Why the value cannot be written for the item, or empty: a numeric
+    // item takes numbers only, and a list of SQL text must not be empty.
+    QString ValueProblem() const;
+
+    // The left side: the SQL field's text without alias.
+    QString LeftSide() const;
+    bool IsNumeric() const;
+
+    int OrderNum = 0;
+    meta::TDBField *Field = nullptr;
+    QString LeftBracket;
+    TConditionOperator Operator = coEqual;
+    QString RightBracket;
+    TConditionLink Link = clAnd;
+    QString Value;
+    QString FunctionText;
+    // Shown instead of Value in readable texts (the name of a code).
+    QString DisplayValue;
+    // The literal text the last build wrote (quotes doubled), or empty.
+    QString ProtectedValue;
+    std::shared_ptr<TSQLField> SQLField;
+    TConditionValueType ValueType = cvNormal;
+    // Order comparisons on a coded item are read the other way round.
+    bool ReverseCompare = false;
+    // The empty test also matches "<无>"; set by each build.
+    bool TreatNoneAsEmpty = false;
+
+private:
+    QString nullTestTail(const QString &left) const;
+    QString valueList() const;
+};
+
+} // namespace query

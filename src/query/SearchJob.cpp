@@ -1,0 +1,288 @@
+#include "query/SearchJob.h"
+
+#include "app/Configuration.h"
+#include "metadata/CustomStructure.h"
+#include "metadata/OpenStructure.h"
+#include "metadata/StructureManager.h"
+#include "platform/Database.h"
+#include "query/SQLManager.h"
+
+#include <QCoreApplication>
+#include <QIODevice>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <stdexcept>
+
+namespace query {
+
+namespace {
+
+[[noreturn]] void fail(const QString &message) { throw std::runtime_error(message.toStdString()); }
+
+const QStringList kViews = {QStringLiteral("PartyMember"), QStringLiteral("ApplyPartyMember"),
+                            QStringLiteral("PartyOrg")};
+
+// An item of the view, as A0101 (the first set of the view that has it) or
+// A01.A0101. Only items the view shows can be searched or listed.
+meta::TDBField *viewItem(const meta::TCustomBusiness &view, const QString &reference)
+{
+    const qsizetype dot = reference.indexOf(u'.');
+    const QString table = dot < 0 ? QString() : reference.left(dot);
+    const QString field = reference.mid(dot + 1);
+    for (int i = 0; i < view.TableCount(); ++i) {
+        const meta::TCustomDBTable *viewTable = view.Table(i);
+        if (!table.isEmpty() && !meta::sameName(viewTable->Table->Name, table))
+            continue;
+        if (const meta::TCustomDBField *item = viewTable->FindField(field))
+            return item->Field;
+    }
+    fail(QStringLiteral("%1 is not an item of %2").arg(reference, view.BusinessType));
+}
+
+std::shared_ptr<TSQLCondition> typedCondition(const meta::TCustomBusiness &view, const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^\s*(\S+)\s+(\S+)(?:\s(.*))?$)"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        fail(QStringLiteral("--where needs \"ITEM OPERATOR VALUE\": %1").arg(text));
+    const auto op = operatorFromName(match.captured(2));
+    if (!op)
+        fail(QStringLiteral("unknown operator %1 (coEqual, coNotEqual, coGreater, coGreaterEqual, coLesser, "
+                            "coLesserEqual, coLeftContain, coRightContain, coContain, coNull, coNotNull, coIn, "
+                            "coNotIn)")
+                 .arg(match.captured(2)));
+    auto condition = std::make_shared<TSQLCondition>(viewItem(view, match.captured(1)));
+    condition->Operator = *op;
+    if (!isNullTest(*op)) {
+        condition->Value = match.captured(3);
+        if (condition->Value.trimmed().isEmpty())
+            fail(QStringLiteral("the condition \"%1\" needs a value").arg(text));
+        condition->DisplayValue = condition->Value;
+    }
+    return condition;
+}
+
+// An extra condition of its own in brackets, joined with AND.
+std::shared_ptr<TSQLCondition> fixedCondition(meta::TDBField *item, TConditionOperator op, const QString &value)
+{
+    auto condition = std::make_shared<TSQLCondition>(item);
+    condition->Operator = op;
+    condition->Value = value;
+    condition->LeftBracket = QStringLiteral("(");
+    condition->RightBracket = QStringLiteral(")");
+    return condition;
+}
+
+meta::TDBField *modelItem(const meta::TCustomStructure &views, const char *table, const char *field)
+{
+    meta::TDBField *item = views.Structure->FindField(QString::fromLatin1(table), QString::fromLatin1(field));
+    if (!item)
+        fail(QStringLiteral("the structure lacks %1.%2").arg(QLatin1String(table), QLatin1String(field)));
+    return item;
+}
+
+// RFC 4180: a field holding a quote, a comma or a line break is quoted,
+// its quotes doubled.
+void appendCsvField(QString &line, const QString &value)
+{
+    const bool special = std::ranges::any_of(value, [](QChar c) {
+        return c == u'"' || c == u',' || c == u'\r' || c == u'\n';
+    });
+    if (!special) {
+        line += value;
+        return;
+    }
+    line += u'"';
+    line += QString(value).replace(u'"', QStringLiteral("\"\""));
+    line += u'"';
+}
+
+void appendCsvRow(QString &text, const QStringList &fields)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            text += u',';
+        appendCsvField(text, fields[i]);
+    }
+    text += QStringLiteral("\r\n");
+}
+
+} // namespace
+
+TSearchRequest ParseSearchArguments(const QStringList &args)
+{
+    TSearchRequest request;
+    const auto valueAt = [&](int &i) {
+        if (i + 1 >= args.size())
+            fail(QStringLiteral("option %1 needs a value").arg(args[i]));
+        return args[++i];
+    };
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (arg == QLatin1String("--home"))
+            request.Home = valueAt(i);
+        else if (arg == QLatin1String("--business"))
+            request.Business = valueAt(i);
+        else if (arg == QLatin1String("--unit"))
+            request.Unit = valueAt(i);
+        else if (arg == QLatin1String("--where"))
+            request.Where.append(valueAt(i));
+        else if (arg == QLatin1String("--saved"))
+            request.Saved = valueAt(i);
+        else if (arg == QLatin1String("--columns"))
+            request.Columns = valueAt(i).split(u',', Qt::SkipEmptyParts);
+        else if (arg == QLatin1String("--or"))
+            request.AnyCondition = true;
+        else if (arg == QLatin1String("--codes"))
+            request.CodeTexts = true;
+        else if (arg == QLatin1String("--sql"))
+            request.PrintSQL = true;
+        else
+            fail(QStringLiteral("unknown search argument %1").arg(arg));
+    }
+    if (!kViews.contains(request.Business))
+        fail(QStringLiteral("--business needs PartyMember, ApplyPartyMember or PartyOrg"));
+    if (!request.Saved.isEmpty() && !request.Where.isEmpty())
+        fail(QStringLiteral("--saved and --where cannot be combined"));
+    return request;
+}
+
+TSQLBuilder SearchColumns(ISQLManager &manager, const meta::TCustomStructure &views, const TSearchRequest &request)
+{
+    const meta::TCustomBusiness *view = views.FindBusiness(request.Business);
+    if (!view)
+        fail(QStringLiteral("the business view %1 does not exist").arg(request.Business));
+    TSQLBuilder builder = manager.GetListBuilder(request.Business);
+    if (!request.Columns.isEmpty()) {
+        while (builder.FieldCount() > 0)
+            builder.DeleteSQLField(0);
+        for (const QString &column : request.Columns)
+            builder.AddField(viewItem(*view, column.trimmed()));
+    }
+    return builder;
+}
+
+TSQLBuilder ComposeSearch(const TSQLBuilder &columns, ISQLManager &manager, const meta::TCustomStructure &views,
+                          const TSearchRequest &request, const TReport &report)
+{
+    const meta::TCustomBusiness *view = views.FindBusiness(request.Business);
+    if (!view)
+        fail(QStringLiteral("the business view %1 does not exist").arg(request.Business));
+    TSQLBuilder builder = columns.Clone();
+    builder.SetDistinct(true);
+
+    std::vector<std::shared_ptr<TSQLCondition>> group;
+    if (!request.Saved.isEmpty()) {
+        const auto searches = manager.SavedSearches(request.Business);
+        const auto saved = std::ranges::find(searches, request.Saved, &TSavedSearch::Caption);
+        if (saved == searches.end())
+            fail(QStringLiteral("no saved search \"%1\" for %2").arg(request.Saved, request.Business));
+        TLoadedConditions loaded = manager.LoadConditions(saved->RelationId, kSearchFlag);
+        for (const QString &skipped : loaded.Skipped)
+            report(QStringLiteral("a condition on %1 was skipped: the item or operator no longer exists").arg(skipped));
+        group = std::move(loaded.Conditions);
+    } else {
+        for (const QString &text : request.Where) {
+            group.push_back(typedCondition(*view, text));
+            group.back()->Link = request.AnyCondition ? clOr : clAnd;
+        }
+    }
+    // The user's conditions form one bracketed group, as in the search window.
+    if (!group.empty()) {
+        group.front()->LeftBracket.append(u'(');
+        group.back()->RightBracket.append(u')');
+        group.back()->Link = clAnd;
+    }
+    for (auto &condition : group) {
+        condition->ReverseCompare = true;
+        builder.AddCondition(condition);
+    }
+
+    const bool persons = request.Business != QLatin1String("PartyOrg");
+    if (persons)
+        builder.AddCondition(fixedCondition(modelItem(views, "A01", "A0159"), coIn,
+                                            request.Business == QLatin1String("PartyMember") ? QStringLiteral("4,5")
+                                                                                           : QStringLiteral("1,2,3")));
+    if (!request.Unit.isEmpty())
+        builder.AddCondition(fixedCondition(modelItem(views, "D01", "D0107"), coLeftContain, request.Unit));
+
+    // Sorted as the management lists are, by those of their sort items that
+    // are selected as they are (DISTINCT sorts only by selected columns).
+    const QStringList sortItems = persons ? QStringList{QStringLiteral("A0160"), QStringLiteral("SORTID"),
+                                                        QStringLiteral("A0101")}
+                                          : QStringList{QStringLiteral("D0107")};
+    for (const QString &name : sortItems) {
+        const TSQLField *field = builder.FindField(name);
+        if (field && !(request.CodeTexts && field->Field()->LookupInfo))
+            builder.AddSort(std::make_shared<TSQLSort>(field->Field()));
+    }
+    return builder;
+}
+
+QStringList FieldCaptions(const TSQLBuilder &builder)
+{
+    QStringList captions;
+    for (int i = 0; i < builder.FieldCount(); ++i)
+        captions.append(builder.Field(i)->DisplayCaption());
+    return captions;
+}
+
+qint64 WriteCsv(db::Connection &connection, const QString &statement, const QStringList &captions, QIODevice &out)
+{
+    QSqlQuery query(connection.handle());
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!query.exec(statement))
+        throw db::errorFrom(query.lastError(), statement);
+    QString text;
+    appendCsvRow(text, captions);
+    const int columns = query.record().count();
+    QStringList row;
+    qint64 rows = 0;
+    while (query.next()) {
+        row.clear();
+        for (int i = 0; i < columns; ++i)
+            row.append(query.isNull(i) ? QString() : query.value(i).toString());
+        appendCsvRow(text, row);
+        ++rows;
+        // Written in pieces so a large result never sits in memory twice.
+        if (text.size() > 1 << 16) {
+            out.write(text.toUtf8());
+            text.clear();
+        }
+    }
+    out.write(text.toUtf8());
+    return rows;
+}
+
+void RunSearch(db::Connection &connection, const TSearchRequest &request, QIODevice &out, const TReport &report)
+{
+    meta::TStructureDBManager structureManager(connection);
+    const std::unique_ptr<meta::TOpenStructure> model = structureManager.LoadStructure();
+    const std::unique_ptr<meta::TCustomStructure> views = meta::LoadCustomStructure(connection, *model);
+    TSQLDBManager manager(connection, views.get());
+    TSQLBuilder builder = ComposeSearch(SearchColumns(manager, *views, request), manager, *views, request, report);
+    const QString statement = builder.GetSQL(request.CodeTexts, true, true);
+    if (request.PrintSQL) {
+        out.write((statement + u'\n').toUtf8());
+        return;
+    }
+    db::LongRunning longRunning(connection);
+    WriteCsv(connection, statement, FieldCaptions(builder), out);
+}
+
+void RunSearchJob(const QStringList &args, QIODevice &out, const TReport &report)
+{
+    TSearchRequest request = ParseSearchArguments(args);
+    if (request.Home.isEmpty()) {
+        request.Home = qEnvironmentVariable("TESSALY_HOME");
+        if (request.Home.isEmpty())
+            request.Home = QCoreApplication::applicationDirPath();
+    }
+    db::Connection connection(TConfiguration::read(request.Home, TConfiguration::Program::Main).connectionSettings());
+    RunSearch(connection, request, out, report);
+}
+
+} // namespace query

@@ -1,0 +1,64 @@
+// The administration tool's search: a business view, conditions typed as
+// "ITEM OPERATOR VALUE" (or a saved search by name), a unit, list columns.
+// It builds its statement with the builder exactly as the search window
+// does, then prints the statement or writes the rows as CSV.
+#pragma once
+
+#include "query/SQLBuilder.h"
+
+#include <QStringList>
+#include <functional>
+
+class QIODevice;
+namespace db { class Connection; }
+namespace meta { class TCustomStructure; }
+
+namespace query {
+
+class ISQLManager;
+
+struct TSearchRequest {
+    QString Home;         // installation folder; empty: $TESSALY_HOME, then the program's folder
+    QString Business;     // "PartyMember", "ApplyPartyMember" or "PartyOrg"
+    QString Unit;         // organisation code: the unit and the units below it
+    QStringList Where;    // "ITEM OPERATOR VALUE", ITEM as A0101 or A01.A0101
+    bool AnyCondition = false; // link the conditions with clOr instead of clAnd
+    QString Saved;        // name of a saved search of the view, instead of Where
+    QStringList Columns;  // items; empty: the view's stored list columns
+    bool CodeTexts = false;
+    bool PrintSQL = false;
+};
+
+using TReport = std::function<void(const QString &)>;
+
+// The job's arguments after "search". Throws std::runtime_error.
+TSearchRequest ParseSearchArguments(const QStringList &args);
+
+// The search's columns: the view's stored list columns, or the items asked
+// for, checked against the view.
+TSQLBuilder SearchColumns(ISQLManager &manager, const meta::TCustomStructure &views, const TSearchRequest &request);
+
+// The search on a clone of the columns' builder, as the search window makes
+// it: the typed or saved conditions as one bracketed group (order
+// comparisons on coded items reversed), the view's persons ("PartyMember"
+// statuses 4 and 5, "ApplyPartyMember" 1 to 3), the unit, DISTINCT, and the
+// list's sort. Items are checked against the view; saved conditions that
+// cannot be read are reported.
+TSQLBuilder ComposeSearch(const TSQLBuilder &columns, ISQLManager &manager, const meta::TCustomStructure &views,
+                          const TSearchRequest &request, const TReport &report);
+
+// Runs the statement and writes a header row of captions and one row per
+// record as CSV (UTF-8, RFC 4180 quoting, CRLF). Returns the record count.
+qint64 WriteCsv(db::Connection &connection, const QString &statement, const QStringList &captions, QIODevice &out);
+
+// Captions of the builder's fields, in order.
+QStringList FieldCaptions(const TSQLBuilder &builder);
+
+// The job on an open connection: the statement with PrintSQL, else CSV.
+void RunSearch(db::Connection &connection, const TSearchRequest &request, QIODevice &out, const TReport &report);
+
+// The whole job from the command line: reads the installation's
+// configuration, connects and runs. Throws on failure.
+void RunSearchJob(const QStringList &args, QIODevice &out, const TReport &report);
+
+} // namespace query

@@ -1,0 +1,112 @@
+// The administration tool's search, end to end on a connection: arguments,
+// statement, CSV.
+#include "QueryFixture.h"
+
+#include "query/SQLManager.h"
+#include "query/SearchJob.h"
+
+#include <QBuffer>
+
+using namespace query;
+
+namespace {
+
+class SearchJobTest : public QueryDatabaseTest {
+protected:
+    // The job's output for the arguments; reports are collected.
+    QString search(const QStringList &args)
+    {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        RunSearch(db(), ParseSearchArguments(args), out, [this](const QString &line) { reports.append(line); });
+        return QString::fromUtf8(out.data());
+    }
+
+    QStringList reports;
+};
+
+TEST_F(SearchJobTest, UnitMembersAsCsvWithCaptions)
+{
+    EXPECT_EQ(search({"--business", "PartyMember", "--unit", "001.002", "--columns", "A0101,A0104,A0193"}),
+              QStringLiteral("姓名,性别,月交纳党费金额(元)\r\n王五,1,\r\n赵六,2,5.00\r\n"));
+    EXPECT_EQ(search({"--business", "PartyMember", "--unit", "001", "--columns", "A01.A0101,A0104,A0160", "--codes"}),
+              QStringLiteral("姓名,性别,所在党组织\r\n张三,男,第一支部\r\n李四,女,第一支部\r\n王五,男,第二支部\r\n"
+                             "赵六,女,第二支部\r\n"));
+    EXPECT_EQ(search({"--business", "ApplyPartyMember", "--columns", "A0101,A0121"}),
+              QStringLiteral("姓名,家庭住址\r\nx' OR '1'='1,  \r\n"));
+    EXPECT_EQ(search({"--business", "PartyOrg", "--where", "D0121 coIn 631,632"}),
+              QStringLiteral("党组织代码,党组织名称,组织类别\r\n001.001,第一支部,631\r\n001.002,第二支部,632\r\n"));
+}
+
+TEST_F(SearchJobTest, FieldsWithSeparatorsAreQuoted)
+{
+    db().exec("UPDATE A01 SET A0159 = '5', A0121 = E'two\\nlines' WHERE A0000 = 'P2'");
+    db().exec("UPDATE A01 SET A0159 = '5' WHERE A0000 = 'P6'");
+    EXPECT_EQ(search({"--business", "PartyMember", "--unit", "001.001", "--columns", "A0101,A0121"}),
+              QStringLiteral("姓名,家庭住址\r\n张三,\r\n李四,\"two\nlines\"\r\n钱七,\"ABC, \"\"No 1\"\"\"\r\n"));
+}
+
+TEST_F(SearchJobTest, ConditionsFormOneGroupJoinedByAndOrOr)
+{
+    const QStringList base = {"--business", "PartyMember", "--columns", "A0101", "--sql"};
+    const QString both = search(base + QStringList{"--where", "A0101 coContain 三", "--where", "A0104 coEqual 2"});
+    EXPECT_EQ(both, QStringLiteral("SELECT DISTINCT A01.A0101 FROM A01 WHERE (A01.A0101  LIKE  '%三%'   AND   "
+                                   "A01.A0104  =  '2' )  AND   ((A01.A0159  IN  ('4', '5') ) )  ORDER BY A01.A0101 ASC\n"));
+    const QString either = search(base + QStringList{"--where", "A0101 coContain 三", "--where", "A0104 coEqual 2",
+                                                     "--or", "--unit", "001.001"});
+    EXPECT_EQ(either, QStringLiteral("SELECT DISTINCT A01.A0101 FROM A01 LEFT JOIN D01 ON A01.A0160 = D01.D0107 "
+                                     "WHERE (A01.A0101  LIKE  '%三%'   OR   A01.A0104  =  '2' )  AND   ((A01.A0159  "
+                                     "IN  ('4', '5') ) )  AND  (D01.D0107  LIKE  '001.001%' )  ORDER BY A01.A0101 ASC\n"));
+    reports.clear();
+    EXPECT_EQ(search({"--business", "PartyMember", "--columns", "A0101", "--where", "A0101 coContain 三", "--where",
+                      "A0104 coEqual 2", "--or"}),
+              QStringLiteral("姓名\r\n张三\r\n李四\r\n赵六\r\n"));
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+TEST_F(SearchJobTest, TypedQuoteFindsOnlyItsOwnText)
+{
+    EXPECT_EQ(search({"--business", "ApplyPartyMember", "--columns", "A0000", "--where", "A0101 coEqual x' OR '1'='1"}),
+              QStringLiteral("人员编号\r\nP4\r\n"));
+    EXPECT_EQ(search({"--business", "PartyMember", "--columns", "A0000", "--where", "A0101 coEqual x' OR '1'='1"}),
+              QStringLiteral("人员编号\r\n"));
+}
+
+TEST_F(SearchJobTest, SavedSearchRunsByName)
+{
+    TSQLDBManager manager(db(), views.get());
+    TSQLBuilder saved(views.get());
+    saved.SetCaption(QStringLiteral("女党员"));
+    auto sex = std::make_shared<TSQLCondition>(item("A01", "A0104"));
+    sex->Value = QStringLiteral("2");
+    saved.AddCondition(sex);
+    manager.SaveSearch(saved, QStringLiteral("PartyMember"));
+    db().exec("INSERT INTO SQL_CONDITION (BUILDERID, ORDERNUM, TABLENAME, FIELDNAME, OPERATOR, CONDITIONLINK, "
+              "MODELFLAG) SELECT RELATIONID, 2, 'A01', 'A0198', 'coNull', 'clAnd', 'SEARCH' FROM SQL_BUILDER");
+
+    EXPECT_EQ(search({"--business", "PartyMember", "--saved", "女党员", "--columns", "A0101"}),
+              QStringLiteral("姓名\r\n李四\r\n赵六\r\n"));
+    EXPECT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports.value(0).contains(QStringLiteral("A01.A0198")));
+    EXPECT_THROW(search({"--business", "PartyOrg", "--saved", "女党员"}), std::runtime_error);
+}
+
+TEST_F(SearchJobTest, BadArgumentsAreRefused)
+{
+    const QList<QStringList> refused = {
+        {"--business", "Nobody"},
+        {"--business", "PartyMember", "--where", "A0101 coLike x"},
+        {"--business", "PartyMember", "--where", "A0101"},
+        {"--business", "PartyMember", "--where", "A0101 coEqual "},
+        {"--business", "PartyMember", "--where", "D0101 coEqual x"},
+        {"--business", "PartyMember", "--where", "A0193 coEqual 1 OR 1=1"},
+        {"--business", "PartyMember", "--columns", "A0101,A01;DROP"},
+        {"--business", "PartyMember", "--saved", "x", "--where", "A0101 coNull"},
+        {"--business", "PartyMember", "--unknown"},
+        {"--business"},
+    };
+    for (const QStringList &args : refused)
+        EXPECT_THROW(search(args), std::runtime_error) << args.join(u' ').toStdString();
+}
+
+} // namespace
