@@ -1,0 +1,42 @@
+// Exporting a list grid to a file the user names: an Excel workbook, rich
+// text, plain text, comma separated values or an HTML page, chosen by the
+// save dialog's filter entry.
+#pragma once
+
+#include "platform/FileChooser.h"
+
+#include <QAbstractItemModel>
+#include <optional>
+#include <stdexcept>
+
+namespace svc {
+
+// In the order of the save dialog's entries.
+enum class TExportFormat { Xlsx, Rtf, Txt, Csv, Htm };
+
+class TExportError : public std::runtime_error {
+public:
+    explicit TExportError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The save dialog's filter entries, one per format in TExportFormat order.
+QStringList ExportFilters();
+// "xlsx", "rtf", "txt", "csv" or "htm".
+QString ExportExtension(TExportFormat format);
+// The name as it is when it ends in "." + the format's extension (any
+// letter case), otherwise with that appended.
+QString WithExportExtension(const QString &fileName, TExportFormat format);
+
+// Writes the titles and every row of the grid's model in the format; a
+// failed write throws TExportError and leaves no partial file.
+void WriteGrid(const QAbstractItemModel &grid, TExportFormat format, const QString &fileName);
+
+// Runs the save dialog and writes the grid in the chosen format; returns the
+// file written, or nothing when the dialog was cancelled.
+std::optional<QString> ExportGrid(const QAbstractItemModel &grid, IFileChooser &chooser, const QString &folder = {});
+
+} // namespace svc

@@ -1,0 +1,15 @@
+#include "platform/ui/QtFileChooser.h"
+
+#include <QApplication>
+#include <QFileDialog>
+
+std::optional<svc::TChosenFile> QtFileChooser::saveFile(const QString &caption, const QString &folder,
+                                                        const QStringList &filters)
+{
+    QString selected = filters.value(0);
+    const QString fileName = QFileDialog::getSaveFileName(m_owner ? m_owner : QApplication::activeWindow(), caption,
+                                                          folder, filters.join(QStringLiteral(";;")), &selected);
+    if (fileName.isEmpty())
+        return std::nullopt;
+    return svc::TChosenFile{fileName, int(std::max<qsizetype>(0, filters.indexOf(selected)))};
+}
