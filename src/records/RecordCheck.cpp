@@ -1,0 +1,55 @@
+#include "records/RecordCheck.h"
+
+#include "codes/PinyinDictionary.h"
+#include "metadata/CustomStructure.h"
+#include "metadata/DBField.h"
+#include "platform/DateText.h"
+#include "records/RecordHooks.h"
+#include "records/RecordSet.h"
+
+namespace records {
+
+namespace {
+
+QString quoted(const meta::TDBField &field, const char *what)
+{
+    return QStringLiteral("“") + field.Caption + QStringLiteral(" ”") + QString::fromUtf8(what);
+}
+
+} // namespace
+
+TCheckFailure CheckRecord(const TRecordSet &set, const meta::TCustomDBTable &viewTable, const IRecordRules &rules)
+{
+    for (int i = 0; i < viewTable.FieldCount(); ++i) {
+        const meta::TDBField &field = *viewTable.Field(i)->Field;
+        if (field.IsSystemManaged || set.ColumnIndex(field.FieldName) < 0)
+            continue;
+        const QString value = set.Text(field.FieldName);
+        if (!field.IsNullable && value.isEmpty())
+            return {field.FieldName, quoted(field, "不能为空!")};
+        if (field.FieldType == meta::dbftDate && !rules.IsValidDate(field.FieldName.toUpper(), value))
+            return {field.FieldName, quoted(field, "格式不正确!")};
+        if (field.FieldType == meta::dbftInt && value.toLongLong() < 0)
+            return {field.FieldName, quoted(field, "格式不正确!")};
+    }
+    return {};
+}
+
+void CompleteDerivedItems(TRecordSet &set)
+{
+    if (set.TableName() == QLatin1String("A14") && set.ColumnIndex(QStringLiteral("A1407")) >= 0)
+        set.SetValue(QStringLiteral("A1407"), svc::CompleteYearMonth(set.Text(QStringLiteral("A1407A"))));
+}
+
+bool UpdateNameInitials(TRecordSet &set, const codes::TPinyinDictionary &dictionary)
+{
+    const QString name = set.Text(QStringLiteral("A0101"));
+    if (name.isEmpty() || set.ColumnIndex(QStringLiteral("AKKY")) < 0)
+        return false;
+    const QString initials = dictionary.Initials(name);
+    if (initials == set.Text(QStringLiteral("AKKY")))
+        return false;
+    return set.SetValue(QStringLiteral("AKKY"), initials);
+}
+
+} // namespace records

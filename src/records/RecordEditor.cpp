@@ -1,0 +1,103 @@
+#include "records/RecordEditor.h"
+
+#include "metadata/CustomStructure.h"
+#include "platform/Database.h"
+#include "platform/UiService.h"
+#include "records/ProcedureCall.h"
+#include "records/RecordCheck.h"
+#include "records/RecordSet.h"
+#include "records/RecordWriter.h"
+
+namespace records {
+
+TRecordEditor::TRecordEditor(db::Connection &connection, IUiService &ui, TRecordHooks hooks, TPostErrorTexts texts)
+    : m_connection(connection), m_ui(ui), m_hooks(hooks), m_texts(texts)
+{
+}
+
+void TRecordEditor::ReportFailure(const std::exception &error)
+{
+    if (dynamic_cast<const TRowChangedError *>(&error)) {
+        m_ui.warning(RowChangedMessage());
+    } else if (const auto *dbError = dynamic_cast<const db::Error *>(&error)) {
+        const QString text = PostErrorMessage(dbError->sqlState(), m_texts);
+        m_ui.warning(text.isEmpty() ? dbError->message() : text);
+    } else {
+        m_ui.warning(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+bool TRecordEditor::Post(TRecordSet &set, const meta::TCustomDBTable &viewTable, bool listHasRows)
+{
+    if (!set.IsModified())
+        return true;
+    if (!listHasRows) {
+        m_ui.information(QStringLiteral("列表没有信息,不能保存修改!"));
+        return false;
+    }
+    if (const TCheckFailure failure = CheckRecord(set, viewTable, m_hooks.Rules())) {
+        m_ui.information(failure.message);
+        return false;
+    }
+    if (const QString message = m_hooks.Rules().CheckBeforePost(set, set.TableName()); !message.trimmed().isEmpty()) {
+        m_ui.information(message);
+        return false;
+    }
+    CompleteDerivedItems(set);
+    try {
+        TRecordWriter(m_connection, m_hooks).Post(set);
+        return true;
+    } catch (const std::exception &error) {
+        ReportFailure(error);
+        return false;
+    }
+}
+
+bool TRecordEditor::Delete(TRecordSet &set)
+{
+    if (set.CurrentRow() < 0 || !m_ui.askOkCancel(QStringLiteral("确定要删除吗？")))
+        return false;
+    try {
+        TRecordWriter(m_connection, m_hooks).Delete(set);
+        return true;
+    } catch (const std::exception &error) {
+        ReportFailure(error);
+        return false;
+    }
+}
+
+void TRecordEditor::Cancel(TRecordSet &set)
+{
+    set.Cancel();
+}
+
+bool TRecordEditor::AskToSave(TRecordSet &set, const meta::TCustomDBTable &viewTable, bool listHasRows)
+{
+    if (!set.IsModified() || !m_ui.askYesNo(QStringLiteral("是否保存修改？")))
+        return true;
+    return Post(set, viewTable, listHasRows);
+}
+
+bool TRecordEditor::DeleteAllInformation(const QString &key, const QString &name, const QString &business)
+{
+    if (!m_ui.askOkCancel(QStringLiteral("确定要删除 “%1” 的所有信息吗？").arg(name)))
+        return false;
+    try {
+        TRecordChange change;
+        change.kind = TRecordChange::Delete;
+        change.keyField = business == QLatin1String("PartyOrg") ? QStringLiteral("D0107") : QStringLiteral("A0000");
+        change.key = key;
+        m_hooks.Log().Prepare(m_connection, change);
+        db::Transaction transaction(m_connection);
+        CallProcedure(m_connection, QStringLiteral("Pro_DelInfo"), {key, business.toUpper()});
+        m_hooks.Log().Write(m_connection);
+        transaction.commit();
+    } catch (const std::exception &) {
+        m_ui.warning(QStringLiteral("删除信息出错，请检查数据是否正确！"));
+        return false;
+    }
+    m_ui.information(QStringLiteral("信息删除成功！"));
+    return true;
+}
+
+} // namespace records

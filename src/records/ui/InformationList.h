@@ -1,0 +1,38 @@
+// The generated data grid: columns from a grid model (hidden code columns,
+// lookup columns showing names and edited with the code combo box), row
+// numbers and alternating row colours.
+#pragma once
+
+#include <QTableView>
+
+namespace codes { class TCodeTables; }
+namespace records { class TGridModel; }
+
+class TInformationList : public QTableView {
+    Q_OBJECT
+public:
+    explicit TInformationList(QWidget *parent = nullptr);
+
+    bool ShowRowID() const { return m_showRowId; }
+    void SetShowRowID(bool show);
+    bool OddEvenRowDifColor() const { return m_oddEven; }
+    void SetOddEvenRowDifColor(bool on) { m_oddEven = on; viewport()->update(); }
+    // The code tables the in-place combo box reads.
+    void SetCodeTables(codes::TCodeTables *tables) { m_codeTables = tables; }
+    codes::TCodeTables *CodeTables() const { return m_codeTables; }
+
+    // Shows the model and applies its columns' visibility and widths.
+    void SetGridModel(records::TGridModel *model);
+    records::TGridModel *GridModel() const { return m_model; }
+    // The visual column of a column name ("A0801", "LookUp_A0801"), or -1.
+    int ColumnOf(const QString &name) const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool m_showRowId = true;
+    bool m_oddEven = true;
+    records::TGridModel *m_model = nullptr;
+    codes::TCodeTables *m_codeTables = nullptr;
+};
