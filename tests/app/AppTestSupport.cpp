@@ -14,22 +14,6 @@
 
 namespace {
 
-// Windows need a QApplication, made before any test makes a plain
-// QCoreApplication.
-class GuiApplication : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (QCoreApplication::instance())
-            return;
-        static int argc = 1;
-        static char name[] = "tessaly-app-tests";
-        static char *argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-};
-const auto *const kGuiApplication = ::testing::AddGlobalTestEnvironment(new GuiApplication);
-
 QString sourceFlashForm()
 {
     return QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(QStringLiteral("../../FlashForm"));
