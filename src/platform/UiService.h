@@ -2,6 +2,8 @@
 // interface, so the core never touches widgets and tests can script answers.
 #pragma once
 
+#include "platform/FileChooser.h"
+
 #include <QString>
 #include <memory>
 
@@ -22,7 +24,8 @@ public:
     void step(int by = 1) { setPosition(position() + by); }
 };
 
-class IUiService {
+// The service is also the screens' file chooser.
+class IUiService : public svc::IFileChooser {
 public:
     enum class Buttons { Ok, YesNo, OkCancel };
     enum class Icon { Information, Warning, Error, Question };
@@ -63,6 +66,11 @@ public:
     explicit ConsoleUi(bool answerYes = false) : m_answerYes(answerYes) {}
     Answer message(const QString &caption, const QString &text, Buttons buttons, Icon icon) override;
     std::unique_ptr<IProgress> progress(const QString &text, int minimum, int maximum, bool cancellable) override;
+    // Nothing to choose from without windows.
+    std::optional<svc::TChosenFile> saveFile(const QString &, const QString &, const QStringList &) override
+    {
+        return std::nullopt;
+    }
 
 private:
     bool m_answerYes;

@@ -74,3 +74,14 @@ int ScriptedUi::execWindow(QObject &window)
     QMetaObject::invokeMethod(&window, "hide");
     return result;
 }
+
+std::optional<svc::TChosenFile> ScriptedUi::saveFile(const QString &caption, const QString &, const QStringList &)
+{
+    if (m_files.empty()) {
+        ADD_FAILURE() << "unscripted save dialog: " << caption.toStdString();
+        return std::nullopt;
+    }
+    auto file = std::move(m_files.front());
+    m_files.pop_front();
+    return file;
+}

@@ -36,6 +36,11 @@ public:
 
     Answer message(const QString &caption, const QString &text, Buttons buttons, Icon icon) override;
     std::unique_ptr<IProgress> progress(const QString &text, int minimum, int maximum, bool cancellable) override;
+
+    // Answers for the next save dialogs, in order (nothing = the user cancels).
+    void chooseFile(std::optional<svc::TChosenFile> file) { m_files.push_back(std::move(file)); }
+    std::optional<svc::TChosenFile> saveFile(const QString &caption, const QString &folder,
+                                             const QStringList &filters) override;
     int execWindow(QObject &window) override;
 
     const QList<Message> &messages() const { return m_messages; }
@@ -47,6 +52,7 @@ public:
 
 private:
     std::deque<Answer> m_answers;
+    std::deque<std::optional<svc::TChosenFile>> m_files;
     QList<Message> m_messages;
     std::deque<ProgressLog> m_progress;
     WindowDriver m_driver;

@@ -1,5 +1,8 @@
 #include "platform/ui/QtUi.h"
 
+#include "platform/ui/FmProgressBar.h"
+#include "platform/ui/QtFileChooser.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
@@ -23,33 +26,6 @@ QMessageBox::Icon toIcon(IUiService::Icon icon)
     }
     return QMessageBox::Information;
 }
-
-// The progress window of long work; paint() lets pending events run.
-class DialogProgress : public IProgress {
-public:
-    DialogProgress(QWidget *owner, const QString &text, int minimum, int maximum, bool cancellable)
-        : m_dialog(text, cancellable ? QStringLiteral("取消") : QString(), minimum, maximum, owner)
-    {
-        m_dialog.setWindowTitle(QStringLiteral("提示"));
-        m_dialog.setWindowModality(Qt::ApplicationModal);
-        m_dialog.setMinimumDuration(0);
-        if (!cancellable)
-            m_dialog.setCancelButton(nullptr);
-        m_dialog.setAutoReset(false);
-        m_dialog.setAutoClose(false);
-        m_dialog.show();
-        paint();
-    }
-    void setText(const QString &text) override { m_dialog.setLabelText(text); }
-    void setRange(int minimum, int maximum) override { m_dialog.setRange(minimum, maximum); }
-    void setPosition(int position) override { m_dialog.setValue(position); }
-    int position() const override { return m_dialog.value(); }
-    void paint() override { QApplication::processEvents(); }
-    bool cancelled() const override { return m_dialog.wasCanceled(); }
-
-private:
-    QProgressDialog m_dialog;
-};
 
 // Ends a local event loop when the watched window closes.
 class CloseWatcher : public QObject {
@@ -99,7 +75,7 @@ IUiService::Answer QtUi::message(const QString &caption, const QString &text, Bu
 
 std::unique_ptr<IProgress> QtUi::progress(const QString &text, int minimum, int maximum, bool cancellable)
 {
-    return std::make_unique<DialogProgress>(m_owner, text, minimum, maximum, cancellable);
+    return std::make_unique<TFmProgressBar>(m_owner, text, minimum, maximum, cancellable);
 }
 
 int QtUi::execWindow(QObject &window)
@@ -116,4 +92,10 @@ int QtUi::execWindow(QObject &window)
     loop.exec();
     widget->removeEventFilter(&watcher);
     return 0;
+}
+
+std::optional<svc::TChosenFile> QtUi::saveFile(const QString &caption, const QString &folder,
+                                               const QStringList &filters)
+{
+    return QtFileChooser(m_owner).saveFile(caption, folder, filters);
 }

@@ -12,6 +12,8 @@ public:
     explicit QtUi(QWidget *owner = nullptr) : m_owner(owner) {}
     Answer message(const QString &caption, const QString &text, Buttons buttons, Icon icon) override;
     std::unique_ptr<IProgress> progress(const QString &text, int minimum, int maximum, bool cancellable) override;
+    std::optional<svc::TChosenFile> saveFile(const QString &caption, const QString &folder,
+                                             const QStringList &filters) override;
     int execWindow(QObject &window) override;
 
 private:
