@@ -1,7 +1,9 @@
 // tessaly-admin: the system's headless jobs for administrators and scripts.
 #include "app/Installation.h"
 #include "platform/Database.h"
+#include "platform/UiService.h"
 #include "query/SearchJob.h"
+#include "records/RecordJob.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +31,9 @@ const char *const kUsage =
     "  search --home DIR --business PartyMember|ApplyPartyMember|PartyOrg [--unit CODE]\n"
     "         [--where \"ITEM OPERATOR VALUE\" ... [--or] | --saved NAME] [--columns ITEM,...]\n"
     "         [--codes] [--sql]            search records; CSV (UTF-8) on standard output\n"
+    "  record --home DIR --business B --key KEY --set SET ITEM=VALUE ... [--new | --row N]\n"
+    "                                      save one row as the information sheet does; prints\n"
+    "                                      the key, or the refusing rule's message (exit 1)\n"
     "DIR defaults to $TESSALY_HOME, then the program's folder.";
 
 // Options that take no value.
@@ -160,6 +165,10 @@ int main(int argc, char **argv)
             output.open(stdout, QIODevice::WriteOnly);
             query::RunSearchJob(app.arguments().mid(2), output, err);
             return 0;
+        }
+        if (app.arguments().value(1) == QLatin1String("record")) {
+            ConsoleUi ui;
+            return records::RunRecordJob(app.arguments().mid(2), ui, out);
         }
         const Arguments args = parse(app.arguments().mid(1));
         const auto job = jobs.find(args.positional.value(0));

@@ -1,17 +1,22 @@
 #include "records/ui/InforAggregateSheet.h"
 
 #include "codes/CodeTables.h"
+#include "codes/ui/FmCodeName.h"
 #include "codes/ui/LookupComboBox.h"
 #include "metadata/CustomStructure.h"
+#include "metadata/DBField.h"
 #include "metadata/DBTable.h"
 #include "platform/Database.h"
 #include "platform/UiService.h"
 #include "records/LabelCaption.h"
+#include "records/DependentItems.h"
 #include "records/RecordCheck.h"
 #include "records/RecordSetModel.h"
+#include "records/RecordSetRules.h"
 #include "records/SheetLayout.h"
 #include "records/ui/InformationList.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,10 +25,53 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 
-const QColor EditColor(135, 206, 235); // clSkyBlue
+const QColor EditColor(135, 206, 235);     // clSkyBlue
+const QColor DisabledColor(227, 227, 227); // cl3DLight
+
+void setBaseColour(QWidget *control, const QColor &colour)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, colour);
+    control->setPalette(palette);
+}
+
+// The code window of a combo box, unless the rules refuse it; a picked code
+// becomes the box's value.
+void openCodeWindow(const TSheetContext &context, QWidget *parent, TCustomDBLookUpCombox &combo,
+                    const records::TRecordSet &set, const meta::TDBField &field, const QString &business)
+{
+    const QString name = field.FieldName.toUpper();
+    if (const QString refusal = context.hooks.Rules().RefuseCodeWindow(set, name); !refusal.isEmpty()) {
+        context.ui.information(refusal);
+        return;
+    }
+    TFmCodeName picker(context.codeTables, context.ui, parent);
+    if (picker.SelectCode(combo.KeyValue(), combo.CodeTable(), false, context.hooks.Rules().CodeFilter(set, name, business),
+                          field.Caption, name))
+        combo.SetKeyValue(picker.Code());
+}
+
+// Runs a callback when the watched widget gets the focus.
+class FocusWatcher : public QObject {
+public:
+    FocusWatcher(QWidget *watched, std::function<void()> onFocus) : QObject(watched), m_onFocus(std::move(onFocus))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            m_onFocus();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onFocus;
+};
 
 QPushButton *button(const QString &text, const QString &name, QWidget *parent)
 {
@@ -224,6 +272,18 @@ void TfmInforAggregateSheet::buildForm(int index, QWidget *page)
                 if (!m_showing && set.SetValue(name, code))
                     emit FieldOnChange(name);
             });
+            // Entering the box offers only the codes the item's filter allows.
+            new FocusWatcher(combo, [this, combo, &set, name, business] {
+                const QString filter = m_context.hooks.Rules().CodeFilter(set, name, business);
+                try {
+                    combo->NarrowToChoosable(m_context.codeTables, filter);
+                } catch (const db::Error &) {
+                    combo->NarrowToChoosable(m_context.codeTables, {}); // a filter that fails is no filter
+                }
+            });
+            connect(combo, &TCustomDBLookUpCombox::ButtonClick, this, [this, combo, &set, name, business, &field] {
+                openCodeWindow(m_context, this, *combo, set, field, business);
+            });
             control = combo;
         } else {
             auto *edit = new QLineEdit(box);
@@ -241,11 +301,8 @@ void TfmInforAggregateSheet::buildForm(int index, QWidget *page)
             control = edit;
         }
         control->setObjectName(QStringLiteral("DBEdit_") + name);
-        if (!field.IsNullable || field.IsStatRequired) {
-            QPalette palette = control->palette();
-            palette.setColor(QPalette::Base, EditColor);
-            control->setPalette(palette);
-        }
+        if (!field.IsNullable || field.IsStatRequired)
+            setBaseColour(control, EditColor);
         control->setGeometry(place.controlLeft, place.top, L::ControlWidth, L::RowHeight);
         right = std::max(right, place.controlLeft + L::ControlWidth);
         bottom = std::max(bottom, place.top + L::RowHeight);
@@ -272,6 +329,16 @@ void TfmInforAggregateSheet::buildGrid(int index, QWidget *page)
     model->SetColumns(records::BuildGridColumns(fields, true));
     m_models[size_t(index)] = model;
     grid->SetGridModel(model);
+    const QString business = m_data->Business().BusinessType;
+    records::TRecordSet &set = m_data->Set(index);
+    grid->CodeFilter = [this, &set, business](const QString &name) {
+        return m_context.hooks.Rules().CodeFilter(set, name, business);
+    };
+    connect(grid, &TInformationList::CodeWindowRequested, this,
+            [this, &set, &viewTable, business](TCustomDBLookUpCombox *combo, const QString &name) {
+                if (const meta::TCustomDBField *item = viewTable.FindField(name))
+                    openCodeWindow(m_context, this, *combo, set, *item->Field, business);
+            });
     connect(model, &QAbstractItemModel::modelReset, this, [this, grid, index] {
         const records::TRecordSet &set = m_data->Set(index);
         if (set.CurrentRow() >= 0)
@@ -304,6 +371,16 @@ void TfmInforAggregateSheet::showValues(int index)
         } else if (auto *combo = qobject_cast<TCustomDBLookUpCombox *>(control)) {
             if (combo->KeyValue() != value.trimmed())
                 combo->SetKeyValue(value.trimmed());
+        }
+    }
+    // Items that depend on others follow the values shown.
+    for (const records::TItemState &state :
+         records::DependentItemStates(set.TableName(), {}, records::TRowValues(set))) {
+        if (auto *control = m_pages[size_t(index)]->findChild<QWidget *>(QStringLiteral("DBEdit_") + state.item)) {
+            control->setEnabled(state.enabled);
+            setBaseColour(control, state.colour == records::TItemColour::Edit       ? EditColor
+                                   : state.colour == records::TItemColour::Disabled ? DisabledColor
+                                                                                   : QColor(Qt::white));
         }
     }
     m_showing = false;

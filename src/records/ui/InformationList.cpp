@@ -35,9 +35,14 @@ public:
         combo->setFrame(false);
         try {
             combo->Bind(*m_list->CodeTables(), column.field->LookupInfo->FromTable);
+            combo->NarrowToChoosable(*m_list->CodeTables(),
+                                     m_list->CodeFilter ? m_list->CodeFilter(column.fieldName) : QString());
         } catch (const std::exception &) {
             // Without its list the box still holds the code.
         }
+        const QString fieldName = column.fieldName;
+        QObject::connect(combo, &TCustomDBLookUpCombox::ButtonClick, m_list,
+                         [list = m_list, combo, fieldName] { emit list->CodeWindowRequested(combo, fieldName); });
         return combo;
     }
 

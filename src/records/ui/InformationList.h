@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QTableView>
+#include <functional>
+
+class TCustomDBLookUpCombox;
 
 namespace codes { class TCodeTables; }
 namespace records { class TGridModel; }
@@ -26,6 +29,14 @@ public:
     records::TGridModel *GridModel() const { return m_model; }
     // The visual column of a column name ("A0801", "LookUp_A0801"), or -1.
     int ColumnOf(const QString &name) const;
+
+    // The code filter of a lookup item, asked when its combo box is made;
+    // unset or empty: every choosable code.
+    std::function<QString(const QString &fieldName)> CodeFilter;
+
+signals:
+    // The in-place combo box of a lookup item asks for its code window.
+    void CodeWindowRequested(TCustomDBLookUpCombox *combo, const QString &fieldName);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

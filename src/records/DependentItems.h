@@ -1,0 +1,31 @@
+// Items whose use depends on the value of another: which are enabled, and in
+// which colour, given the record's values. The information sheet applies the
+// states to its controls when a trigger lookup changes or a record is shown.
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace records {
+
+class IRuleValues;
+
+// Normal: white; Edit: required items (sky blue); Disabled: greyed.
+enum class TItemColour { Normal, Edit, Disabled };
+
+struct TItemState {
+    QString item;
+    bool enabled = true;
+    TItemColour colour = TItemColour::Normal;
+    bool operator==(const TItemState &) const = default;
+};
+
+// The states given by the rules of the set that the trigger item drives; an
+// empty trigger evaluates every rule of the set (a record being shown).
+std::vector<TItemState> DependentItemStates(const QString &setName, const QString &trigger,
+                                            const IRuleValues &values);
+
+// Whether a change of the item re-evaluates a rule of the set.
+bool IsDependencyTrigger(const QString &setName, const QString &item);
+
+} // namespace records

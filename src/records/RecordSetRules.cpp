@@ -1,0 +1,46 @@
+#include "records/RecordSetRules.h"
+
+#include "records/CodeChoiceRules.h"
+#include "records/DateCheck.h"
+#include "records/RecordSet.h"
+#include "records/SaveRules.h"
+
+namespace records {
+
+bool TRowValues::Has(const QString &item) const
+{
+    return m_set.ColumnIndex(item) >= 0;
+}
+
+QString TRowValues::Text(const QString &item) const
+{
+    return (m_which == Edited ? m_set.Value(item) : m_set.OldValue(item)).toString().trimmed();
+}
+
+bool IsStoredRow(const TRecordSet &set)
+{
+    return set.CurrentRow() >= 0 && !set.RowAt(set.CurrentRow()).oldValues.empty();
+}
+
+bool TRecordRules::IsValidDate(const QString &fieldName, const QString &value) const
+{
+    return IsValidItemDate(fieldName, value.trimmed(), today());
+}
+
+QString TRecordRules::CheckBeforePost(const TRecordSet &set, const QString &setName) const
+{
+    const TRowValues stored(set, TRowValues::Stored);
+    return TSaveRules(m_connection, today()).Check(setName, TRowValues(set), IsStoredRow(set) ? &stored : nullptr);
+}
+
+QString TRecordRules::CodeFilter(const TRecordSet &set, const QString &fieldName, const QString &business) const
+{
+    return records::CodeFilter(business, fieldName, TRowValues(set));
+}
+
+QString TRecordRules::RefuseCodeWindow(const TRecordSet &set, const QString &fieldName) const
+{
+    return CodeWindowRefusal(fieldName, TRowValues(set));
+}
+
+} // namespace records
