@@ -2,6 +2,7 @@
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <atomic>
 
 namespace db {
@@ -29,6 +30,21 @@ Error errorFrom(const QSqlError &error, const QString &statement)
     if (message.isEmpty())
         message = error.text().trimmed();
     return Error(message, error.nativeErrorCode(), statement);
+}
+
+std::vector<QStringList> rowsAsText(Connection &connection, const QString &sql, const QVariantMap &params)
+{
+    Query query(connection, sql);
+    query.bind(params).exec();
+    std::vector<QStringList> result;
+    const int columns = query.raw().record().count();
+    while (query.next()) {
+        QStringList row;
+        for (int i = 0; i < columns; ++i)
+            row << query.text(i);
+        result.push_back(row);
+    }
+    return result;
 }
 
 Connection::Connection(const ConnectionSettings &settings)

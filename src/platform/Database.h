@@ -5,8 +5,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <stdexcept>
+#include <vector>
 
 namespace db {
 
@@ -119,5 +121,8 @@ private:
 };
 
 Error errorFrom(const QSqlError &error, const QString &statement = {});
+
+// Every row of a statement, each column as trimmed text (NULL reads empty).
+std::vector<QStringList> rowsAsText(Connection &connection, const QString &sql, const QVariantMap &params = {});
 
 } // namespace db

@@ -33,21 +33,9 @@ struct Column {
 };
 
 class StandardDatabaseTest : public DatabaseTest {
-protected:
-    // All rows of a statement, each column as trimmed text.
-    std::vector<QStringList> rows(const QString &sql, const QVariantMap &params = {})
+protected:    std::vector<QStringList> rows(const QString &sql, const QVariantMap &params = {})
     {
-        db::Query query(db(), sql);
-        query.bind(params).exec();
-        std::vector<QStringList> result;
-        const int columns = query.raw().record().count();
-        while (query.next()) {
-            QStringList row;
-            for (int i = 0; i < columns; ++i)
-                row << query.text(i);
-            result.push_back(row);
-        }
-        return result;
+        return db::rowsAsText(db(), sql, params);
     }
 
     // Physical columns of the public tables, keyed "TABLE.COLUMN" in upper case.

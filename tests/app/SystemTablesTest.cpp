@@ -19,21 +19,9 @@ namespace {
 std::string utf8(const QString &text) { return text.toUtf8().toStdString(); }
 
 class SystemTablesTest : public DatabaseTest {
-protected:
-    // Rows of a query as trimmed texts.
-    std::vector<QStringList> rows(const QString &sql, const QVariantMap &params = {})
+protected:    std::vector<QStringList> rows(const QString &sql, const QVariantMap &params = {})
     {
-        db::Query query(db(), sql);
-        query.bind(params).exec();
-        std::vector<QStringList> result;
-        const int columns = query.raw().record().count();
-        while (query.next()) {
-            QStringList row;
-            for (int i = 0; i < columns; ++i)
-                row << query.text(i);
-            result.push_back(row);
-        }
-        return result;
+        return db::rowsAsText(db(), sql, params);
     }
 
     QStringList column(const QString &sql, const QVariantMap &params = {})

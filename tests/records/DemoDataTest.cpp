@@ -33,17 +33,7 @@ DemoDataOptions smallRun(quint64 seed = 7)
 
 std::vector<QStringList> rows(db::Connection &connection, const QString &sql)
 {
-    db::Query query(connection, sql);
-    query.exec();
-    std::vector<QStringList> result;
-    const int columns = query.raw().record().count();
-    while (query.next()) {
-        QStringList row;
-        for (int i = 0; i < columns; ++i)
-            row << query.text(i);
-        result.push_back(row);
-    }
-    return result;
+    return db::rowsAsText(connection, sql);
 }
 
 qint64 count(db::Connection &connection, const QString &sql) { return connection.scalar(sql).toLongLong(); }
