@@ -4,9 +4,11 @@
 #include "platform/Database.h"
 #include "platform/UiService.h"
 #include "query/SQLBuilder.h"
+#include "query/SQLManager.h"
 #include "records/RecordEditor.h"
 #include "records/RecordListModel.h"
 #include "records/ui/InformationList.h"
+#include "records/ui/SetInfoItem.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -103,6 +105,20 @@ bool TFmBasicInfoMain::DeleteAllInformation()
     m_rows->Refresh();
     m_shownKey.clear();
     SelectRow(0);
+    return true;
+}
+
+bool TFmBasicInfoMain::SetListItems()
+{
+    const std::optional<query::TSQLBuilder> &current = m_rows->Builder();
+    if (!current || !current->Structure())
+        return false;
+    query::TSQLDBManager manager(m_context.connection, current->Structure());
+    TfmSetInfoItem window(*current, m_business.BusinessType, manager, m_context.ui, this);
+    const std::optional<query::TSQLBuilder> chosen = window.Execute();
+    if (!chosen)
+        return false;
+    SetSQLBuilder(*chosen);
     return true;
 }
 

@@ -28,6 +28,9 @@ public:
     void SelectRow(int row);
     // Deletes everything of the current record (Pro_DelInfo).
     bool DeleteAllInformation();
+    // The list settings command: the user chooses the list columns
+    // (TfmSetInfoItem); once confirmed the list is rebuilt with them.
+    bool SetListItems();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
