@@ -2,6 +2,7 @@
 // program adds (composing the search, building the statement, reading the
 // rows and writing CSV) against the same statement run straight through
 // libpq, the client library psql uses.
+#include "DemoDatabase.h"
 #include "metadata/CustomStructure.h"
 #include "metadata/StructureManager.h"
 #include "query/SQLManager.h"
@@ -17,25 +18,11 @@
 
 namespace {
 
-constexpr qint64 kPersons = 100000;
-
-// One generated database for all cases of this file, with its model loaded
-// once, as a login does.
+// The shared demo database plus what the searches need, found once.
 struct SearchDatabase {
-    SearchDatabase()
+    SearchDatabase() : demo(demoDatabase())
     {
-        TestCluster &cluster = TestCluster::instance();
-        name = cluster.createDatabase();
-        settings = cluster.settings(name);
-        settings.statementTimeoutMs = 0;
-        connection = std::make_unique<db::Connection>(settings);
-        DemoDataOptions options;
-        options.units = 300;
-        options.persons = kPersons;
-        DemoDataGenerator(*connection).generate(options);
-        connection->exec(QStringLiteral("ANALYZE"));
-        model = meta::TStructureDBManager(*connection).LoadStructure();
-        views = meta::LoadCustomStructure(*connection, *model);
+        db::Connection *connection = demo.connection.get();
         // The unit with the most members.
         unit = connection
                    ->scalar(QStringLiteral("SELECT A0160 FROM A01 WHERE A0159 IN ('4','5') GROUP BY A0160 "
@@ -46,15 +33,11 @@ struct SearchDatabase {
         request.Unit = unit;
         request.Where = {QStringLiteral("A0104 coEqual 1")};
         request.CodeTexts = true;
-        query::TSQLDBManager manager(*connection, views.get());
-        columns = std::make_unique<query::TSQLBuilder>(query::SearchColumns(manager, *views, request));
+        query::TSQLDBManager manager(*connection, demo.views.get());
+        columns = std::make_unique<query::TSQLBuilder>(query::SearchColumns(manager, *demo.views, request));
     }
 
-    QString name;
-    db::ConnectionSettings settings;
-    std::unique_ptr<db::Connection> connection;
-    std::unique_ptr<meta::TOpenStructure> model;
-    std::unique_ptr<meta::TCustomStructure> views;
+    DemoDatabase &demo;
     QString unit;    // the unit with the most members
     QString topUnit; // the whole tree
     query::TSearchRequest request;
@@ -70,8 +53,8 @@ SearchDatabase &searchDatabase()
 
 QString statementOf(SearchDatabase &d)
 {
-    query::TSQLDBManager manager(*d.connection, d.views.get());
-    query::TSQLBuilder builder = query::ComposeSearch(*d.columns, manager, *d.views, d.request, [](const QString &) {});
+    query::TSQLDBManager manager(*d.demo.connection, d.demo.views.get());
+    query::TSQLBuilder builder = query::ComposeSearch(*d.columns, manager, *d.demo.views, d.request, [](const QString &) {});
     return builder.GetSQL(d.request.CodeTexts, true, true);
 }
 
@@ -86,12 +69,12 @@ BENCHMARK(BM_BuildSearchStatement)->Unit(benchmark::kMillisecond);
 // The program's search: compose, build, run through Qt SQL, write CSV.
 qint64 searchThroughProgram(SearchDatabase &d)
 {
-    query::TSQLDBManager manager(*d.connection, d.views.get());
-    query::TSQLBuilder builder = query::ComposeSearch(*d.columns, manager, *d.views, d.request, [](const QString &) {});
+    query::TSQLDBManager manager(*d.demo.connection, d.demo.views.get());
+    query::TSQLBuilder builder = query::ComposeSearch(*d.columns, manager, *d.demo.views, d.request, [](const QString &) {});
     const QString statement = builder.GetSQL(d.request.CodeTexts, true, true);
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    return query::WriteCsv(*d.connection, statement, query::FieldCaptions(builder), out);
+    return query::WriteCsv(*d.demo.connection, statement, query::FieldCaptions(builder), out);
 }
 
 // The same statement as psql runs it: one PQexec, every value read.
@@ -117,9 +100,9 @@ void BM_SearchProgramVersusLibpq(benchmark::State &state)
     d.request.Unit = state.range(0) == 0 ? d.unit : d.topUnit;
     const QByteArray statement = statementOf(d).toUtf8();
     const QByteArray conninfo = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
-                                    .arg(d.settings.host)
-                                    .arg(d.settings.port)
-                                    .arg(d.settings.database, d.settings.user, d.settings.password)
+                                    .arg(d.demo.settings.host)
+                                    .arg(d.demo.settings.port)
+                                    .arg(d.demo.settings.database, d.demo.settings.user, d.demo.settings.password)
                                     .toUtf8();
     PGconn *pg = PQconnectdb(conninfo.constData());
     if (PQstatus(pg) != CONNECTION_OK) {

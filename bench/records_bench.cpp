@@ -1,5 +1,6 @@
 // Opening a person's sheet data (every set of the member view) and saving
 // one item, on a database of 100,000 generated persons.
+#include "DemoDatabase.h"
 #include "metadata/CustomStructure.h"
 #include "metadata/OpenStructure.h"
 #include "metadata/StructureManager.h"
@@ -12,35 +13,17 @@
 
 namespace {
 
-constexpr qint64 kPersons = 100000;
-
+// The shared demo database plus a member in the middle of the key order.
 struct RecordsDatabase {
-    RecordsDatabase()
+    RecordsDatabase() : demo(demoDatabase())
     {
-        ensureCoreApplication();
-        TestCluster &cluster = TestCluster::instance();
-        name = cluster.createDatabase();
-        db::ConnectionSettings settings = cluster.settings(name);
-        settings.statementTimeoutMs = 0;
-        connection = std::make_unique<db::Connection>(settings);
-        DemoDataOptions options;
-        options.units = 300;
-        options.persons = kPersons;
-        DemoDataGenerator(*connection).generate(options);
-        connection->exec(QStringLiteral("ANALYZE"));
-        model = meta::TStructureDBManager(*connection).LoadStructure();
-        views = meta::LoadCustomStructure(*connection, *model);
-        // A member in the middle of the key order.
-        person = connection
+        person = demo.connection
                      ->scalar(QStringLiteral("SELECT A0000 FROM A01 WHERE A0159 IN ('4','5') ORDER BY A0000 "
                                              "OFFSET 30000 LIMIT 1"))
                      .toString();
     }
 
-    QString name;
-    std::unique_ptr<db::Connection> connection;
-    std::unique_ptr<meta::TOpenStructure> model;
-    std::unique_ptr<meta::TCustomStructure> views;
+    DemoDatabase &demo;
     QString person;
 };
 
@@ -53,13 +36,13 @@ RecordsDatabase &recordsDatabase()
 void BM_OpenPersonSheet(benchmark::State &state)
 {
     RecordsDatabase &d = recordsDatabase();
-    const meta::TCustomBusiness &view = *d.views->FindBusiness(QStringLiteral("PartyMember"));
+    const meta::TCustomBusiness &view = *d.demo.views->FindBusiness(QStringLiteral("PartyMember"));
     for (auto _ : state) {
         records::TInfoSheetData sheet(view);
         sheet.SetKey(d.person);
         int rows = 0;
         for (int i = 0; i < sheet.SetCount(); ++i)
-            rows += sheet.Load(*d.connection, i).RowCount();
+            rows += sheet.Load(*d.demo.connection, i).RowCount();
         benchmark::DoNotOptimize(rows);
     }
     state.counters["sets"] = view.TableCount();
@@ -72,13 +55,13 @@ void BM_SaveOneItem(benchmark::State &state)
     RecordsDatabase &d = recordsDatabase();
     const QString table = QString::fromLatin1(state.range(0) ? "A08" : "A01");
     const QString item = QString::fromLatin1(state.range(0) ? "A0854" : "A0124");
-    records::TRecordSet set(*d.model->FindTable(table), QStringLiteral("A0000"));
-    set.Open(*d.connection, d.person);
+    records::TRecordSet set(*d.demo.model->FindTable(table), QStringLiteral("A0000"));
+    set.Open(*d.demo.connection, d.person);
     if (set.RowCount() == 0) {
         state.SkipWithError("the person has no row in the set");
         return;
     }
-    records::TRecordWriter writer(*d.connection, {});
+    records::TRecordWriter writer(*d.demo.connection, {});
     int n = 0;
     for (auto _ : state) {
         set.SetValue(item, QStringLiteral("2001%1").arg(n++ % 10000, 4, 10, QLatin1Char('0')));
