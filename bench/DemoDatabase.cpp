@@ -4,6 +4,15 @@
 #include "records/DemoData.h"
 #include "support/TestCluster.h"
 
+#include <algorithm>
+
+qint64 DemoDatabase::RequestedPersons()
+{
+    bool ok = false;
+    const qint64 requested = qEnvironmentVariable("TESSALY_BENCH_PERSONS").toLongLong(&ok);
+    return ok && requested > 0 ? requested : Persons;
+}
+
 DemoDatabase &demoDatabase()
 {
     static DemoDatabase database = [] {
@@ -15,8 +24,9 @@ DemoDatabase &demoDatabase()
         d.settings.statementTimeoutMs = 0;
         d.connection = std::make_unique<db::Connection>(d.settings);
         DemoDataOptions options;
-        options.units = 300;
-        options.persons = DemoDatabase::Persons;
+        d.persons = DemoDatabase::RequestedPersons();
+        options.units = int(std::max<qint64>(300, d.persons / 500));
+        options.persons = d.persons;
         DemoDataGenerator(*d.connection).generate(options);
         d.connection->exec(QStringLiteral("ANALYZE"));
         d.model = meta::TStructureDBManager(*d.connection).LoadStructure();
