@@ -35,7 +35,32 @@ std::optional<TMemberChangeProblem> problem(const char *message, TMemberChangeFi
     return TMemberChangeProblem{QString::fromUtf8(message), field};
 }
 
+const TChangeKind LeavingKinds[] = {
+    {"开除党籍", "251"},
+    {"预备期满被取消预备党员资格", "221"},
+    {"预备期未满被取消预备党员资格", "222"},
+    {"劝退除名", "241"},
+    {"劝退不退除名", "242"},
+    {"退党除名", "232"},
+    {"自行脱党除名", "231"},
+};
+
+const TChangeKind DeathKinds[] = {{"其他死亡", "213"}, {"因公死亡", "212"}, {"牺牲", "211"}};
+
 } // namespace
+
+std::span<const TChangeKind> ChangeKinds(TStatusChange change)
+{
+    switch (change) {
+    case TStatusChange::LeaveParty:
+        return LeavingKinds;
+    case TStatusChange::Death:
+        return DeathKinds;
+    case TStatusChange::StopMembership:
+        break;
+    }
+    return {};
+}
 
 TPartyMemberChange::TPartyMemberChange(db::Connection &connection, IUiService &ui, IMemberChangeLog &log,
                                        const records::IRecordRules &rules)

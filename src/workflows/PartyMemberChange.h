@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <optional>
+#include <span>
 
 class IUiService;
 namespace db { class Connection; }
@@ -33,6 +34,16 @@ struct TMemberChangeInput {
     QString authority = {};      // approving authority
     QString authorityLevel = {}; // KZ53 code
 };
+
+// A type the page offers as a radio button, with the C0231 code it writes.
+struct TChangeKind {
+    const char *caption;
+    const char *code;
+};
+
+// The types of leaving or of death in the page's order; none for suspension,
+// whose type is fixed.
+std::span<const TChangeKind> ChangeKinds(TStatusChange change);
 
 enum class TMemberChangeField { Date, Type, Reason, Authority, AuthorityLevel };
 
