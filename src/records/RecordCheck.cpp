@@ -3,7 +3,6 @@
 #include "codes/PinyinDictionary.h"
 #include "metadata/CustomStructure.h"
 #include "metadata/DBField.h"
-#include "platform/DateText.h"
 #include "records/RecordHooks.h"
 #include "records/RecordSet.h"
 
@@ -35,18 +34,12 @@ TCheckFailure CheckRecord(const TRecordSet &set, const meta::TCustomDBTable &vie
     return {};
 }
 
-void CompleteDerivedItems(TRecordSet &set)
-{
-    if (set.TableName() == QLatin1String("A14") && set.ColumnIndex(QStringLiteral("A1407")) >= 0)
-        set.SetValue(QStringLiteral("A1407"), svc::CompleteYearMonth(set.Text(QStringLiteral("A1407A"))));
-}
-
 bool UpdateNameInitials(TRecordSet &set, const codes::TPinyinDictionary &dictionary)
 {
     const QString name = set.Text(QStringLiteral("A0101"));
     if (name.isEmpty() || set.ColumnIndex(QStringLiteral("AKKY")) < 0)
         return false;
-    const QString initials = dictionary.Initials(name);
+    const QString initials = dictionary.Initials(name).toUpper();
     if (initials == set.Text(QStringLiteral("AKKY")))
         return false;
     return set.SetValue(QStringLiteral("AKKY"), initials);

@@ -2,6 +2,8 @@
 // program fills in itself before saving.
 #pragma once
 
+#include "records/PersonPostValues.h" // CompleteDerivedItems, run with the check before a save
+
 #include <QString>
 
 namespace meta { class TCustomDBTable; }
@@ -23,11 +25,8 @@ struct TCheckFailure {
 // manages are not checked.
 TCheckFailure CheckRecord(const TRecordSet &set, const meta::TCustomDBTable &viewTable, const IRecordRules &rules);
 
-// Items derived from others of the same row before a save: A14's A1407 from
-// A1407A (a year and month gets day 15, as everywhere A1407 is derived).
-void CompleteDerivedItems(TRecordSet &set);
-
-// The name initials of A01: AKKY follows A0101; true when it changed.
+// The name initials of A01: AKKY follows A0101, in upper case (the name
+// search compares it with the upper-cased text); true when it changed.
 bool UpdateNameInitials(TRecordSet &set, const codes::TPinyinDictionary &dictionary);
 
 } // namespace records

@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "platform/UiService.h"
 #include "records/ProcedureCall.h"
+#include "records/PersonPostValues.h"
 #include "records/RecordCheck.h"
 #include "records/RecordSet.h"
 #include "records/RecordWriter.h"
@@ -35,6 +36,8 @@ bool TRecordEditor::Post(TRecordSet &set, const meta::TCustomDBTable &viewTable,
         m_ui.information(QStringLiteral("列表没有信息,不能保存修改!"));
         return false;
     }
+    // Derived items first: the checks see them as they will be stored.
+    CompleteDerivedItems(set);
     if (const TCheckFailure failure = CheckRecord(set, viewTable, m_hooks.Rules())) {
         m_ui.information(failure.message);
         return false;
@@ -43,13 +46,36 @@ bool TRecordEditor::Post(TRecordSet &set, const meta::TCustomDBTable &viewTable,
         m_ui.information(message);
         return false;
     }
-    CompleteDerivedItems(set);
     try {
         TRecordWriter(m_connection, m_hooks).Post(set);
-        return true;
     } catch (const std::exception &error) {
         ReportFailure(error);
         return false;
+    }
+    if (const QStringList changed = ItemsChangedAfterPost(set.TableName()); !changed.isEmpty())
+        ReloadKeepingCurrent(set, changed);
+    return true;
+}
+
+void TRecordEditor::ReloadKeepingCurrent(TRecordSet &set, const QStringList &changedItems)
+{
+    const std::vector<QVariant> posted = set.RowAt(set.CurrentRow()).values;
+    try {
+        set.Open(m_connection, set.Key());
+    } catch (const db::Error &error) {
+        m_ui.warning(error.message());
+        return;
+    }
+    // The saved row is the one holding what was saved, apart from the items
+    // changed after the save.
+    for (int r = 0; r < set.RowCount(); ++r) {
+        bool same = true;
+        for (int c = 0; c < set.Columns().size() && same; ++c)
+            same = changedItems.contains(set.Columns()[c]) || SameValue(set.ValueAt(r, c), posted[size_t(c)]);
+        if (same) {
+            set.SetCurrentRow(r);
+            return;
+        }
     }
 }
 

@@ -19,8 +19,8 @@ public:
                   TPostErrorTexts texts = TPostErrorTexts::Host);
 
     // The checks before a save, each failure shown and ending the save: an
-    // empty list (the host's), the required/format check, the save-time
-    // rules; then the write. True when the row was stored (or had nothing
+    // empty list (the host's), then (after the derived items are completed)
+    // the required/format check and the save-time rules; then the write. True when the row was stored (or had nothing
     // pending). A failed save keeps the user's input.
     bool Post(TRecordSet &set, const meta::TCustomDBTable &viewTable, bool listHasRows = true);
     // Asks "确定要删除吗？"; deletes the current row and keeps the set's
@@ -41,6 +41,9 @@ public:
     void ReportFailure(const std::exception &error);
 
 private:
+    // Reads the set again after a save that changed other rows of it too.
+    void ReloadKeepingCurrent(TRecordSet &set, const QStringList &changedItems);
+
     db::Connection &m_connection;
     IUiService &m_ui;
     TRecordHooks m_hooks;

@@ -2,6 +2,7 @@
 
 #include "records/CodeChoiceRules.h"
 #include "records/DateCheck.h"
+#include "records/PersonPostValues.h"
 #include "records/RecordSet.h"
 #include "records/SaveRules.h"
 
@@ -41,6 +42,12 @@ QString TRecordRules::CodeFilter(const TRecordSet &set, const QString &fieldName
 QString TRecordRules::RefuseCodeWindow(const TRecordSet &set, const QString &fieldName) const
 {
     return CodeWindowRefusal(fieldName, TRowValues(set));
+}
+
+void TRecordRules::AfterPost(db::Connection &connection, const TRecordSet &set, const QString &setName) const
+{
+    if (setName.compare(QLatin1String("A98"), Qt::CaseInsensitive) == 0)
+        ClosePreviousPost(connection, set.Key());
 }
 
 } // namespace records

@@ -40,6 +40,8 @@ public:
     QString CheckBeforePost(const TRecordSet &set, const QString &setName) const override;
     QString CodeFilter(const TRecordSet &set, const QString &fieldName, const QString &business) const override;
     QString RefuseCodeWindow(const TRecordSet &set, const QString &fieldName) const override;
+    // A98: the previous work post is closed with the latest start date.
+    void AfterPost(db::Connection &connection, const TRecordSet &set, const QString &setName) const override;
 
 private:
     QDate today() const { return m_today.isValid() ? m_today : QDate::currentDate(); }

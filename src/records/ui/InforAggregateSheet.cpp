@@ -92,14 +92,14 @@ TfmInforAggregateSheet::TfmInforAggregateSheet(const TSheetContext &context, QWi
     m_delete = button(QStringLiteral("删  除"), QStringLiteral("DataSetDelete"), this);
     m_save = button(QStringLiteral("保  存"), QStringLiteral("DataSetPost"), this);
     m_undo = button(QStringLiteral("撤  销"), QStringLiteral("DataSetCancel"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
+    m_buttonRow = new QHBoxLayout;
+    m_buttonRow->addStretch();
     for (QPushButton *b : {m_add, m_delete, m_save, m_undo})
-        buttons->addWidget(b);
+        m_buttonRow->addWidget(b);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabs, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(m_buttonRow);
 
     connect(m_add, &QPushButton::clicked, this, &TfmInforAggregateSheet::Add);
     connect(m_delete, &QPushButton::clicked, this, &TfmInforAggregateSheet::Delete);
@@ -408,10 +408,20 @@ void TfmInforAggregateSheet::Undo()
         m_editor.Cancel(*set);
 }
 
+void TfmInforAggregateSheet::AddButton(QPushButton *button)
+{
+    m_buttonRow->insertWidget(m_buttonRow->indexOf(m_add), button);
+}
+
+void TfmInforAggregateSheet::DisableOwnAdd(const QString &tableName)
+{
+    m_noOwnAdd << tableName.toUpper();
+}
+
 bool TfmInforAggregateSheet::Add()
 {
     records::TRecordSet *set = CurrentSet();
-    if (!set || m_data->Key().isEmpty() || !m_editor.AskToSave(*set, m_data->ViewTable(CurrentTab()), m_listHasRows))
+    if (!set || m_noOwnAdd.contains(CurrentTableName()) || m_data->Key().isEmpty() || !m_editor.AskToSave(*set, m_data->ViewTable(CurrentTab()), m_listHasRows))
         return false;
     if (set->IsModified())
         return false;

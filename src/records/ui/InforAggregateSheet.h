@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
 class QPushButton;
 class QTabWidget;
 namespace codes { class TCodeTables; }
@@ -48,6 +49,13 @@ public:
     // Whether the host's list has a row to save into.
     void SetListHasRows(bool has) { m_listHasRows = has; }
 
+    // For screens that add work of their own: a button joins the button row
+    // before the standard ones (the caller shows it on the tabs it serves,
+    // following PgCtrlTableOnChange).
+    void AddButton(QPushButton *button);
+    // "增  加" does nothing on the set's tab: its rows are added another way.
+    void DisableOwnAdd(const QString &tableName);
+
 signals:
     void PgCtrlTableOnChange(int index);
     void FieldOnChange(const QString &fieldName);
@@ -72,6 +80,8 @@ private:
     QPushButton *m_delete;
     QPushButton *m_save;
     QPushButton *m_undo;
+    QHBoxLayout *m_buttonRow;
+    QStringList m_noOwnAdd;
     std::vector<QWidget *> m_pages;
     std::vector<records::TRecordSetModel *> m_models;
     int m_shownTab = -1;
