@@ -136,4 +136,25 @@ QString TSQLCondition::GetConditionText(const IOperatorTexts &texts) const
         + (DisplayValue.isEmpty() ? Value : DisplayValue) + RightBracket + linkText(Link);
 }
 
+std::shared_ptr<TSQLCondition> BracketedCondition(meta::TDBField *item, TConditionOperator op, const QString &value)
+{
+    auto condition = std::make_shared<TSQLCondition>(item);
+    condition->Operator = op;
+    condition->Value = value;
+    condition->LeftBracket = QStringLiteral("(");
+    condition->RightBracket = QStringLiteral(")");
+    return condition;
+}
+
+QString EscapeLikeText(const QString &text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped.append(u'\\');
+        escaped.append(c);
+    }
+    return escaped;
+}
+
 } // namespace query

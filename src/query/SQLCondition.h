@@ -72,4 +72,11 @@ private:
     QString valueList() const;
 };
 
+// A condition of its own in brackets, joined with AND.
+std::shared_ptr<TSQLCondition> BracketedCondition(meta::TDBField *item, TConditionOperator op, const QString &value);
+
+// Typed text for a "contains" or "begins with" test: the pattern characters
+// "%", "_" and the escape "\\" stand for themselves.
+QString EscapeLikeText(const QString &text);
+
 } // namespace query

@@ -65,17 +65,6 @@ std::shared_ptr<TSQLCondition> typedCondition(const meta::TCustomBusiness &view,
     return condition;
 }
 
-// An extra condition of its own in brackets, joined with AND.
-std::shared_ptr<TSQLCondition> fixedCondition(meta::TDBField *item, TConditionOperator op, const QString &value)
-{
-    auto condition = std::make_shared<TSQLCondition>(item);
-    condition->Operator = op;
-    condition->Value = value;
-    condition->LeftBracket = QStringLiteral("(");
-    condition->RightBracket = QStringLiteral(")");
-    return condition;
-}
-
 meta::TDBField *modelItem(const meta::TCustomStructure &views, const char *table, const char *field)
 {
     meta::TDBField *item = views.Structure->FindField(QString::fromLatin1(table), QString::fromLatin1(field));
@@ -203,11 +192,11 @@ TSQLBuilder ComposeSearch(const TSQLBuilder &columns, ISQLManager &manager, cons
 
     const bool persons = request.Business != QLatin1String("PartyOrg");
     if (persons)
-        builder.AddCondition(fixedCondition(modelItem(views, "A01", "A0159"), coIn,
+        builder.AddCondition(BracketedCondition(modelItem(views, "A01", "A0159"), coIn,
                                             request.Business == QLatin1String("PartyMember") ? QStringLiteral("4,5")
                                                                                            : QStringLiteral("1,2,3")));
     if (!request.Unit.isEmpty())
-        builder.AddCondition(fixedCondition(modelItem(views, "D01", "D0107"), coLeftContain, request.Unit));
+        builder.AddCondition(BracketedCondition(modelItem(views, "D01", "D0107"), coLeftContain, request.Unit));
 
     // Sorted as the management lists are, by those of their sort items that
     // are selected as they are (DISTINCT sorts only by selected columns).

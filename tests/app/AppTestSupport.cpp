@@ -1,8 +1,5 @@
 #include "app/AppTestSupport.h"
 
-#include "app/Scrambler.h"
-#include "support/TestCluster.h"
-
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -11,40 +8,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
-
-namespace {
-
-QString sourceFlashForm()
-{
-    return QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(QStringLiteral("../../FlashForm"));
-}
-
-} // namespace
-
-TestInstallation::TestInstallation(const QString &database, TVersionType kind, const QString &server)
-{
-    const std::vector<std::pair<const char *, QString>> keys = {
-        {"ServerName", server},
-        {"PORT", QString::number(TestCluster::instance().port())},
-        {"Database", database},
-        {"LogId", QStringLiteral("SYSTEM")},
-        {"LogPassword", scrambler::scramble(QStringLiteral("TOLVERN"))},
-        {"VersionType", scrambler::scramble(versionTypeName(kind))},
-    };
-    for (const auto &[key, value] : keys)
-        TConfiguration::writeKey(path(), QLatin1String(key), value);
-    QFile::link(QDir(sourceFlashForm()).canonicalPath(), QDir(path()).filePath(QStringLiteral("FlashForm")));
-}
-
-TConfiguration TestInstallation::configuration() const
-{
-    return TConfiguration::read(path(), TConfiguration::Program::Main);
-}
-
-void TestInstallation::removeIni() const
-{
-    QFile::remove(QDir(path()).filePath(QLatin1String(TConfiguration::FileName)));
-}
 
 void insertOrganisation(db::Connection &connection, const QString &code, const QString &name, const QString &parent)
 {

@@ -3,26 +3,11 @@
 // playing the user in the program's windows.
 #pragma once
 
-#include "app/Configuration.h"
 #include "platform/Database.h"
+#include "support/TestInstallation.h"
 
-#include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
-
-class TestInstallation {
-public:
-    // statistics.ini for the database on the test cluster; the shell pages
-    // are those of the source tree.
-    TestInstallation(const QString &database, TVersionType kind, const QString &server = QStringLiteral("localhost"));
-
-    QString path() const { return m_dir.path(); }
-    TConfiguration configuration() const;
-    void removeIni() const;
-
-private:
-    QTemporaryDir m_dir;
-};
 
 void insertOrganisation(db::Connection &connection, const QString &code, const QString &name, const QString &parent);
 

@@ -204,17 +204,15 @@ TEST_F(ShellTest, ShellPageLinksSendTheCommands)
     ASSERT_TRUE(window.open(TVersionType::vtSingle));
     window.show();
     auto *page = window.findChild<QTextBrowser *>(QStringLiteral("FlashJacket"));
-    ui.driveWindows([](QObject &screen) {
-        EXPECT_EQ(qobject_cast<QWidget *>(&screen)->windowTitle(), QStringLiteral("报表设计"));
+    QStringList titles;
+    ui.driveWindows([&](QObject &screen) {
+        titles << qobject_cast<QWidget *>(&screen)->windowTitle();
         return 0;
     });
     for (const char *command : {"2", "5"})
         emit page->anchorClicked(QUrl(QStringLiteral("fscommand:%1?show").arg(QLatin1String(command))));
-    auto *members = window.findChild<QDialog *>(QStringLiteral("fmPMManage"));
-    ASSERT_NE(members, nullptr);
-    EXPECT_TRUE(members->isVisible());
-    EXPECT_EQ(members->windowTitle(), QStringLiteral("党员信息管理"));
-    EXPECT_EQ(ui.windows(), QStringList{QStringLiteral("FrmRptDesign")});
+    EXPECT_EQ(ui.windows(), (QStringList{QStringLiteral("fmPMManage"), QStringLiteral("FrmRptDesign")}));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("党员信息管理"), QStringLiteral("报表设计")}));
     emit page->anchorClicked(QUrl(QStringLiteral("fscommand:7?show")));
     EXPECT_FALSE(window.isVisible());
 

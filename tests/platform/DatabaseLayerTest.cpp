@@ -188,9 +188,9 @@ TEST_F(CompatibilityTest, UnitRangeFollowsTheSessionSetting)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT uf_isinunitrange('001')")).toString(), QStringLiteral("0"));
 }
 
-TEST_F(CompatibilityTest, RoutinesWithoutRecordTablesRefuseInsteadOfPretending)
+TEST_F(CompatibilityTest, RoutinesThatCannotDoTheirWorkRefuseInsteadOfPretending)
 {
-    for (const char *call : {"CALL Pro_DelInfo('x', 'PARTYMEMBER')", "CALL PRO_CLEARINFO()"})
+    for (const char *call : {"CALL Pro_DelInfo('x', 'NOSUCHVIEW')", "CALL PRO_CLEARINFO()"})
         EXPECT_THROW(db().exec(QLatin1String(call)), db::Error) << call;
 }
 

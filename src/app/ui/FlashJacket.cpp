@@ -1,14 +1,20 @@
 #include "app/ui/FlashJacket.h"
 
 #include "app/DataModule.h"
+#include "app/RunStructure.h"
 #include "app/ui/Placeholder.h"
+#include "platform/Database.h"
+#include "records/ui/ManageModule.h"
 #include "platform/UiService.h"
 
 #include <QFileInfo>
 #include <QTextBrowser>
 
+TfrmFlashJacket::~TfrmFlashJacket() = default;
+
 TfrmFlashJacket::TfrmFlashJacket(TDMComPty &dataModule, IUiService &ui, const TSystemInfo &info, QWidget *parent)
-    : QMainWindow(parent), m_ui(ui), m_folder(dataModule.programFolder()),
+    : QMainWindow(parent), m_ui(ui), m_info(info), m_connection(*dataModule.ADOConParty),
+      m_folder(dataModule.programFolder()),
       m_shell(*dataModule.ADOConParty, m_folder, ui, info, *this)
 {
     setObjectName(QStringLiteral("frmFlashJacket"));
@@ -40,6 +46,19 @@ bool TfrmFlashJacket::open(TVersionType kind)
 
 void TfrmFlashJacket::openScreen(const TShellScreen &screen)
 {
+    if (const auto kind = manageKind(screen.className)) {
+        if (!m_manage) {
+            try {
+                RunStructure().load(m_connection); // already loaded by the login
+            } catch (const db::Error &error) {
+                m_ui.warning(error.message());
+                return;
+            }
+            m_manage = std::make_unique<TManageModule>(m_connection, m_ui, m_info, *RunStructure().Views(), m_folder);
+        }
+        m_manage->Open(*kind, {}, this);
+        return;
+    }
     if (screen.modal) {
         TFmPlaceholder window(screen, this);
         m_ui.execWindow(window);
@@ -51,3 +70,12 @@ void TfrmFlashJacket::openScreen(const TShellScreen &screen)
 }
 
 void TfrmFlashJacket::closeShell() { close(); }
+
+std::optional<records::TManageKind> TfrmFlashJacket::manageKind(const QString &className)
+{
+    for (records::TManageKind kind : {records::TManageKind::Org, records::TManageKind::Member,
+                                      records::TManageKind::Applicant})
+        if (records::ManageScreen(kind).className == className)
+            return kind;
+    return std::nullopt;
+}

@@ -4,15 +4,22 @@
 
 #include "app/Shell.h"
 
+#include "records/ManageLists.h"
+
 #include <QMainWindow>
+#include <memory>
+#include <optional>
 
 class QTextBrowser;
 class TDMComPty;
+class TManageModule;
+namespace db { class Connection; }
 
 class TfrmFlashJacket : public QMainWindow, public IShellHost {
     Q_OBJECT
 public:
     TfrmFlashJacket(TDMComPty &dataModule, IUiService &ui, const TSystemInfo &info, QWidget *parent = nullptr);
+    ~TfrmFlashJacket() override;
 
     // Caption and page of the kind; false (and the message shown) when the
     // page is missing.
@@ -22,8 +29,15 @@ public:
     void closeShell() override;
 
 private:
+    // The management screen a shell command names, if it is one.
+    static std::optional<records::TManageKind> manageKind(const QString &className);
+
     IUiService &m_ui;
+    const TSystemInfo &m_info;
+    db::Connection &m_connection;
     QString m_folder;
     TShell m_shell;
     QTextBrowser *m_page;
+    // Made at the first management screen, kept for the run.
+    std::unique_ptr<TManageModule> m_manage;
 };

@@ -1,6 +1,7 @@
 #include "app/ui/Placeholder.h"
 
 #include "app/Shell.h"
+#include "records/ManageLists.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -11,7 +12,7 @@ TFmPlaceholder::TFmPlaceholder(const TShellScreen &screen, QWidget *parent) : QD
     setObjectName(screen.className.mid(1));
     setWindowTitle(screen.caption);
     resize(640, 400);
-    auto *note = new QLabel(QStringLiteral("“%1”将在后续版本中提供。").arg(screen.caption), this);
+    auto *note = new QLabel(records::NotYetProvided(screen.caption), this);
     note->setAlignment(Qt::AlignCenter);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(note);

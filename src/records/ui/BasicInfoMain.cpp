@@ -29,16 +29,19 @@ TFmBasicInfoMain::TFmBasicInfoMain(const TSheetContext &context, const meta::TCu
     m_sheet = new TfmInforAggregateSheet(context, this);
     m_sheet->SetBusiness(business);
 
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(m_list);
-    splitter->addWidget(m_sheet);
-    splitter->setStretchFactor(1, 2);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(splitter);
+    m_body = new QSplitter(Qt::Vertical, this);
+    m_body->addWidget(m_list);
+    m_body->addWidget(m_sheet);
+    m_body->setStretchFactor(1, 2);
+    m_layout = new QVBoxLayout(this);
+    m_layout->addWidget(m_body);
 
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TFmBasicInfoMain::InformationListTitleClick);
     connect(m_sheet, &TfmInforAggregateSheet::Saved, this, &TFmBasicInfoMain::RefreshAfterSave);
+    connect(m_rows, &records::TRecordListModel::FetchFailed, this, [this](const QString &message) {
+        m_context.ui.warning(message);
+    });
 }
 
 void TFmBasicInfoMain::SetSQLBuilder(const query::TSQLBuilder &builder)
@@ -86,7 +89,11 @@ void TFmBasicInfoMain::InformationListTitleClick(int column)
     m_list->horizontalHeader()->setSortIndicatorShown(true);
     m_list->horizontalHeader()->setSortIndicator(column, m_rows->SortDescending() ? Qt::DescendingOrder
                                                                                     : Qt::AscendingOrder);
-    SelectRow(std::max(0, m_rows->RowOfKey(key)));
+    try {
+        SelectRow(std::max(0, m_rows->LocateKey(key)));
+    } catch (const db::Error &error) {
+        m_context.ui.warning(error.message());
+    }
 }
 
 bool TFmBasicInfoMain::DeleteAllInformation()

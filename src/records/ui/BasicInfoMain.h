@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+class QSplitter;
+class QVBoxLayout;
 class TInformationList;
 namespace query { class TSQLBuilder; }
 namespace records { class TRecordListModel; }
@@ -34,9 +36,18 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    const TSheetContext &Context() const { return m_context; }
+    const meta::TCustomBusiness &Business() const { return m_business; }
+    // The list above the sheet; screens place it beside their own controls.
+    QSplitter *Body() const { return m_body; }
+    QVBoxLayout *MainLayout() const { return m_layout; }
+    // The key of the record the sheet shows.
+    const QString &ShownKey() const { return m_shownKey; }
+    // Forgets the shown record, so the next row change loads the sheet again.
+    void ForgetShownKey() { m_shownKey.clear(); }
+    void QryInfoListAfterScroll();
 
 private:
-    void QryInfoListAfterScroll();
     void InformationListTitleClick(int column);
 
     TSheetContext m_context;
@@ -45,4 +56,6 @@ private:
     records::TRecordListModel *m_rows;
     TfmInforAggregateSheet *m_sheet;
     QString m_shownKey;
+    QSplitter *m_body;
+    QVBoxLayout *m_layout;
 };
