@@ -59,6 +59,24 @@ struct ListDatabase {
     QString lastKey; // of the last row of the list
 };
 
+// One statement through psql with \timing on; 0 when psql fails.
+double psqlMilliseconds(const db::ConnectionSettings &s, const QString &statement)
+{
+    QProcess psql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), s.password);
+    psql.setProcessEnvironment(env);
+    psql.start(QStringLiteral("psql"),
+               {QStringLiteral("-h"), s.host, QStringLiteral("-p"), QString::number(s.port), QStringLiteral("-U"), s.user,
+                QStringLiteral("-d"), s.database, QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                QStringLiteral("-c"), QStringLiteral("\\timing on"), QStringLiteral("-c"), statement});
+    if (!psql.waitForFinished(600000))
+        return 0;
+    const auto match =
+        QRegularExpression(QStringLiteral("Time: ([0-9.]+) ms")).match(QString::fromUtf8(psql.readAllStandardOutput()));
+    return match.hasMatch() ? match.captured(1).toDouble() : 0;
+}
+
 ListDatabase &listDatabase()
 {
     static ListDatabase database;
@@ -76,6 +94,12 @@ void BM_OpenMemberListPaged(benchmark::State &state)
     state.counters["persons"] = double(d.demo.persons);
     state.counters["records"] = double(model.RecordCount());
     state.counters["rows_read"] = model.rowCount();
+    // What the open asks of the server, run by psql: the count and the first page.
+    state.counters["psql_count_ms"] =
+        psqlMilliseconds(d.demo.settings, QStringLiteral("SELECT COUNT(*) FROM (") + model.Statement()
+                                              + QStringLiteral(") AS LISTROWS"));
+    state.counters["psql_page_ms"] =
+        psqlMilliseconds(d.demo.settings, model.Statement() + QStringLiteral(" LIMIT %1").arg(model.rowCount()));
 }
 BENCHMARK(BM_OpenMemberListPaged)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
@@ -149,22 +173,7 @@ void BM_WholeListThroughLibpq(benchmark::State &state)
     state.counters["rows"] = rows;
 
     // The same statement through psql with \timing, once, for the record.
-    QProcess psql;
-    psql.setProcessEnvironment([&s] {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PGPASSWORD"), s.password);
-        return env;
-    }());
-    psql.start(QStringLiteral("psql"),
-               {QStringLiteral("-h"), s.host, QStringLiteral("-p"), QString::number(s.port), QStringLiteral("-U"), s.user,
-                QStringLiteral("-d"), s.database, QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                QStringLiteral("-c"), QStringLiteral("\\timing on"), QStringLiteral("-c"), model.Statement()});
-    if (psql.waitForFinished(600000)) {
-        const auto match = QRegularExpression(QStringLiteral("Time: ([0-9.]+) ms"))
-                               .match(QString::fromUtf8(psql.readAllStandardOutput()));
-        if (match.hasMatch())
-            state.counters["psql_ms"] = match.captured(1).toDouble();
-    }
+    state.counters["psql_ms"] = psqlMilliseconds(s, model.Statement());
 }
 BENCHMARK(BM_WholeListThroughLibpq)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 

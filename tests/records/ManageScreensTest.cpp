@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -299,4 +300,25 @@ TEST_F(ManageScreensTest, ASearchResultOpensOnlyWithRowsAndSavesEveryRow)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(saved.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), total + 1); // the titles and every member
+}
+
+TEST_F(ManageScreensTest, TheStatusChangesOpenForTheCurrentMemberOrForAChoice)
+{
+    auto screen = Open(TManageKind::Member, TopUnit());
+    const QString name =
+        screen->QryInfoList()->index(0, screen->QryInfoList()->ColumnOf(QStringLiteral("A0101"))).data().toString();
+    QStringList pages;
+    QStringList headings;
+    ui.driveWindows([&](QObject &window) {
+        pages << window.findChild<QStackedWidget *>(QStringLiteral("Pages"))->currentWidget()->objectName();
+        headings << window.findChild<QLabel *>(QStringLiteral("LabelHeading"))->text();
+        return int(QDialog::Rejected);
+    });
+    // The popup's entry takes the current member; the menu's lets the user choose.
+    screen->findChild<QAction *>(QStringLiteral("Popup23324"))->trigger();
+    screen->Dispatch(23323);
+    EXPECT_EQ(ui.windows(), (QStringList{QStringLiteral("frmPartyMemberChange"), QStringLiteral("frmPartyMemberChange")}));
+    EXPECT_EQ(pages, (QStringList{QStringLiteral("PageDeath"), QStringLiteral("PageChoose")}));
+    ASSERT_FALSE(headings.isEmpty());
+    EXPECT_TRUE(headings.first().endsWith(QLatin1Char(':') + name)) << headings.first().toStdString();
 }
