@@ -322,3 +322,35 @@ TEST_F(ManageScreensTest, TheStatusChangesOpenForTheCurrentMemberOrForAChoice)
     ASSERT_FALSE(headings.isEmpty());
     EXPECT_TRUE(headings.first().endsWith(QLatin1Char(':') + name)) << headings.first().toStdString();
 }
+
+TEST_F(ManageScreensTest, MovingThroughTheTreeWithTheKeysListsEachUnitReached)
+{
+    const QString branch = UnitWhere(QStringLiteral("D0121 IN ('631','632','799')"));
+    auto screen = Open(TManageKind::Member, TopUnit());
+    // What the arrow keys do: the current node moves without a click.
+    screen->OrgTree()->setCurrentIndex(screen->OrgTree()->FindNode(branch));
+    ASSERT_TRUE(screen->SelectedUnit());
+    EXPECT_EQ(screen->SelectedUnit()->code, branch);
+    EXPECT_EQ(ListedKeys(*screen),
+              Keys(QStringLiteral("SELECT A0000 FROM A01 WHERE A0160 = :U AND A0159 IN ('4','5','7')"), branch));
+}
+
+TEST_F(ManageScreensTest, TheOrganisationListShowsAUnitAmongItsSiblingsAlsoAfterASearch)
+{
+    const QString branch = UnitWhere(QStringLiteral("D0121 IN ('631','632','799')"));
+    const QString parent =
+        db().scalar(QStringLiteral("SELECT TRIM(D0127) FROM D01 WHERE D0107 = :U"), {{QStringLiteral(":U"), branch}})
+            .toString();
+    const QStringList siblings = Keys(QStringLiteral("SELECT D0107 FROM D01 WHERE TRIM(D0127) = :U"), parent);
+    ASSERT_GT(siblings.size(), 1);
+    auto screen = Open(TManageKind::Org, branch);
+    EXPECT_EQ(ListedKeys(*screen), siblings);
+    EXPECT_EQ(screen->QryInfoList()->KeyAt(screen->InformationList()->currentIndex().row()), branch);
+
+    const QString name = db().scalar(QStringLiteral("SELECT D0101 FROM D01 WHERE D0107 = '%1'").arg(branch)).toString();
+    screen->SearchByName(name);
+    EXPECT_TRUE(ListedKeys(*screen).contains(branch));
+    EXPECT_LT(ListedKeys(*screen).size(), siblings.size());
+    screen->SelectUnit(branch);
+    EXPECT_EQ(ListedKeys(*screen), siblings);
+}

@@ -136,8 +136,14 @@ TfmManageScreen::TfmManageScreen(const TManageContext &context, TManageKind kind
             Dispatch(m_info.modifyAction);
     });
 
+    // A click lists the unit even when it was selected already; moving with
+    // the keys lists each unit reached. A mouse press also moves the current
+    // node, and its click follows, so that move is left to the click.
     connect(m_tree, &QAbstractItemView::clicked, this, &TfmManageScreen::TreeClicked);
-    connect(m_tree, &QAbstractItemView::activated, this, &TfmManageScreen::TreeClicked);
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &index) {
+        if (!m_locating && QApplication::mouseButtons() == Qt::NoButton)
+            TreeClicked(index);
+    });
 }
 
 void TfmManageScreen::BuildSearchBar(QWidget *owner)
@@ -256,14 +262,16 @@ QAction *TfmManageScreen::Action(int number) const
 void TfmManageScreen::LoadTree()
 {
     LoadOrgTree(*m_tree, Context().connection, Ui(), m_manage.info.CurrentUser.PartyOrgID);
-    AfterTreeLoaded();
 }
 
 bool TfmManageScreen::TreeIsEmpty() const { return m_tree->Tree().NodeCount() == 0; }
 
 bool TfmManageScreen::SelectUnit(const QString &code)
 {
-    if (code.isEmpty() || !m_tree->LocateNode(code.trimmed()))
+    m_locating = true;
+    const bool found = !code.isEmpty() && m_tree->LocateNode(code.trimmed());
+    m_locating = false;
+    if (!found)
         return false;
     TreeClicked(m_tree->currentIndex());
     return true;
@@ -307,6 +315,7 @@ void TfmManageScreen::SearchByName(const QString &text)
         Ui().information(QStringLiteral("请先选中要查询的党组织!"));
         return;
     }
+    ForgetListedUnit();
     try {
         ShowList(records::NameSearch(ScreenList(), m_kind, m_unit->code, text));
     } catch (const query::TSQLBuildError &error) {
@@ -439,12 +448,15 @@ void TfmManageScreen::SetSQLBuilder(const query::TSQLBuilder &columns)
 {
     // The list settings hand back new columns: the screen's conditions and
     // the selected unit apply to them as before.
+    query::TSQLBuilder chosen = columns.Clone();
+    chosen.ClearConditions(); // the list's own conditions are added again below
     try {
-        m_screenList = records::ScreenList(columns, m_kind);
+        m_screenList = records::ScreenList(chosen, m_kind);
     } catch (const query::TSQLBuildError &error) {
         Ui().warning(error.message());
         return;
     }
+    ForgetListedUnit();
     if (m_unit)
         ShowUnit(*m_unit);
     else

@@ -66,7 +66,9 @@ protected:
     virtual bool Command(int number) = 0;
     // Lists the selected unit.
     virtual void ShowUnit(const records::TOrgNode &unit);
-    virtual void AfterTreeLoaded() {}
+    // The list no longer shows what the last selection listed (a search or
+    // new columns replaced it).
+    virtual void ForgetListedUnit() {}
 
     void RefreshAfterSave() override;
     // The list settings hand their columns here.
@@ -120,4 +122,5 @@ private:
     QLabel *m_userLabel;
     QLabel *m_unitLabel;
     QLabel *m_countLabel;
+    bool m_locating = false;
 };

@@ -93,7 +93,7 @@ void TfmOrgManage::RefreshAfterSave()
     // A saved name or type shows in the tree at once.
     const QString code = SelectedUnit() ? SelectedUnit()->code : QString();
     LoadTree();
-    m_listedParent.reset();
+    ForgetListedUnit();
     if (!SelectUnit(code))
         Refresh();
 }
@@ -116,7 +116,7 @@ void TfmOrgManage::DeleteUnit()
     if (!editor.DeleteAllInformation(unit.code, unit.name, Info().business))
         return;
     LoadTree();
-    m_listedParent.reset();
+    ForgetListedUnit();
     if (TreeIsEmpty() || !SelectUnit(unit.parent))
         SelectUnit(OrgTree()->IdAt(0));
     if (TreeIsEmpty())

@@ -13,6 +13,7 @@ protected:
     bool Command(int number) override;
     void ShowUnit(const records::TOrgNode &unit) override;
     void RefreshAfterSave() override;
+    void ForgetListedUnit() override { m_listedParent.reset(); }
     QString EmptyListMessage() const override { return QStringLiteral("请先建立党组织!"); }
 
 private:
