@@ -2,6 +2,7 @@
 
 #include "codes/ui/FastTreeView.h"
 #include "platform/UiService.h"
+#include "platform/ui/ConfirmRow.h"
 #include "records/ui/OrgTreeView.h"
 
 #include <QCheckBox>

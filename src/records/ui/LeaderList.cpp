@@ -1,8 +1,8 @@
 #include "records/ui/LeaderList.h"
 
 #include "platform/UiService.h"
+#include "platform/ui/ConfirmRow.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -28,20 +28,9 @@ TfrmLeaderList::TfrmLeaderList(std::vector<records::TLeaderCandidate> candidates
     m_list->header()->resizeSection(0, 140);
     m_list->header()->resizeSection(1, 160);
 
-    auto *ok = new QPushButton(QStringLiteral("确  定"), this);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    auto *cancel = new QPushButton(QStringLiteral("取  消"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
-    layout->addLayout(buttons);
-
-    connect(ok, &QPushButton::clicked, this, &TfrmLeaderList::Confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(AddConfirmRow(*this, *layout), &QPushButton::clicked, this, &TfrmLeaderList::Confirm);
     resize(460, 360);
 }
 

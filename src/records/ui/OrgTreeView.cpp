@@ -4,10 +4,6 @@
 #include "platform/Database.h"
 #include "platform/UiService.h"
 
-#include <QBoxLayout>
-#include <QDialog>
-#include <QPushButton>
-
 void FillOrgTree(TFastTreeView &view, const std::vector<records::TOrgNode> &nodes, const QString &rootParent)
 {
     view.Tree().Clear();
@@ -39,18 +35,3 @@ bool LoadOrgTree(TFastTreeView &view, db::Connection &connection, IUiService &ui
     }
 }
 
-QPushButton *AddConfirmRow(QDialog &window, QBoxLayout &layout, QWidget *beside)
-{
-    auto *ok = new QPushButton(QStringLiteral("确  定"), &window);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    auto *cancel = new QPushButton(QStringLiteral("取  消"), &window);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    QObject::connect(cancel, &QPushButton::clicked, &window, &QDialog::reject);
-    auto *row = new QHBoxLayout;
-    row->addWidget(beside);
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    layout.addLayout(row);
-    return ok;
-}

@@ -1,5 +1,4 @@
-// Fills a tree view with the units read by records::ReadOrgTree, and the
-// parts the pickers share.
+// Fills a tree view with the units read by records::ReadOrgTree.
 #pragma once
 
 #include "records/OrgTree.h"
@@ -7,10 +6,6 @@
 #include <vector>
 
 class IUiService;
-class QBoxLayout;
-class QDialog;
-class QPushButton;
-class QWidget;
 class TFastTreeView;
 namespace db { class Connection; }
 
@@ -23,7 +18,3 @@ void FillOrgTree(TFastTreeView &view, const std::vector<records::TOrgNode> &node
 // parent. A database failure is shown to the user and leaves the view empty.
 bool LoadOrgTree(TFastTreeView &view, db::Connection &connection, IUiService &ui, const QString &scopeCode);
 
-// The pickers' bottom row: the widget beside (a check box) on the left,
-// "确  定" (btnOk, returned for the caller to connect) and "取  消" (btnCancel,
-// rejects) on the right.
-QPushButton *AddConfirmRow(QDialog &window, QBoxLayout &layout, QWidget *beside);

@@ -3,6 +3,7 @@
 #include "codes/ui/FastTreeView.h"
 #include "platform/Database.h"
 #include "platform/UiService.h"
+#include "platform/ui/ConfirmRow.h"
 #include "records/OrgTree.h"
 #include "records/ui/OrgTreeView.h"
 
