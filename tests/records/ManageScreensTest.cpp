@@ -354,3 +354,25 @@ TEST_F(ManageScreensTest, TheOrganisationListShowsAUnitAmongItsSiblingsAlsoAfter
     screen->SelectUnit(branch);
     EXPECT_EQ(ListedKeys(*screen), siblings);
 }
+
+TEST_F(ManageScreensTest, ASavedUnitShowsItsNewNameInTheTreeAndIsSelected)
+{
+    const QString branch = UnitWhere(QStringLiteral("D0121 IN ('631','632','799')"));
+    auto screen = Open(TManageKind::Org, branch);
+    // Another unit of the list (a sibling of the tree's selection) is edited.
+    const int row = screen->QryInfoList()->LocateKey(branch) == 0 ? 1 : 0;
+    const QString sibling = screen->QryInfoList()->KeyAt(row);
+    ASSERT_FALSE(sibling.isEmpty());
+    screen->SelectRow(row);
+    auto *name = screen->findChild<QLineEdit *>(QStringLiteral("DBEdit_D0101"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("新名称支部"));
+    emit name->textEdited(name->text());
+    screen->findChild<QPushButton *>(QStringLiteral("DataSetPost"))->click();
+    ASSERT_TRUE(screen->SelectedUnit());
+    EXPECT_EQ(screen->SelectedUnit()->code, sibling);
+    EXPECT_EQ(screen->SelectedUnit()->name, QStringLiteral("新名称支部"));
+    EXPECT_EQ(screen->OrgTree()->model()->data(screen->OrgTree()->FindNode(sibling)).toString(),
+              QStringLiteral("新名称支部"));
+    EXPECT_EQ(screen->QryInfoList()->KeyAt(screen->InformationList()->currentIndex().row()), sibling);
+}

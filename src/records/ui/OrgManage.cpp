@@ -90,11 +90,13 @@ void TfmOrgManage::LocateUnit(const QString &code)
 
 void TfmOrgManage::RefreshAfterSave()
 {
-    // A saved name or type shows in the tree at once.
-    const QString code = SelectedUnit() ? SelectedUnit()->code : QString();
+    // The saved unit (any row of the list) takes its new name and type in the
+    // tree and becomes the selected node.
+    const QString saved = CurrentKey();
+    const QString selected = SelectedUnit() ? SelectedUnit()->code : QString();
     LoadTree();
     ForgetListedUnit();
-    if (!SelectUnit(code))
+    if (!SelectUnit(saved) && !SelectUnit(selected))
         Refresh();
 }
 
