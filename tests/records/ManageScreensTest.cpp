@@ -376,3 +376,43 @@ TEST_F(ManageScreensTest, ASavedUnitShowsItsNewNameInTheTreeAndIsSelected)
               QStringLiteral("新名称支部"));
     EXPECT_EQ(screen->QryInfoList()->KeyAt(screen->InformationList()->currentIndex().row()), sibling);
 }
+
+TEST_F(ManageScreensTest, TheInstallationKindHidesTheActionsItCannotServe)
+{
+    const struct {
+        TVersionType version;
+        TManageKind kind;
+        int action;
+        bool visible;
+    } cases[] = {
+        {TVersionType::vtSingle, TManageKind::Member, 23344, false},
+        {TVersionType::vtArea, TManageKind::Member, 23344, false},
+        {TVersionType::vtNetWorkClient, TManageKind::Member, 23344, true},
+        {TVersionType::vtSingle, TManageKind::Org, 23183, true},
+        {TVersionType::vtSingle, TManageKind::Org, 23184, true},
+        {TVersionType::vtNetWorkServer, TManageKind::Org, 23183, false},
+        {TVersionType::vtArea, TManageKind::Org, 23184, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        info.VersionType = c.version;
+        auto screen = Open(c.kind, TopUnit());
+        ASSERT_NE(screen->Action(c.action), nullptr);
+        EXPECT_EQ(screen->Action(c.action)->isVisible(), c.visible) << versionTypeName(c.version).toStdString();
+    }
+}
+
+TEST_F(ManageScreensTest, TheFormerMembersOfTheSelectedUnitOpenFromTheMemberScreen)
+{
+    const QString branch = UnitWhere(QStringLiteral("D0121 IN ('631','632','799')"));
+    auto screen = Open(TManageKind::Member, branch);
+    QString shownUnit;
+    ui.driveWindows([&](QObject &window) {
+        auto &former = dynamic_cast<TfmManageScreen &>(window);
+        shownUnit = former.SelectedUnit() ? former.SelectedUnit()->code : QString();
+        return int(QDialog::Rejected);
+    });
+    screen->Dispatch(23384);
+    EXPECT_EQ(ui.windows(), QStringList{QStringLiteral("fmHisPMManage")});
+    EXPECT_EQ(shownUnit, branch);
+}
