@@ -3,6 +3,7 @@
 #include "app/Scrambler.h"
 #include "platform/IniFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace {
@@ -144,4 +145,12 @@ void TConfiguration::writeKey(const QString &folder, const QString &key, const Q
     ini.load();
     ini.setValue(QLatin1String(Section), key, value);
     ini.save();
+}
+
+QString InstallationFolder(const QString &given)
+{
+    if (!given.isEmpty())
+        return given;
+    const QString named = qEnvironmentVariable("TESSALY_HOME");
+    return named.isEmpty() ? QCoreApplication::applicationDirPath() : named;
 }

@@ -45,5 +45,9 @@ struct TConfiguration {
     static void writeKey(const QString &folder, const QString &key, const QString &value);
 };
 
+// The installation folder holding statistics.ini: the one given, else the
+// one $TESSALY_HOME names, else the folder of the running program.
+QString InstallationFolder(const QString &given = {});
+
 // Settings parsed back out of a connection string of either provider.
 db::ConnectionSettings settingsFromConnectionString(const QString &connectionString);

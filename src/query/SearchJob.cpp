@@ -7,7 +7,6 @@
 #include "platform/Database.h"
 #include "query/SQLManager.h"
 
-#include <QCoreApplication>
 #include <QIODevice>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -264,13 +263,9 @@ void RunSearch(db::Connection &connection, const TSearchRequest &request, QIODev
 
 void RunSearchJob(const QStringList &args, QIODevice &out, const TReport &report)
 {
-    TSearchRequest request = ParseSearchArguments(args);
-    if (request.Home.isEmpty()) {
-        request.Home = qEnvironmentVariable("TESSALY_HOME");
-        if (request.Home.isEmpty())
-            request.Home = QCoreApplication::applicationDirPath();
-    }
-    db::Connection connection(TConfiguration::read(request.Home, TConfiguration::Program::Main).connectionSettings());
+    const TSearchRequest request = ParseSearchArguments(args);
+    db::Connection connection(
+        TConfiguration::read(InstallationFolder(request.Home), TConfiguration::Program::Main).connectionSettings());
     RunSearch(connection, request, out, report);
 }
 

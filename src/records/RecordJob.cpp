@@ -16,7 +16,6 @@
 #include "records/RuleValues.h"
 #include "records/StandardHooks.h"
 
-#include <QCoreApplication>
 #include <stdexcept>
 
 namespace records {
@@ -140,13 +139,9 @@ QString SaveRecord(db::Connection &connection, const TRecordRequest &given, IUiS
 
 int RunRecordJob(const QStringList &args, IUiService &ui, const std::function<void(const QString &)> &out)
 {
-    TRecordRequest request = ParseRecordArguments(args);
-    if (request.Home.isEmpty()) {
-        request.Home = qEnvironmentVariable("TESSALY_HOME");
-        if (request.Home.isEmpty())
-            request.Home = QCoreApplication::applicationDirPath();
-    }
-    const TConfiguration configuration = TConfiguration::read(request.Home, TConfiguration::Program::Main);
+    const TRecordRequest request = ParseRecordArguments(args);
+    const TConfiguration configuration =
+        TConfiguration::read(InstallationFolder(request.Home), TConfiguration::Program::Main);
     db::Connection connection(configuration.connectionSettings());
     const QString key = SaveRecord(connection, request, ui, configuration.versionType());
     if (key.isEmpty())

@@ -153,6 +153,12 @@ void TRecordListModel::fetchMore(const QModelIndex &parent)
     }
 }
 
+void TRecordListModel::FetchAll()
+{
+    while (!m_atEnd)
+        ReadRows(m_fetch);
+}
+
 void TRecordListModel::SortByColumn(int column)
 {
     if (column < 0 || column >= columnCount())

@@ -55,6 +55,10 @@ public:
     // statement does not hold it. Throws db::Error.
     int LocateKey(const QString &key);
 
+    // Reads every remaining page (an export wants the whole list). Throws
+    // db::Error, so a failed page is never taken for the end of the list.
+    void FetchAll();
+
     int rowCount(const QModelIndex &parent = {}) const override;
     bool canFetchMore(const QModelIndex &parent) const override;
     // Reads the next page. A database error ends the paging and is reported

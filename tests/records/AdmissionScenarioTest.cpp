@@ -39,8 +39,7 @@ protected:
         auto screen = module->Create(kind);
         EXPECT_TRUE(screen->Prepare(unit));
         records::TRecordListModel &rows = *screen->QryInfoList();
-        while (rows.canFetchMore({}))
-            rows.fetchMore({});
+        rows.FetchAll();
         return rows.RowOfKey(key) >= 0;
     }
 

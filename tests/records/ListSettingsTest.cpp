@@ -8,19 +8,6 @@
 
 #include <functional>
 
-namespace {
-
-QStringList columnsOf(const query::TSQLBuilder &builder)
-{
-    QStringList names;
-    for (int i = 0; i < builder.FieldCount(); ++i)
-        if (const meta::TDBField *field = builder.Field(i)->Field())
-            names << field->Table()->Name.toUpper() + QLatin1Char('.') + field->FieldName.toUpper();
-    return names;
-}
-
-} // namespace
-
 class ListSettingsTest : public RecordsTest {
 protected:
     // A person list of the fixed items, the name, the sex and the birth date.
@@ -72,7 +59,7 @@ TEST_F(ListSettingsTest, OperationsChangeTheSelectionAsExpected)
         ASSERT_EQ(settings.Selection(), start);
         EXPECT_EQ(c.op(settings), c.accepted);
         EXPECT_EQ(settings.Selection(), c.selection);
-        EXPECT_EQ(columnsOf(settings.Builder()),
+        EXPECT_EQ(ColumnsOf(settings.Builder()),
                   records::TListSettings::FixedItems(QStringLiteral("PartyMember")) + c.selection);
     }
 }

@@ -60,8 +60,7 @@ protected:
     static QStringList ListedKeys(TfmManageScreen &screen)
     {
         records::TRecordListModel &rows = *screen.QryInfoList();
-        while (rows.canFetchMore({}))
-            rows.fetchMore({});
+        rows.FetchAll();
         QStringList keys;
         for (int r = 0; r < rows.rowCount(); ++r)
             keys << rows.KeyAt(r);

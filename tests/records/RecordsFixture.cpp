@@ -1,5 +1,8 @@
 #include "RecordsFixture.h"
 
+#include "metadata/DBField.h"
+#include "metadata/DBTable.h"
+#include "query/SQLField.h"
 #include "records/DemoData.h"
 
 #include <QSqlRecord>
@@ -51,4 +54,13 @@ int RecordsTest::RowCount(const QString &table, const QString &keyField, const Q
     return db().scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = :KEY").arg(table, keyField),
                        {{QStringLiteral(":KEY"), key}})
         .toInt();
+}
+
+QStringList ColumnsOf(const query::TSQLBuilder &builder)
+{
+    QStringList names;
+    for (int i = 0; i < builder.FieldCount(); ++i)
+        if (const meta::TDBField *field = builder.Field(i)->Field())
+            names << field->Table()->Name.toUpper() + QLatin1Char('.') + field->FieldName.toUpper();
+    return names;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/RunStructure.h"
+#include "query/SQLBuilder.h"
 #include "codes/CodeTables.h"
 #include "support/ScriptedUi.h"
 #include "support/TestCluster.h"
@@ -22,3 +23,6 @@ protected:
     std::unique_ptr<codes::TCodeTables> codeTables;
     ScriptedUi ui;
 };
+
+// The builder's fields as "TABLE.ITEM", in order.
+QStringList ColumnsOf(const query::TSQLBuilder &builder);

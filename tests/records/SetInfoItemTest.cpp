@@ -16,15 +16,6 @@
 
 namespace {
 
-QStringList columnsOf(const query::TSQLBuilder &builder)
-{
-    QStringList names;
-    for (int i = 0; i < builder.FieldCount(); ++i)
-        if (const meta::TDBField *field = builder.Field(i)->Field())
-            names << field->Table()->Name.toUpper() + QLatin1Char('.') + field->FieldName.toUpper();
-    return names;
-}
-
 void press(QObject &window, const QString &name)
 {
     auto *b = window.findChild<QPushButton *>(name);
@@ -39,7 +30,7 @@ protected:
     QStringList storedColumns()
     {
         query::TSQLDBManager manager(db(), run.Views());
-        return columnsOf(manager.GetListBuilder(QStringLiteral("PartyMember")));
+        return ColumnsOf(manager.GetListBuilder(QStringLiteral("PartyMember")));
     }
 };
 
@@ -48,7 +39,7 @@ TEST_F(SetInfoItemTest, ConfirmStoresOneAddedAndOneRemovedColumnBehindTheFixedIt
     const QString business = QStringLiteral("PartyMember");
     query::TSQLDBManager manager(db(), run.Views());
     const query::TSQLBuilder current = manager.GetListBuilder(business);
-    const QStringList before = columnsOf(current);
+    const QStringList before = ColumnsOf(current);
     const QStringList fixed = records::TListSettings::FixedItems(business);
     ASSERT_EQ(before.mid(0, fixed.size()), fixed);
     const QStringList chosenBefore = before.mid(fixed.size());
@@ -103,7 +94,7 @@ TEST_F(SetInfoItemTest, ConfirmStoresOneAddedAndOneRemovedColumnBehindTheFixedIt
     QStringList expected = before;
     expected.removeOne(removed);
     expected << added;
-    EXPECT_EQ(columnsOf(*result), expected);
+    EXPECT_EQ(ColumnsOf(*result), expected);
     EXPECT_EQ(storedColumns(), expected);
     EXPECT_EQ(storedColumns().mid(0, fixed.size()), fixed);
     EXPECT_EQ(ui.windows(), QStringList{QStringLiteral("fmSetInfoItem")});

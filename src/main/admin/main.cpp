@@ -71,8 +71,7 @@ Arguments parse(const QStringList &args)
 
 QString homeOf(const Arguments &args)
 {
-    const QString env = qEnvironmentVariable("TESSALY_HOME");
-    return args.option(QStringLiteral("home"), env.isEmpty() ? QCoreApplication::applicationDirPath() : env);
+    return InstallationFolder(args.option(QStringLiteral("home")));
 }
 
 qint64 number(const Arguments &args, const QString &name, qint64 fallback)

@@ -1,5 +1,6 @@
 // Tessaly2005: one instance per installation, the data module, the server
 // address of network installations, the login and the main shell.
+#include "app/Configuration.h"
 #include "app/Startup.h"
 #include "app/ui/StartupWindows.h"
 #include "platform/ui/QtUi.h"
@@ -10,10 +11,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Tessaly2005"));
-    // The installation folder: the program's own, unless TESSALY_HOME names another.
-    const QString home = qEnvironmentVariable("TESSALY_HOME");
-    const QString folder = home.isEmpty() ? QCoreApplication::applicationDirPath() : home;
     QtUi ui;
     TStartupWindows windows(ui);
-    return TStartup(folder, ui, windows).run();
+    return TStartup(InstallationFolder(), ui, windows).run();
 }

@@ -20,9 +20,10 @@ TManageModule::~TManageModule() = default;
 std::unique_ptr<TfmManageScreen> TManageModule::Create(TManageKind kind, QWidget *parent)
 {
     const QString business = records::ManageScreen(kind).business;
-    m_recordLogs.push_back(
-        std::make_unique<records::TOperationRecordLog>(m_log, business, m_info.CurrentUser.UserLog));
-    TManageContext context{{m_connection, m_ui, m_codes, m_hooks.Hooks(m_recordLogs.back().get())},
+    std::unique_ptr<records::TOperationRecordLog> &log = m_recordLogs[business];
+    if (!log)
+        log = std::make_unique<records::TOperationRecordLog>(m_log, business, m_info.CurrentUser.UserLog);
+    TManageContext context{{m_connection, m_ui, m_codes, m_hooks.Hooks(log.get())},
                            m_views,
                            m_info,
                            m_folder};

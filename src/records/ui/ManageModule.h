@@ -11,6 +11,7 @@
 #include "records/StandardHooks.h"
 #include "records/ui/ManageScreen.h"
 
+#include <map>
 #include <memory>
 
 class TManageModule {
@@ -38,6 +39,6 @@ private:
     codes::TCodeTables m_codes;
     records::TStandardHooks m_hooks;
     TOperationLog m_log;
-    // One log hook per business, alive as long as the screens.
-    std::vector<std::unique_ptr<records::TOperationRecordLog>> m_recordLogs;
+    // The log hook of each business, made at its first screen.
+    std::map<QString, std::unique_ptr<records::TOperationRecordLog>> m_recordLogs;
 };

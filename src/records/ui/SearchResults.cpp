@@ -1,6 +1,7 @@
 #include "records/ui/SearchResults.h"
 
 #include "metadata/CustomStructure.h"
+#include "platform/Database.h"
 #include "platform/GridExport.h"
 #include "platform/UiService.h"
 #include "records/RecordListModel.h"
@@ -81,9 +82,10 @@ void TfmSearchResult::SaveList()
     records::TRecordListModel &rows = *QryInfoList();
     try {
         // The list shows its rows in pages; the file gets all of them.
-        while (rows.canFetchMore({}))
-            rows.fetchMore({});
+        rows.FetchAll();
         svc::ExportGrid(rows, m_manage.sheet.ui, QDir(m_manage.programFolder).filePath(QStringLiteral("信息输出")));
+    } catch (const db::Error &error) {
+        m_manage.sheet.ui.warning(error.message());
     } catch (const svc::TExportError &error) {
         m_manage.sheet.ui.warning(error.message());
     }
