@@ -1,7 +1,7 @@
 #include "DemoDatabase.h"
 
 #include "metadata/StructureManager.h"
-#include "records/DemoData.h"
+#include "demo/DemoData.h"
 #include "support/TestCluster.h"
 
 #include <algorithm>

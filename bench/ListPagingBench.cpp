@@ -5,7 +5,7 @@
 #include "metadata/CustomStructure.h"
 #include "metadata/OpenStructure.h"
 #include "query/SQLManager.h"
-#include "records/RecordListModel.h"
+#include "forms/RecordListModel.h"
 
 #include <QProcess>
 #include <QRegularExpression>

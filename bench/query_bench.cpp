@@ -7,7 +7,7 @@
 #include "metadata/StructureManager.h"
 #include "query/SQLManager.h"
 #include "query/SearchJob.h"
-#include "records/DemoData.h"
+#include "demo/DemoData.h"
 #include "support/TestCluster.h"
 
 #include <QBuffer>

@@ -4,9 +4,9 @@
 #include "metadata/CustomStructure.h"
 #include "metadata/OpenStructure.h"
 #include "metadata/StructureManager.h"
-#include "records/DemoData.h"
-#include "records/InfoSheetData.h"
-#include "records/RecordWriter.h"
+#include "demo/DemoData.h"
+#include "forms/InfoSheetData.h"
+#include "forms/RecordWriter.h"
 #include "support/TestCluster.h"
 
 #include <benchmark/benchmark.h>

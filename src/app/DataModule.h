@@ -2,7 +2,7 @@
 // a stand-alone installation and opens the two connections of the run.
 #pragma once
 
-#include "app/Configuration.h"
+#include "context/Configuration.h"
 #include "platform/Database.h"
 
 #include <functional>

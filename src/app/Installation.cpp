@@ -1,6 +1,6 @@
 #include "app/Installation.h"
 
-#include "app/Scrambler.h"
+#include "context/Scrambler.h"
 #include "platform/Database.h"
 #include "platform/LocalServer.h"
 #include "platform/SchemaInstaller.h"

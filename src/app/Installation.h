@@ -2,8 +2,8 @@
 // and its database. These are the administration tool's first jobs.
 #pragma once
 
-#include "app/Configuration.h"
-#include "records/DemoData.h"
+#include "context/Configuration.h"
+#include "demo/DemoData.h"
 
 #include <QString>
 #include <functional>

@@ -3,8 +3,8 @@
 // login name remembered in statistics.ini and the metadata of the run.
 #pragma once
 
-#include "app/RunStructure.h"
-#include "app/SystemInfo.h"
+#include "rights/RunStructure.h"
+#include "context/SystemInfo.h"
 
 #include <QDate>
 #include <QString>

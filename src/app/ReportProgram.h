@@ -3,7 +3,7 @@
 // shell. A running report program is left alone, never killed by name.
 #pragma once
 
-#include "app/SystemInfo.h"
+#include "context/SystemInfo.h"
 
 #include <QString>
 

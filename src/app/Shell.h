@@ -2,7 +2,7 @@
 // and the commands "1" to "7" its page sends.
 #pragma once
 
-#include "app/SystemInfo.h"
+#include "context/SystemInfo.h"
 
 #include <QString>
 #include <QUrl>

@@ -2,7 +2,7 @@
 // the server address loop of network installations, the login and the shell.
 #pragma once
 
-#include "app/SystemInfo.h"
+#include "context/SystemInfo.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // organisation that bounds what the user sees.
 #pragma once
 
-#include "rights/User.h"
+#include "context/User.h"
 
 #include <optional>
 

@@ -4,7 +4,7 @@
 // output file are checked, and a failed dump leaves no file behind.
 #pragma once
 
-#include "app/Configuration.h"
+#include "context/Configuration.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "query/SearchJob.h"
 
-#include "app/Configuration.h"
+#include "context/Configuration.h"
 #include "metadata/CustomStructure.h"
 #include "metadata/OpenStructure.h"
 #include "metadata/StructureManager.h"

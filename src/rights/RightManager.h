@@ -6,7 +6,7 @@
 
 #include "metadata/CustomStructure.h"
 #include "rights/Role.h"
-#include "rights/User.h"
+#include "context/User.h"
 
 #include <QStringList>
 #include <initializer_list>

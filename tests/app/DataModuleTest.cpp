@@ -1,6 +1,6 @@
 #include "app/DataModule.h"
 #include "app/Installation.h"
-#include "app/Scrambler.h"
+#include "context/Scrambler.h"
 #include "platform/LocalServer.h"
 #include "platform/SchemaInstaller.h"
 #include "support/ScriptedUi.h"

@@ -1,6 +1,6 @@
 // The login's core: backup offer, user check, organisation refusal, and
 // what a successful login leaves behind.
-#include "app/AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "app/AutoBackup.h"
 #include "app/DataModule.h"
 #include "app/Login.h"

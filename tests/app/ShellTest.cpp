@@ -1,6 +1,6 @@
 // The main shell: its commands, the report program, and the shell window
 // with its page.
-#include "app/AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "app/DataModule.h"
 #include "app/ReportProgram.h"
 #include "app/Shell.h"

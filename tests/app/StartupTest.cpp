@@ -1,7 +1,7 @@
 // Whole starts of the program, offscreen, with the user played through the
 // scripted UI service: the login window, the server address dialog, the
 // shell, and a second start.
-#include "app/AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "app/Startup.h"
 #include "app/ui/StartupWindows.h"
 #include "support/ScriptedUi.h"

@@ -1,6 +1,6 @@
 #include "support/TestInstallation.h"
 
-#include "app/Scrambler.h"
+#include "context/Scrambler.h"
 #include "support/TestCluster.h"
 
 #include <QDir>

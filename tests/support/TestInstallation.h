@@ -2,7 +2,7 @@
 // test cluster, for the code and the programs that read their installation.
 #pragma once
 
-#include "app/Configuration.h"
+#include "context/Configuration.h"
 
 #include <QTemporaryDir>
 

@@ -1,10 +1,10 @@
 #include "app/ui/FlashJacket.h"
 
 #include "app/DataModule.h"
-#include "app/RunStructure.h"
+#include "rights/RunStructure.h"
 #include "app/ui/Placeholder.h"
 #include "platform/Database.h"
-#include "records/ui/ManageModule.h"
+#include "manage/ui/ManageModule.h"
 #include "platform/UiService.h"
 
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 
 #include "app/Shell.h"
 
-#include "records/ManageLists.h"
+#include "manage/ManageLists.h"
 
 #include <QMainWindow>
 #include <memory>

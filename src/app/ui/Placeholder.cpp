@@ -1,7 +1,7 @@
 #include "app/ui/Placeholder.h"
 
 #include "app/Shell.h"
-#include "records/ManageLists.h"
+#include "manage/ManageLists.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #include "app/ui/SetNetCondition.h"
 
-#include "app/ServerAddress.h"
+#include "context/ServerAddress.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "app/ui/StartupWindows.h"
 
 #include "app/Login.h"
-#include "app/ServerAddress.h"
+#include "context/ServerAddress.h"
 #include "app/ui/FlashJacket.h"
 #include "app/ui/FmLogin.h"
 #include "app/ui/SetNetCondition.h"

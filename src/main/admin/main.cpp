@@ -3,7 +3,7 @@
 #include "platform/Database.h"
 #include "platform/UiService.h"
 #include "query/SearchJob.h"
-#include "records/RecordJob.h"
+#include "manage/RecordJob.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Tessaly2005: one instance per installation, the data module, the server
 // address of network installations, the login and the main shell.
-#include "app/Configuration.h"
+#include "context/Configuration.h"
 #include "app/Startup.h"
 #include "app/ui/StartupWindows.h"
 #include "platform/ui/QtUi.h"

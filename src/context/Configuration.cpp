@@ -1,0 +1,156 @@
+#include "context/Configuration.h"
+
+#include "context/Scrambler.h"
+#include "platform/IniFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+
+struct Defaults {
+    const char *provider, *driver, *server, *database, *logId, *port, *userName;
+    QString storedPassword;
+};
+
+const Defaults &defaultsFor(TConfiguration::Program program)
+{
+    // The stored (scrambled) default passwords are installation values.
+    static const Defaults main{"MSDASQL.1", "{Halvard ODBC driver}", "(local)", "QDRM", "sa", "54321", "admin",
+                               scrambler::scramble(QStringLiteral("sa"))};
+    static const Defaults updater{"MSDASQL.1", "{Halvard ODBC driver}", "LOCALHOST", "NTV", "SYSTEM", "50321",
+                                  "admin", scrambler::scramble(QStringLiteral("TOLVERN"))};
+    return program == TConfiguration::Program::Main ? main : updater;
+}
+
+QString iniPath(const QString &folder)
+{
+    return QDir(folder).filePath(QLatin1String(TConfiguration::FileName));
+}
+
+// Copies a numeric key; false when the stored text is not a number.
+bool copyNumber(const IniFile &ini, const char *key, int &target)
+{
+    const auto text = ini.value(QLatin1String(TConfiguration::Section), QLatin1String(key));
+    if (!text)
+        return true;
+    bool ok = false;
+    const int number = text->trimmed().toInt(&ok);
+    if (ok)
+        target = number;
+    return ok;
+}
+
+} // namespace
+
+TConfiguration TConfiguration::read(const QString &folder, Program program, TSystemInfo *info)
+{
+    IniFile ini(iniPath(folder));
+    ini.load();
+    const Defaults &d = defaultsFor(program);
+    const QString section = QLatin1String(Section);
+    auto plain = [&](const char *key, const char *fallback) {
+        return ini.value(section, QLatin1String(key), QLatin1String(fallback)).trimmed();
+    };
+
+    TConfiguration c;
+    c.Provider = plain("Provider", d.provider);
+    c.Driver = plain("DRIVER", d.driver);
+    c.ServerName = plain("ServerName", d.server);
+    c.Database = plain("Database", d.database);
+    c.LogId = plain("LogId", d.logId);
+    c.LogPassword = scrambler::unscramble(ini.value(section, QStringLiteral("LogPassword"), d.storedPassword));
+    c.Port = plain("PORT", d.port);
+    c.UserName = plain("UserName", d.userName);
+    if (program == Program::Main) {
+        if (const auto stored = ini.value(section, QStringLiteral("VersionType")))
+            c.VersionType = scrambler::unscramble(*stored);
+        if (info) {
+            copyNumber(ini, "Fetch", info->Fetch) && copyNumber(ini, "ChangeDegree", info->ChangeDegree)
+                && copyNumber(ini, "InitRecordCount", info->InitRecordCount);
+            info->VersionType = c.versionType();
+        }
+    }
+    return c;
+}
+
+TVersionType TConfiguration::versionType() const
+{
+    return versionTypeFromName(VersionType.trimmed()).value_or(TVersionType::vtSingle);
+}
+
+QString TConfiguration::connectionString(Program program) const
+{
+    if (Provider == QLatin1String("SQLOLEDB.1")) {
+        return QStringLiteral("Provider=") + Provider + QStringLiteral(";Password=") + LogPassword
+            + QStringLiteral(";Persist Security Info=True;") + QStringLiteral(";User ID=") + LogId
+            + QStringLiteral(";Initial Catalog=") + Database + QStringLiteral(";Data Source=") + ServerName
+            + QStringLiteral(";Use Procedure for Prepare=1") + QStringLiteral(";Auto Translate=True")
+            + QStringLiteral(";Packet Size=4096") + QStringLiteral(";Workstation ID=") + ServerName
+            + QStringLiteral(";Use Encryption for Data=False")
+            + QStringLiteral(";Tag with column collation when possible=False");
+    }
+    return QStringLiteral("Provider=") + Provider + QStringLiteral(";DRIVER=") + Driver
+        + QStringLiteral(";Extended Properties=''") + QStringLiteral(";PWD=") + LogPassword
+        + QStringLiteral(";Persist Security Info=True") + QStringLiteral(";UID=") + LogId
+        + (program == Program::Main ? QStringLiteral(";MaxVarcharSize=8000 ") : QString())
+        + QStringLiteral(";DATABASE=") + Database + QStringLiteral(";SERVER=") + ServerName
+        + QStringLiteral(";PORT= ") + Port;
+}
+
+QString TConfiguration::pingString() const
+{
+    return QStringLiteral("user=SYSTEM password=TOLVERN port=") + Port + QStringLiteral(" host=") + ServerName
+        + QStringLiteral(" dbname=") + Database;
+}
+
+db::ConnectionSettings TConfiguration::connectionSettings(Program program) const
+{
+    return settingsFromConnectionString(connectionString(program));
+}
+
+db::ConnectionSettings settingsFromConnectionString(const QString &connectionString)
+{
+    db::ConnectionSettings settings;
+    bool portGiven = false;
+    for (const QString &part : connectionString.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = part.left(eq).trimmed().toUpper();
+        const QString value = part.mid(eq + 1).trimmed();
+        if (key == QLatin1String("SERVER") || key == QLatin1String("DATA SOURCE"))
+            settings.host = value;
+        else if (key == QLatin1String("DATABASE") || key == QLatin1String("INITIAL CATALOG"))
+            settings.database = value;
+        else if (key == QLatin1String("UID") || key == QLatin1String("USER ID"))
+            settings.user = value;
+        else if (key == QLatin1String("PWD") || key == QLatin1String("PASSWORD"))
+            settings.password = part.mid(eq + 1); // a password may hold blanks
+        else if (key == QLatin1String("PORT")) {
+            settings.port = value.toInt(&portGiven);
+        }
+    }
+    if (!portGiven)
+        settings.port = 54321;
+    // The old clients wrote "(local)" for the local machine.
+    if (settings.host.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0)
+        settings.host = QStringLiteral("localhost");
+    return settings;
+}
+
+void TConfiguration::writeKey(const QString &folder, const QString &key, const QString &value)
+{
+    IniFile ini(iniPath(folder));
+    ini.load();
+    ini.setValue(QLatin1String(Section), key, value);
+    ini.save();
+}
+
+QString InstallationFolder(const QString &given)
+{
+    if (!given.isEmpty())
+        return given;
+    const QString named = qEnvironmentVariable("TESSALY_HOME");
+    return named.isEmpty() ? QCoreApplication::applicationDirPath() : named;
+}

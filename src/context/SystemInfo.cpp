@@ -1,0 +1,26 @@
+#include "context/SystemInfo.h"
+
+#include <array>
+
+namespace {
+constexpr std::array<const char *, 4> kNames = {"vtSingle", "vtNetWorkClient", "vtNetWorkServer", "vtArea"};
+}
+
+QString versionTypeName(TVersionType type)
+{
+    return QString::fromLatin1(kNames[static_cast<size_t>(type)]);
+}
+
+std::optional<TVersionType> versionTypeFromName(const QString &name)
+{
+    for (size_t i = 0; i < kNames.size(); ++i)
+        if (name == QLatin1String(kNames[i]))
+            return static_cast<TVersionType>(i);
+    return std::nullopt;
+}
+
+TSystemInfo &SystemInfo()
+{
+    static TSystemInfo info;
+    return info;
+}

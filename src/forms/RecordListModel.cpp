@@ -1,0 +1,252 @@
+#include "forms/RecordListModel.h"
+
+#include "metadata/DBField.h"
+#include "platform/Database.h"
+#include "query/SQLField.h"
+
+#include <algorithm>
+
+namespace records {
+
+namespace {
+
+// The ORDER BY text of the builder's sorts, as its statement writes them.
+QString orderText(const query::TSQLBuilder &builder)
+{
+    QStringList parts;
+    for (int i = 0; i < builder.SortCount(); ++i) {
+        const query::TSQLSort *sort = builder.Sort(i);
+        parts << sort->Field->GetFieldText(false) + (sort->Descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    }
+    return parts.join(u',');
+}
+
+bool sortsBy(const query::TSQLBuilder &builder, const meta::TDBField *field)
+{
+    for (int i = 0; i < builder.SortCount(); ++i)
+        if (builder.Sort(i)->Field->Field() == field)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TRecordListModel::TRecordListModel(db::Connection &connection, codes::TCodeTables *codeTables, QObject *parent,
+                                   int initRecordCount, int fetch)
+    : TGridModel(codeTables, parent), m_connection(connection)
+{
+    SetPageSizes(initRecordCount, fetch);
+}
+
+void TRecordListModel::SetPageSizes(int initRecordCount, int fetch)
+{
+    m_initRecordCount = std::max(1, initRecordCount);
+    m_fetch = std::max(1, fetch);
+}
+
+void TRecordListModel::SetBuilder(const query::TSQLBuilder &builder)
+{
+    m_builder = builder.Clone();
+    m_sortField.clear();
+    m_descending = false;
+    m_fieldNames.clear();
+    std::vector<const meta::TDBField *> fields;
+    for (int i = 0; i < builder.FieldCount(); ++i) {
+        const meta::TDBField *field = builder.Field(i)->Field();
+        m_fieldNames << (field ? field->FieldName.toUpper() : QString());
+        if (field)
+            fields.push_back(field);
+    }
+    SetColumns(BuildGridColumns(fields, false));
+    Refresh();
+}
+
+query::TSQLBuilder TRecordListModel::OrderedBuilder() const
+{
+    query::TSQLBuilder builder = m_builder->Clone();
+    if (!m_sortField.isEmpty()) {
+        while (builder.SortCount() > 0)
+            builder.DeleteSort(0);
+        builder.AddSort(std::make_shared<query::TSQLSort>(builder.FindField(m_sortField)->Field(), m_descending));
+    }
+    // Pages cut with LIMIT/OFFSET need a total order, else rows that share
+    // the sort values may move between pages. The key decides; the other
+    // selected items follow for lists that join multi-row sets (rows with
+    // one key). Rows equal in every item look the same in any order.
+    for (int i = 0; i < builder.FieldCount(); ++i) {
+        meta::TDBField *field = builder.Field(i)->Field();
+        if (field && !sortsBy(builder, field))
+            builder.AddSort(std::make_shared<query::TSQLSort>(field));
+    }
+    return builder;
+}
+
+void TRecordListModel::Refresh()
+{
+    if (!m_builder)
+        return;
+    query::TSQLBuilder ordered = OrderedBuilder();
+    m_statement = ordered.GetSQL(false, false, false);
+
+    // Counting needs no order; a sorted subquery would still be sorted.
+    query::TSQLBuilder unordered = m_builder->Clone();
+    while (unordered.SortCount() > 0)
+        unordered.DeleteSort(0);
+    const qint64 count =
+        m_connection
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM (") + unordered.GetSQL(false, false, false)
+                    + QStringLiteral(") AS LISTROWS"))
+            .toLongLong();
+
+    TRows rows = ReadPage(0, m_initRecordCount);
+
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_recordCount = count;
+    m_atEnd = rowCount() < m_initRecordCount;
+    endResetModel();
+}
+
+TRecordListModel::TRows TRecordListModel::ReadPage(qint64 offset, int count) const
+{
+    db::Query query(m_connection, m_statement + QStringLiteral(" LIMIT :LISTLIMIT OFFSET :LISTOFFSET"));
+    query.bind({{QStringLiteral(":LISTLIMIT"), count}, {QStringLiteral(":LISTOFFSET"), offset}});
+    query.exec();
+    TRows rows;
+    while (query.next()) {
+        std::vector<QVariant> row;
+        row.reserve(size_t(m_fieldNames.size()));
+        for (int c = 0; c < m_fieldNames.size(); ++c)
+            row.push_back(query.value(c));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+int TRecordListModel::ReadRows(int count)
+{
+    TRows rows = ReadPage(qint64(m_rows.size()), count);
+    m_atEnd = int(rows.size()) < count;
+    if (rows.empty())
+        return 0;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    std::move(rows.begin(), rows.end(), std::back_inserter(m_rows));
+    endInsertRows();
+    return int(rows.size());
+}
+
+bool TRecordListModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && !m_atEnd;
+}
+
+void TRecordListModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    try {
+        ReadRows(m_fetch);
+    } catch (const db::Error &error) {
+        m_atEnd = true;
+        emit FetchFailed(error.message());
+    }
+}
+
+void TRecordListModel::FetchAll()
+{
+    while (!m_atEnd)
+        ReadRows(m_fetch);
+}
+
+void TRecordListModel::SortByColumn(int column)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    const QString field = Columns()[size_t(column)].fieldName;
+    m_descending = field == m_sortField && !m_descending;
+    m_sortField = field;
+    Refresh();
+}
+
+QString TRecordListModel::KeyAt(int row) const
+{
+    return row < 0 || row >= rowCount() ? QString() : m_rows[size_t(row)][0].toString().trimmed();
+}
+
+int TRecordListModel::RowOfKey(const QString &key) const
+{
+    for (int r = 0; r < rowCount(); ++r)
+        if (KeyAt(r) == key)
+            return r;
+    return -1;
+}
+
+qint64 TRecordListModel::PositionOnServer(const QString &key) const
+{
+    // The same order numbered by a window function over the builder's own
+    // FROM and WHERE; the ORDER BY the builder would write is dropped, the
+    // tables of its items are still joined through the window's sources.
+    query::TSQLBuilder numbered = OrderedBuilder();
+    auto rowNumber = std::make_shared<query::TComputeSQLField>(
+        QStringLiteral("ROW_NUMBER() OVER (ORDER BY ") + orderText(numbered) + QStringLiteral(") AS LISTROW"));
+    for (int i = 0; i < numbered.SortCount(); ++i)
+        for (meta::TDBField *source : numbered.Sort(i)->Field->SourceFields)
+            rowNumber->SourceFields.push_back(source);
+    while (numbered.SortCount() > 0)
+        numbered.DeleteSort(0);
+    // Named apart, as another selected item may share the key's name.
+    numbered.AddSQLField(std::make_shared<query::TComputeSQLField>(
+        numbered.Field(0)->GetFieldText(false) + QStringLiteral(" AS LISTKEY"), numbered.Field(0)->Field()));
+    numbered.AddSQLField(rowNumber);
+    db::Query query(m_connection, QStringLiteral("SELECT LISTROW FROM (%1) AS NUMBERED "
+                                                 "WHERE TRIM(CAST(LISTKEY AS TEXT)) = :LISTKEY "
+                                                 "ORDER BY LISTROW LIMIT 1")
+                                      .arg(numbered.GetSQL(false, false, false)));
+    query.bind(QStringLiteral(":LISTKEY"), key).exec();
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+int TRecordListModel::LocateKey(const QString &key)
+{
+    int row = RowOfKey(key);
+    if (row >= 0 || m_atEnd || key.isEmpty())
+        return row;
+    // Numbering on the server reads the list once; paging up to a row far
+    // down would sort it once per page. DISTINCT numbers rows before they
+    // are made distinct, and a list without a key item has nothing to look
+    // for: those read page by page.
+    if (!m_builder->Distinct() && !m_fieldNames.isEmpty() && !m_fieldNames.first().isEmpty()) {
+        const qint64 position = PositionOnServer(key);
+        if (position == 0)
+            return -1;
+        const qint64 missing = position - qint64(m_rows.size());
+        if (missing > 0)
+            ReadRows(int((missing + m_fetch - 1) / m_fetch * m_fetch));
+        if (KeyAt(int(position - 1)) == key)
+            return int(position - 1);
+        // The list changed since it was read: look among the rows read.
+        return RowOfKey(key);
+    }
+    while (!m_atEnd) {
+        const int from = rowCount();
+        ReadRows(m_fetch);
+        for (int r = from; r < rowCount(); ++r)
+            if (KeyAt(r) == key)
+                return r;
+    }
+    return -1;
+}
+
+int TRecordListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant TRecordListModel::RawValue(int row, const QString &fieldName) const
+{
+    const int c = int(m_fieldNames.indexOf(fieldName));
+    return c < 0 ? QVariant() : m_rows[size_t(row)][size_t(c)];
+}
+
+} // namespace records

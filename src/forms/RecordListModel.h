@@ -1,0 +1,98 @@
+// The record list of a host screen: the rows of the statement of a SQL
+// builder (one per person or unit), the key in the first field, sorted by a
+// title click. Rows are read in pages as the view scrolls, so a list of a
+// million persons opens with its first page.
+#pragma once
+
+#include "query/SQLBuilder.h"
+#include "forms/GridModel.h"
+
+#include <optional>
+
+namespace db { class Connection; }
+
+namespace records {
+
+class TRecordListModel : public TGridModel {
+    Q_OBJECT
+public:
+    static constexpr int DefaultInitRecordCount = 1000;
+    static constexpr int DefaultFetch = 5000;
+
+    TRecordListModel(db::Connection &connection, codes::TCodeTables *codeTables, QObject *parent = nullptr,
+                     int initRecordCount = DefaultInitRecordCount, int fetch = DefaultFetch);
+
+    // Rows read when the statement is (re)run, and per later page. Take
+    // effect at the next Refresh or fetch.
+    void SetPageSizes(int initRecordCount, int fetch);
+    int InitRecordCount() const { return m_initRecordCount; }
+    int Fetch() const { return m_fetch; }
+
+    // Makes the columns of the builder's fields and reads the first page.
+    // Throws db::Error or query::TSQLBuildError.
+    void SetBuilder(const query::TSQLBuilder &builder);
+    const std::optional<query::TSQLBuilder> &Builder() const { return m_builder; }
+    // Re-runs the statement from the start: the count and the first page.
+    void Refresh();
+
+    // A title click: ascending by the column's item (a lookup column by its
+    // code), the same column again descending, another column ascending.
+    void SortByColumn(int column);
+    QString SortField() const { return m_sortField; }
+    bool SortDescending() const { return m_descending; }
+    // The statement the pages are cut from (without LIMIT/OFFSET): the
+    // builder's statement with the tie-breaking sorts.
+    const QString &Statement() const { return m_statement; }
+
+    // All records of the statement, counted once per refresh.
+    qint64 RecordCount() const { return m_recordCount; }
+
+    // The key of a row (its first field).
+    QString KeyAt(int row) const;
+    // Among the rows read so far.
+    int RowOfKey(const QString &key) const;
+    // The row of a key, reading further pages up to it; -1 when the
+    // statement does not hold it. Throws db::Error.
+    int LocateKey(const QString &key);
+
+    // Reads every remaining page (an export wants the whole list). Throws
+    // db::Error, so a failed page is never taken for the end of the list.
+    void FetchAll();
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    // Reads the next page. A database error ends the paging and is reported
+    // through FetchFailed (the view calls this, nobody could catch it).
+    void fetchMore(const QModelIndex &parent) override;
+
+signals:
+    void FetchFailed(const QString &message);
+
+protected:
+    QVariant RawValue(int row, const QString &fieldName) const override;
+
+private:
+    using TRows = std::vector<std::vector<QVariant>>;
+
+    // The builder with the title sort and the tie-breakers after it.
+    query::TSQLBuilder OrderedBuilder() const;
+    TRows ReadPage(qint64 offset, int count) const;
+    // Appends up to count rows from the current end; returns the rows read.
+    int ReadRows(int count);
+    // The 1-based position of the key in the statement's order, or 0.
+    qint64 PositionOnServer(const QString &key) const;
+
+    db::Connection &m_connection;
+    std::optional<query::TSQLBuilder> m_builder;
+    QStringList m_fieldNames; // of the statement's columns
+    TRows m_rows;
+    QString m_sortField;
+    bool m_descending = false;
+    QString m_statement; // totally ordered
+    qint64 m_recordCount = 0;
+    bool m_atEnd = true;
+    int m_initRecordCount;
+    int m_fetch;
+};
+
+} // namespace records

@@ -1,0 +1,133 @@
+#include "manage/ui/PersonScreens.h"
+
+#include "platform/UiService.h"
+#include "forms/RecordListModel.h"
+#include "units/ui/ChoosePartyOrg.h"
+#include "units/ui/ShowPartyMember.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+
+using records::TManageKind;
+
+TfmPMManage::TfmPMManage(const TManageContext &context, QWidget *parent)
+    : TfmManageScreen(context, TManageKind::Member, parent)
+{
+    const struct {
+        const char *caption;
+        int number;
+    } entries[] = {{"党员出党", 23323}, {"党员死亡", 23324}, {"停止党籍", 23325},
+                   {"打印党员卡片", 23392}, {"打印组织关系介绍信", 23393}, {"打印党员证明信", 23394}};
+    for (const auto &entry : entries) {
+        QAction *item = ListPopup()->addAction(QString::fromUtf8(entry.caption));
+        item->setObjectName(QStringLiteral("Popup%1").arg(entry.number));
+        const int number = entry.number;
+        connect(item, &QAction::triggered, this, [this, number] {
+            if (number >= 23323 && number <= 23325)
+                ChangeStatus(number - 23322, CurrentKey());
+            else
+                NotYetProvided(number);
+        });
+    }
+    QAction *locate = ListPopup()->addAction(QStringLiteral("定位党组织"));
+    locate->setObjectName(QStringLiteral("PopupLocate"));
+    connect(locate, &QAction::triggered, LocateButton(), [this] { LocateButton()->click(); });
+    connect(ListPopup(), &QMenu::aboutToShow, this, [this, locate] { locate->setVisible(LocateButton()->isVisible()); });
+}
+
+bool TfmPMManage::Command(int number)
+{
+    switch (number) {
+    case 23321:
+    case 23331:
+        if (NeedPersonUnit())
+            Ui().information(records::NotYetProvided(QStringLiteral("党员信息登记表")));
+        return true;
+    case 23323:
+    case 23324:
+    case 23325:
+        ChangeStatus(number - 23322, {});
+        return true;
+    case 23371:
+        AskDataCheck(QStringLiteral("请先选择党组织！"));
+        return true;
+    case 23373:
+        if (NeedUnit(EmptyListMessage()) && NeedRows(EmptyListMessage()))
+            Ui().information(records::NotYetProvided(QStringLiteral("党员信息登记表")));
+        return true;
+    case 23384:
+        if (Manage().openScreen && NeedUnit(QStringLiteral("请先选择党组织！")))
+            Manage().openScreen(TManageKind::History, SelectedUnit()->code);
+        return true;
+    case 23391:
+        // The roster printer comes later; the units are chosen already.
+        if (!TfrmChoosePartyOrg::Choose(Context().connection, Ui(), Manage().info.CurrentUser.PartyOrgID,
+                                        QStringLiteral("打印党员名册--选择党组织"), true, true)
+                 .empty())
+            NotYetProvided(number);
+        return true;
+    case 23392:
+    case 23394:
+        if (!TfrmShowPartyMember(Context().connection, Ui(), Manage().info.CurrentUser.PartyOrgID, this)
+                 .Execute()
+                 .isEmpty())
+            NotYetProvided(number);
+        return true;
+    case 23393:
+        if (NeedRows(EmptyListMessage())
+            && Ui().askYesNo(QStringLiteral("是否要对'%1'开具组织关系介绍信？").arg(CurrentName())))
+            NotYetProvided(number);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfmPMManage::ChangeStatus(int mode, const QString &personKey)
+{
+    if (!Manage().changeStatus) {
+        NotYetProvided(23322 + mode);
+        return;
+    }
+    if (Manage().changeStatus(mode, personKey, this))
+        Refresh();
+}
+
+TfmAppPMManage::TfmAppPMManage(const TManageContext &context, QWidget *parent)
+    : TfmManageScreen(context, TManageKind::Applicant, parent)
+{
+}
+
+bool TfmAppPMManage::Command(int number)
+{
+    switch (number) {
+    case 23671:
+        if (NeedPersonUnit())
+            Ui().information(records::NotYetProvided(QStringLiteral("申请入党人信息登记表")));
+        return true;
+    case 23673:
+        if (NeedUnit(EmptyListMessage()) && NeedRows(EmptyListMessage()))
+            Ui().information(records::NotYetProvided(QStringLiteral("申请入党人信息登记表")));
+        return true;
+    case 23675:
+        AskDataCheck(QStringLiteral("请先选择组织！"));
+        return true;
+    default:
+        return false;
+    }
+}
+
+TfmHisPMManage::TfmHisPMManage(const TManageContext &context, QWidget *parent)
+    : TfmManageScreen(context, TManageKind::History, parent)
+{
+}
+
+bool TfmHisPMManage::Command(int number)
+{
+    if (number != 23473)
+        return false;
+    if (NeedRows(EmptyListMessage()))
+        Ui().information(records::NotYetProvided(QStringLiteral("党员信息登记表")));
+    return true;
+}

@@ -1,0 +1,92 @@
+#include "manage/ui/SearchResults.h"
+
+#include "metadata/CustomStructure.h"
+#include "platform/Database.h"
+#include "platform/GridExport.h"
+#include "platform/UiService.h"
+#include "forms/RecordListModel.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using records::TManageKind;
+
+TfmSearchResult::TfmSearchResult(const TManageContext &context, TManageKind kind, QWidget *parent)
+    : TFmBasicInfoMain(context.sheet, *context.views.FindBusiness(records::ManageScreen(kind).business), parent),
+      m_manage(context), m_kind(kind)
+{
+    setObjectName(QString(records::ManageScreen(kind).className).replace(QStringLiteral("Manage"), QStringLiteral("SearchResult"))
+                      .mid(1));
+    setWindowTitle(records::ManageScreen(kind).searchCaption);
+    resize(1100, 720);
+    QryInfoList()->SetPageSizes(context.info.InitRecordCount, context.info.Fetch);
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("记录数"), this));
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("RecordCount"));
+    bar->addWidget(m_count);
+    bar->addStretch(1);
+    MainLayout()->insertLayout(0, bar);
+
+    const bool units = kind == TManageKind::Org;
+    const QString card = units ? QStringLiteral("党组织信息登记表") : QStringLiteral("党员信息登记表");
+    connect(AddButton(QStringLiteral("BtnModify"), units ? QStringLiteral("修改组织") : QStringLiteral("修改党员")),
+            &QPushButton::clicked, this, [this, card] { ComesLater(card); });
+    connect(AddButton(QStringLiteral("BtnBatchModify"), QStringLiteral("批量修改")), &QPushButton::clicked, this,
+            [this] { ComesLater(QStringLiteral("批量修改")); });
+    connect(AddButton(QStringLiteral("BtnBatchAdd"), QStringLiteral("批量增加")), &QPushButton::clicked, this,
+            [this] { ComesLater(QStringLiteral("批量增加")); });
+    connect(AddButton(QStringLiteral("BtnPrint"), QStringLiteral("打印")), &QPushButton::clicked, this,
+            [this] { ComesLater(QStringLiteral("打印")); });
+    connect(AddButton(QStringLiteral("BtnSaveAs"), QStringLiteral("另存为")), &QPushButton::clicked, this,
+            &TfmSearchResult::SaveList);
+    connect(AddButton(QStringLiteral("BtnClose"), QStringLiteral("关闭")), &QPushButton::clicked, this,
+            &QDialog::close);
+}
+
+QPushButton *TfmSearchResult::AddButton(const QString &objectName, const QString &caption)
+{
+    auto *button = new QPushButton(caption, this);
+    button->setObjectName(objectName);
+    qobject_cast<QHBoxLayout *>(MainLayout()->itemAt(0)->layout())->addWidget(button);
+    return button;
+}
+
+void TfmSearchResult::ComesLater(const QString &feature)
+{
+    m_manage.sheet.ui.information(records::NotYetProvided(feature));
+}
+
+bool TfmSearchResult::Prepare(const query::TSQLBuilder &builder)
+{
+    SetSQLBuilder(builder);
+    if (QryInfoList()->rowCount() == 0) {
+        m_manage.sheet.ui.information(QStringLiteral("没有查到符合条件的信息！"));
+        return false;
+    }
+    m_count->setText(QString::number(QryInfoList()->RecordCount()));
+    return true;
+}
+
+int TfmSearchResult::Open(const query::TSQLBuilder &builder)
+{
+    return Prepare(builder) ? m_manage.sheet.ui.execWindow(*this) : int(QDialog::Rejected);
+}
+
+void TfmSearchResult::SaveList()
+{
+    records::TRecordListModel &rows = *QryInfoList();
+    try {
+        // The list shows its rows in pages; the file gets all of them.
+        rows.FetchAll();
+        svc::ExportGrid(rows, m_manage.sheet.ui, QDir(m_manage.programFolder).filePath(QStringLiteral("信息输出")));
+    } catch (const db::Error &error) {
+        m_manage.sheet.ui.warning(error.message());
+    } catch (const svc::TExportError &error) {
+        m_manage.sheet.ui.warning(error.message());
+    }
+}

@@ -1,0 +1,17 @@
+#include "units/OrgDeletion.h"
+
+#include "platform/Database.h"
+
+namespace records {
+
+QString OrgDeletionRefusal(db::Connection &connection, const QString &code)
+{
+    const QVariantMap params{{QStringLiteral(":CODE"), code.trimmed()}};
+    if (connection.scalar(QStringLiteral("SELECT 1 FROM D01 WHERE Trim(D0127) = :CODE LIMIT 1"), params).isValid())
+        return QStringLiteral("该组织下有下级组织,不允许删除!");
+    if (connection.scalar(QStringLiteral("SELECT 1 FROM A01 WHERE Trim(A0160) = :CODE LIMIT 1"), params).isValid())
+        return QStringLiteral("该组织下有人员,不允许删除!");
+    return {};
+}
+
+} // namespace records

@@ -1,0 +1,99 @@
+#include "units/OrgTree.h"
+
+#include "platform/Database.h"
+
+namespace records {
+
+namespace {
+
+const QString kColumns = QStringLiteral("SELECT D0127, D0107, D0101, D0121 FROM D01 ");
+
+TOrgNode nodeOf(const db::Query &query)
+{
+    return {query.text(1), query.text(0), query.text(2), query.text(3)};
+}
+
+// A code is data, not a pattern: its "%" and "_" must match only themselves.
+QString likePrefix(const QString &code)
+{
+    QString escaped = code;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return escaped + QLatin1Char('%');
+}
+
+} // namespace
+
+std::vector<TOrgNode> ReadOrgTree(db::Connection &connection, const QString &scopeCode)
+{
+    db::Query query(connection, kColumns + QStringLiteral("WHERE trim(D0107) LIKE :PREFIX ESCAPE '\\' ORDER BY D0107"));
+    query.bind(QStringLiteral(":PREFIX"), likePrefix(scopeCode.trimmed())).exec();
+    std::vector<TOrgNode> nodes;
+    while (query.next())
+        nodes.push_back(nodeOf(query));
+    return nodes;
+}
+
+QString RootParentOf(const std::vector<TOrgNode> &nodes, const QString &scopeCode)
+{
+    const QString scope = scopeCode.trimmed();
+    for (const TOrgNode &node : nodes) {
+        if (node.code == scope)
+            return node.parent;
+    }
+    return nodes.empty() ? QString() : nodes.front().parent;
+}
+
+bool HoldsPersons(const QString &unitType)
+{
+    static const QStringList types = {QStringLiteral("631"), QStringLiteral("632"), QStringLiteral("711"),
+                                      QStringLiteral("799")};
+    return types.contains(unitType.trimmed());
+}
+
+bool IsValidExtensionCode(const QString &extension)
+{
+    if (extension.size() != 3)
+        return false;
+    for (const QChar c : extension) {
+        if (c == QLatin1Char('.') || c == QLatin1Char('\'') || c == QLatin1Char('"') || c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+bool OrgCodeExists(db::Connection &connection, const QString &code)
+{
+    return ReadOrg(connection, code).has_value();
+}
+
+std::optional<TOrgNode> ReadOrg(db::Connection &connection, const QString &code)
+{
+    db::Query query(connection, kColumns + QStringLiteral("WHERE trim(D0107) = :D0107 ORDER BY D0107 LIMIT 1"));
+    query.bind(QStringLiteral(":D0107"), code.trimmed()).exec();
+    if (!query.next())
+        return std::nullopt;
+    return nodeOf(query);
+}
+
+QString FreeExtendedCode(db::Connection &connection, const QString &unit, const QString &extension)
+{
+    if (unit.trimmed().isEmpty() || !IsValidExtensionCode(extension))
+        return {};
+    const QString code = unit.trimmed() + QLatin1Char('.') + extension;
+    return OrgCodeExists(connection, code) ? QString() : code;
+}
+
+std::vector<TUnitMember> ReadUnitMembers(db::Connection &connection, const QString &unitCode)
+{
+    db::Query query(connection, QStringLiteral("select  A0000, A0101 from A01 where (trim(A0160)=:A0160"
+                                               " AND A0159 IN('4','5')) order by a0101"));
+    query.bind(QStringLiteral(":A0160"), unitCode.trimmed()).exec();
+    std::vector<TUnitMember> members;
+    while (query.next())
+        members.push_back({query.text(0), query.text(1)});
+    return members;
+}
+
+} // namespace records

@@ -1,0 +1,171 @@
+#include "context/Configuration.h"
+#include "context/Scrambler.h"
+#include "platform/Gbk.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeIni(const QString &folder, const QString &body)
+{
+    QFile file(folder + QStringLiteral("/statistics.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(gbk::encode(QStringLiteral("[ValidDataBase]\r\n") + body));
+}
+
+TEST(ScramblerTest, DecodesKnownStoredValuesAndRoundTrips)
+{
+    // Stored forms worked out by hand from the key walk k = n + 11, k = (k + i) mod 19.
+    const std::vector<std::pair<QString, QString>> known = {
+        {QStringLiteral("TMGM7QF"), QStringLiteral("TOLVERN")},
+        {QStringLiteral("uqM__ecT"), QStringLiteral("vtSingle")},
+        {QString(), QString()},
+    };
+    for (const auto &[stored, plain] : known) {
+        EXPECT_EQ(scrambler::unscramble(stored), plain) << stored.toStdString();
+        EXPECT_EQ(scrambler::scramble(plain), stored) << plain.toStdString();
+    }
+    // Character codes wrap modulo 256.
+    const QString low(1, QChar(1));
+    EXPECT_EQ(scrambler::scramble(low), QString(1, QChar(244)));
+    EXPECT_EQ(scrambler::unscramble(scrambler::scramble(low)), low);
+}
+
+TEST(ConfigurationTest, DefaultsApplyKeyByKeyForEachProgram)
+{
+    QTemporaryDir dir;
+    writeIni(dir.path(), QStringLiteral("ServerName=db-host\r\nPORT=6000\r\n"));
+    const auto main = TConfiguration::read(dir.path(), TConfiguration::Program::Main);
+    const auto updater = TConfiguration::read(dir.path(), TConfiguration::Program::Updater);
+
+    EXPECT_EQ(main.ServerName, QStringLiteral("db-host"));
+    EXPECT_EQ(main.Port, QStringLiteral("6000"));
+    EXPECT_EQ(main.Provider, QStringLiteral("MSDASQL.1"));
+    EXPECT_EQ(main.Driver, QStringLiteral("{Halvard ODBC driver}"));
+    EXPECT_EQ(main.Database, QStringLiteral("QDRM"));
+    EXPECT_EQ(main.LogId, QStringLiteral("sa"));
+    EXPECT_EQ(main.UserName, QStringLiteral("admin"));
+    EXPECT_EQ(main.LogPassword.size(), 2);
+
+    EXPECT_EQ(updater.ServerName, QStringLiteral("db-host"));
+    EXPECT_EQ(updater.Database, QStringLiteral("NTV"));
+    EXPECT_EQ(updater.LogId, QStringLiteral("SYSTEM"));
+    EXPECT_EQ(updater.LogPassword, QStringLiteral("TOLVERN"));
+
+    QTemporaryDir empty;
+    const auto none = TConfiguration::read(empty.path(), TConfiguration::Program::Updater);
+    EXPECT_EQ(none.ServerName, QStringLiteral("LOCALHOST"));
+    EXPECT_EQ(none.Port, QStringLiteral("50321"));
+    EXPECT_EQ(TConfiguration::read(empty.path(), TConfiguration::Program::Main).Port, QStringLiteral("54321"));
+}
+
+TEST(ConfigurationTest, InstallationKindComesFromTheScrambledName)
+{
+    struct Case {
+        QString body;
+        TVersionType expected;
+    };
+    const std::vector<Case> cases = {
+        {QString(), TVersionType::vtSingle}, // absent key
+        {QStringLiteral("VersionType=") + scrambler::scramble(QStringLiteral("vtNetWorkClient")),
+         TVersionType::vtNetWorkClient},
+        {QStringLiteral("VersionType=") + scrambler::scramble(QStringLiteral(" vtArea ")), TVersionType::vtArea},
+        {QStringLiteral("VersionType=vtNetWorkServer"), TVersionType::vtSingle}, // stored unscrambled: no kind
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        writeIni(dir.path(), c.body);
+        TSystemInfo info;
+        TConfiguration::read(dir.path(), TConfiguration::Program::Main, &info);
+        EXPECT_EQ(info.VersionType, c.expected) << c.body.toStdString();
+    }
+}
+
+TEST(ConfigurationTest, TuningValuesStopAtTheFirstValueThatIsNotANumber)
+{
+    struct Case {
+        QString body;
+        int fetch, changeDegree, initRecordCount;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("Fetch=7\r\nChangeDegree=8\r\nInitRecordCount=9"), 7, 8, 9},
+        {QStringLiteral("Fetch=7\r\nChangeDegree=x\r\nInitRecordCount=9"), 7, 10, 1000},
+        {QStringLiteral("Fetch=abc\r\nChangeDegree=8\r\nInitRecordCount=9"), 5000, 10, 1000},
+        {QStringLiteral("InitRecordCount=9"), 5000, 10, 9},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        writeIni(dir.path(), c.body);
+        TSystemInfo info;
+        TConfiguration::read(dir.path(), TConfiguration::Program::Main, &info);
+        EXPECT_EQ(info.Fetch, c.fetch) << c.body.toStdString();
+        EXPECT_EQ(info.ChangeDegree, c.changeDegree) << c.body.toStdString();
+        EXPECT_EQ(info.InitRecordCount, c.initRecordCount) << c.body.toStdString();
+    }
+}
+
+TEST(ConfigurationTest, ConnectionStringsAreBuiltExactly)
+{
+    TConfiguration c;
+    c.Provider = QStringLiteral("MSDASQL.1");
+    c.Driver = QStringLiteral("{Halvard ODBC driver}");
+    c.ServerName = QStringLiteral("LOCALHOST");
+    c.Database = QStringLiteral("Tessaly2007");
+    c.LogId = QStringLiteral("SYSTEM");
+    c.LogPassword = QStringLiteral("TOLVERN");
+    c.Port = QStringLiteral("54321");
+
+    EXPECT_EQ(c.connectionString(),
+              QStringLiteral("Provider=MSDASQL.1;DRIVER={Halvard ODBC driver};Extended Properties='';PWD=TOLVERN;"
+                             "Persist Security Info=True;UID=SYSTEM;MaxVarcharSize=8000 ;DATABASE=Tessaly2007;"
+                             "SERVER=LOCALHOST;PORT= 54321"));
+    EXPECT_EQ(c.connectionString(TConfiguration::Program::Updater),
+              QStringLiteral("Provider=MSDASQL.1;DRIVER={Halvard ODBC driver};Extended Properties='';PWD=TOLVERN;"
+                             "Persist Security Info=True;UID=SYSTEM;DATABASE=Tessaly2007;SERVER=LOCALHOST;PORT= 54321"));
+
+    c.Provider = QStringLiteral("SQLOLEDB.1");
+    EXPECT_EQ(c.connectionString(),
+              QStringLiteral("Provider=SQLOLEDB.1;Password=TOLVERN;Persist Security Info=True;;User ID=SYSTEM;"
+                             "Initial Catalog=Tessaly2007;Data Source=LOCALHOST;Use Procedure for Prepare=1;"
+                             "Auto Translate=True;Packet Size=4096;Workstation ID=LOCALHOST;"
+                             "Use Encryption for Data=False;Tag with column collation when possible=False"));
+
+    c.Provider = QStringLiteral("sqloledb.1"); // the comparison is exact
+    EXPECT_TRUE(c.connectionString().contains(QStringLiteral(";PORT= 54321")));
+}
+
+TEST(ConfigurationTest, BothConnectionStringsTurnIntoTheSameSettings)
+{
+    TConfiguration c;
+    c.Driver = QStringLiteral("{Halvard ODBC driver}");
+    c.ServerName = QStringLiteral("(local)");
+    c.Database = QStringLiteral("党员库");
+    c.LogId = QStringLiteral("SYSTEM");
+    c.LogPassword = QStringLiteral("pa ss");
+    c.Port = QStringLiteral("6001");
+    for (const char *provider : {"MSDASQL.1", "SQLOLEDB.1"}) {
+        c.Provider = QLatin1String(provider);
+        const db::ConnectionSettings s = c.connectionSettings();
+        EXPECT_EQ(s.host, QStringLiteral("localhost")) << provider;
+        EXPECT_EQ(s.database, c.Database) << provider;
+        EXPECT_EQ(s.user, c.LogId) << provider;
+        EXPECT_EQ(s.password, c.LogPassword) << provider;
+        EXPECT_EQ(s.port, provider == std::string("MSDASQL.1") ? 6001 : 54321) << provider;
+    }
+}
+
+TEST(ConfigurationTest, WriteKeyChangesOnlyThatKey)
+{
+    QTemporaryDir dir;
+    writeIni(dir.path(), QStringLiteral("UserName=张三\r\nServerName=a\r\n"));
+    TConfiguration::writeKey(dir.path(), QStringLiteral("ServerName"), QStringLiteral("192.168.1.9"));
+    const auto c = TConfiguration::read(dir.path(), TConfiguration::Program::Main);
+    EXPECT_EQ(c.UserName, QStringLiteral("张三"));
+    EXPECT_EQ(c.ServerName, QStringLiteral("192.168.1.9"));
+    EXPECT_EQ(c.pingString(),
+              QStringLiteral("user=SYSTEM password=TOLVERN port=54321 host=192.168.1.9 dbname=QDRM"));
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// The host list read in pages: small pages over the demo members, compared
+// with the order the server gives the whole list.
+#include "support/RecordsFixture.h"
+
+#include "metadata/CustomStructure.h"
+#include "metadata/OpenStructure.h"
+#include "query/SQLManager.h"
+#include "forms/RecordListModel.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QSet>
+#include <QTableView>
+
+using records::TRecordListModel;
+
+namespace {
+
+constexpr int InitRows = 7;
+constexpr int PageRows = 5;
+
+// A state of the list's order and the server's ORDER BY giving the same rows.
+struct SortCase {
+    const char *name;
+    int titleClicks; // on the A0160 column
+    const char *serverOrder;
+};
+
+const SortCase sortCases[] = {
+    {"ScreenSort", 0, "A01.A0160, A01.SORTID, A01.A0101, A01.A0000"},
+    {"TitleClickSharedValues", 1, "A01.A0160, A01.A0000"},
+    {"TitleClickedTwiceDescending", 2, "A01.A0160 DESC, A01.A0000"},
+};
+
+} // namespace
+
+class RecordListPagingTest : public RecordsTest {
+protected:
+    meta::TDBField *item(const char *table, const char *field) const
+    {
+        return run.Views()->Structure->FindField(QString::fromLatin1(table), QString::fromLatin1(field));
+    }
+
+    // The member screen's list: members and members flowed in, sorted by
+    // unit, order number and name.
+    query::TSQLBuilder memberList(bool distinct = false)
+    {
+        query::TSQLBuilder builder =
+            query::TSQLDBManager(db(), run.Views()).GetListBuilder(QStringLiteral("PartyMember"));
+        auto status = std::make_shared<query::TSQLCondition>(item("A01", "A0159"));
+        status->Operator = query::coIn;
+        status->Value = QStringLiteral("4,5,7");
+        builder.AddCondition(status);
+        for (const char *sortItem : {"A0160", "SORTID", "A0101"})
+            builder.AddSort(std::make_shared<query::TSQLSort>(item("A01", sortItem)));
+        builder.SetDistinct(distinct);
+        return builder;
+    }
+
+    std::unique_ptr<TRecordListModel> openList(const SortCase &sort, bool distinct = false)
+    {
+        auto model = std::make_unique<TRecordListModel>(db(), codeTables.get(), nullptr, InitRows, PageRows);
+        model->SetBuilder(memberList(distinct));
+        for (int i = 0; i < sort.titleClicks; ++i)
+            model->SortByColumn(model->ColumnOf(QStringLiteral("A0160")));
+        return model;
+    }
+
+    QStringList serverKeys(const SortCase &sort)
+    {
+        db::Query q(db(), QStringLiteral("SELECT A01.A0000 FROM A01 WHERE A01.A0159 IN ('4','5','7') ORDER BY ")
+                              + QString::fromLatin1(sort.serverOrder));
+        q.exec();
+        QStringList keys;
+        while (q.next())
+            keys << q.text(0);
+        return keys;
+    }
+
+    static QStringList keysRead(const TRecordListModel &model)
+    {
+        QStringList keys;
+        for (int r = 0; r < model.rowCount(); ++r)
+            keys << model.KeyAt(r);
+        return keys;
+    }
+};
+
+TEST_F(RecordListPagingTest, TheDemoListSpansSeveralPagesAndSharesSortValues)
+{
+    const qint64 members =
+        db().scalar(QStringLiteral("SELECT COUNT(*) FROM A01 WHERE A0159 IN ('4','5','7')")).toLongLong();
+    const qint64 units = db().scalar(QStringLiteral("SELECT COUNT(DISTINCT A0160) FROM A01 WHERE A0159 IN "
+                                                    "('4','5','7')"))
+                             .toLongLong();
+    ASSERT_GT(members, InitRows + 2 * PageRows);
+    ASSERT_LT(units * 3, members);
+}
+
+TEST_F(RecordListPagingTest, PagesFollowTheServersOrderWithoutRepeatsOrGaps)
+{
+    for (const SortCase &sort : sortCases) {
+        SCOPED_TRACE(sort.name);
+        const QStringList expected = serverKeys(sort);
+        auto model = openList(sort);
+        EXPECT_EQ(model->RecordCount(), expected.size());
+        EXPECT_EQ(model->rowCount(), InitRows);
+        ASSERT_TRUE(model->canFetchMore({}));
+        model->fetchMore({});
+        EXPECT_EQ(model->rowCount(), InitRows + PageRows);
+        while (model->canFetchMore({}))
+            model->fetchMore({});
+        const QStringList keys = keysRead(*model);
+        EXPECT_EQ(keys, expected);
+        EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+
+        model->Refresh();
+        EXPECT_EQ(model->rowCount(), InitRows);
+        EXPECT_EQ(keysRead(*model), expected.mid(0, InitRows));
+        EXPECT_TRUE(model->canFetchMore({}));
+    }
+}
+
+TEST_F(RecordListPagingTest, LocateKeyReadsPagesOnlyUpToTheKey)
+{
+    struct Distinctness {
+        const char *name;
+        bool distinct; // numbered by page reads instead of on the server
+    };
+    for (const Distinctness d : {Distinctness{"Numbered", false}, Distinctness{"Distinct", true}})
+        for (const SortCase &sort : sortCases) {
+            SCOPED_TRACE(std::string(d.name) + " " + sort.name);
+            const QStringList expected = serverKeys(sort);
+            // The first row of the second page, the last of the third, the last.
+            for (const qsizetype position :
+                 {qsizetype(InitRows), qsizetype(InitRows + 2 * PageRows - 1), expected.size() - 1}) {
+                auto model = openList(sort, d.distinct);
+                EXPECT_EQ(model->LocateKey(expected[position]), position);
+                const qsizetype pages = (position - InitRows) / PageRows + 1;
+                EXPECT_EQ(model->rowCount(), std::min(expected.size(), InitRows + pages * PageRows));
+                EXPECT_EQ(keysRead(*model), expected.mid(0, model->rowCount()));
+            }
+        }
+}
+
+TEST_F(RecordListPagingTest, LocateKeyGivesMinusOneForKeysOutsideTheList)
+{
+    const QString applicant =
+        db().scalar(QStringLiteral("SELECT A0000 FROM A01 WHERE A0159 IN ('1','2','3') LIMIT 1")).toString().trimmed();
+    ASSERT_FALSE(applicant.isEmpty());
+    for (const bool distinct : {false, true}) {
+        auto model = openList(sortCases[0], distinct);
+        EXPECT_EQ(model->LocateKey(applicant), -1);
+        EXPECT_EQ(model->LocateKey(QStringLiteral("NO-SUCH-KEY")), -1);
+        EXPECT_EQ(model->LocateKey(QString()), -1);
+    }
+}
+
+TEST_F(RecordListPagingTest, ATableViewScrolledToTheBottomFetchesMore)
+{
+    auto model = openList(sortCases[0]);
+    QTableView view;
+    view.resize(400, 120); // a few rows high: the first page fills it
+    view.setModel(model.get());
+    view.show();
+    QApplication::processEvents();
+    const int firstRows = model->rowCount();
+    EXPECT_EQ(firstRows, InitRows);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_GT(model->rowCount(), firstRows);
+    EXPECT_EQ(keysRead(*model), serverKeys(sortCases[0]).mid(0, model->rowCount()));
+}
