@@ -26,17 +26,7 @@ TShell::TShell(db::Connection &connection, const QString &programFolder, IUiServ
 
 QString TShell::caption(TVersionType kind)
 {
-    switch (kind) {
-    case TVersionType::vtSingle:
-        return QStringLiteral("Tessaly2005 V2.0");
-    case TVersionType::vtNetWorkClient:
-        return QStringLiteral("Tessaly2005 网络版客户端");
-    case TVersionType::vtNetWorkServer:
-        return QStringLiteral("Tessaly2005 网络版服务器端");
-    case TVersionType::vtArea:
-        break;
-    }
-    return QStringLiteral("Tessaly网络版");
+    return programCaption(kind);
 }
 
 QString TShell::pagePath(const QString &programFolder, TVersionType kind)

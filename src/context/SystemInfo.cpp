@@ -19,6 +19,21 @@ std::optional<TVersionType> versionTypeFromName(const QString &name)
     return std::nullopt;
 }
 
+QString programCaption(TVersionType type)
+{
+    switch (type) {
+    case TVersionType::vtSingle:
+        return QStringLiteral("Tessaly2005 V2.0");
+    case TVersionType::vtNetWorkClient:
+        return QStringLiteral("Tessaly2005 网络版客户端");
+    case TVersionType::vtNetWorkServer:
+        return QStringLiteral("Tessaly2005 网络版服务器端");
+    case TVersionType::vtArea:
+        break;
+    }
+    return QStringLiteral("Tessaly网络版");
+}
+
 TSystemInfo &SystemInfo()
 {
     static TSystemInfo info;

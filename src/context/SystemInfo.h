@@ -11,6 +11,8 @@ enum class TVersionType { vtSingle = 0, vtNetWorkClient = 1, vtNetWorkServer = 2
 
 QString versionTypeName(TVersionType type);
 std::optional<TVersionType> versionTypeFromName(const QString &name);
+// The program's caption on this kind of installation (the shell's title).
+QString programCaption(TVersionType type);
 
 struct TSystemInfo {
     // Empty until a login succeeds.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <vector>
 
 namespace db { class Connection; }
 
@@ -24,6 +25,17 @@ struct TRecordChange {
     QVariantMap newValues; // empty for a delete
 };
 
+// Normal: white; Edit: required items (sky blue); Disabled: greyed.
+enum class TItemColour { Normal, Edit, Disabled };
+
+// Whether an item whose use depends on another is enabled, and its colour.
+struct TItemState {
+    QString item;
+    bool enabled = true;
+    TItemColour colour = TItemColour::Normal;
+    bool operator==(const TItemState &) const = default;
+};
+
 // The field and business rules of the records.
 class IRecordRules {
 public:
@@ -39,6 +51,8 @@ public:
     }
     // A message when the code window of the item must not open, or empty.
     virtual QString RefuseCodeWindow(const TRecordSet &, const QString & /*fieldName*/) const { return {}; }
+    // The states of the items that depend on others, for the current row.
+    virtual std::vector<TItemState> ItemStates(const TRecordSet &) const { return {}; }
     // Derived records written after a save, inside the save's transaction.
     virtual void AfterPost(db::Connection &, const TRecordSet &, const QString & /*setName*/) const {}
 };

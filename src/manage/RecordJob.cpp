@@ -56,51 +56,20 @@ void chooseRow(TRecordSet &set, const TRecordRequest &request)
 
 } // namespace
 
-TRecordRequest ParseRecordArguments(const QStringList &args)
+void CheckRecordRequest(const TRecordRequest &request)
 {
-    TRecordRequest request;
-    QStringList assignments;
-    const auto valueAt = [&](int &i) {
-        if (i + 1 >= args.size())
-            fail(QStringLiteral("option %1 needs a value").arg(args[i]));
-        return args[++i];
-    };
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        if (arg == QLatin1String("--home"))
-            request.Home = valueAt(i);
-        else if (arg == QLatin1String("--business"))
-            request.Business = valueAt(i);
-        else if (arg == QLatin1String("--key"))
-            request.Key = valueAt(i);
-        else if (arg == QLatin1String("--set"))
-            request.Set = valueAt(i).toUpper();
-        else if (arg == QLatin1String("--new"))
-            request.New = true;
-        else if (arg == QLatin1String("--row")) {
-            bool ok = false;
-            request.Row = valueAt(i).toInt(&ok);
-            if (!ok || request.Row < 1)
-                fail(QStringLiteral("--row needs a row number from 1"));
-        } else if (arg.startsWith(QLatin1String("--")))
-            fail(QStringLiteral("unknown record argument %1").arg(arg));
-        else
-            assignments << arg;
-    }
     if (!kViews.contains(request.Business))
         fail(QStringLiteral("--business needs PartyMember, ApplyPartyMember or PartyOrg"));
     if (request.Set.isEmpty())
         fail(QStringLiteral("--set needs an information set"));
+    if (request.Row < 0)
+        fail(QStringLiteral("--row needs a row number from 1"));
     if (request.New && request.Row > 0)
         fail(QStringLiteral("--new and --row cannot be combined"));
     if (request.Key.isEmpty() && !(request.New && request.Business != QLatin1String("PartyOrg")))
         fail(QStringLiteral("--key is needed (only a new person gets a key of its own)"));
-    if (assignments.isEmpty())
+    if (request.Values.isEmpty())
         fail(QStringLiteral("give at least one ITEM=VALUE"));
-    QString bad;
-    if (!ParseAssignments(assignments, request.Values, &bad))
-        fail(QStringLiteral("not ITEM=VALUE: %1").arg(bad));
-    return request;
 }
 
 QString SaveRecord(db::Connection &connection, const TRecordRequest &given, IUiService &ui, TVersionType kind)
@@ -137,9 +106,9 @@ QString SaveRecord(db::Connection &connection, const TRecordRequest &given, IUiS
     return TRecordEditor(connection, ui, hooks.Hooks(&log)).Post(set, *viewTable) ? request.Key : QString();
 }
 
-int RunRecordJob(const QStringList &args, IUiService &ui, const std::function<void(const QString &)> &out)
+int RunRecordJob(const TRecordRequest &request, IUiService &ui, const std::function<void(const QString &)> &out)
 {
-    const TRecordRequest request = ParseRecordArguments(args);
+    CheckRecordRequest(request);
     const TConfiguration configuration =
         TConfiguration::read(InstallationFolder(request.Home), TConfiguration::Program::Main);
     db::Connection connection(configuration.connectionSettings());

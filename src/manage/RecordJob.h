@@ -26,8 +26,9 @@ struct TRecordRequest {
     int Row = 0;        // 1-based row of a multi-record set; 0: the set's only row
 };
 
-// The job's arguments after "record". Throws std::runtime_error.
-TRecordRequest ParseRecordArguments(const QStringList &args);
+// Throws std::runtime_error for a request no view could serve (an unknown
+// business, no set, no values, a row and --new together, a missing key).
+void CheckRecordRequest(const TRecordRequest &request);
 
 // Saves the row, logged as the installation kind asks. Returns the record's
 // key when it was stored; empty when the save was refused, its message shown
@@ -36,8 +37,9 @@ TRecordRequest ParseRecordArguments(const QStringList &args);
 QString SaveRecord(db::Connection &connection, const TRecordRequest &request, IUiService &ui,
                    TVersionType kind = TVersionType::vtSingle);
 
-// The whole job from the command line; prints the key on success. Returns
-// the exit code: 0 saved, 1 refused. Throws on other failures.
-int RunRecordJob(const QStringList &args, IUiService &ui, const std::function<void(const QString &)> &out);
+// The whole job on the installation the request names: reads its
+// configuration, connects and saves; prints the key on success. Returns the
+// exit code: 0 saved, 1 refused. Throws on other failures.
+int RunRecordJob(const TRecordRequest &request, IUiService &ui, const std::function<void(const QString &)> &out);
 
 } // namespace records

@@ -3,6 +3,7 @@
 #include "context/Configuration.h"
 #include "metadata/CustomStructure.h"
 #include "metadata/OpenStructure.h"
+#include "metadata/PartyCodes.h"
 #include "metadata/StructureManager.h"
 #include "platform/Database.h"
 #include "query/SQLManager.h"
@@ -100,42 +101,12 @@ void appendCsvRow(QString &text, const QStringList &fields)
 
 } // namespace
 
-TSearchRequest ParseSearchArguments(const QStringList &args)
+void CheckSearchRequest(const TSearchRequest &request)
 {
-    TSearchRequest request;
-    const auto valueAt = [&](int &i) {
-        if (i + 1 >= args.size())
-            fail(QStringLiteral("option %1 needs a value").arg(args[i]));
-        return args[++i];
-    };
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        if (arg == QLatin1String("--home"))
-            request.Home = valueAt(i);
-        else if (arg == QLatin1String("--business"))
-            request.Business = valueAt(i);
-        else if (arg == QLatin1String("--unit"))
-            request.Unit = valueAt(i);
-        else if (arg == QLatin1String("--where"))
-            request.Where.append(valueAt(i));
-        else if (arg == QLatin1String("--saved"))
-            request.Saved = valueAt(i);
-        else if (arg == QLatin1String("--columns"))
-            request.Columns = valueAt(i).split(u',', Qt::SkipEmptyParts);
-        else if (arg == QLatin1String("--or"))
-            request.AnyCondition = true;
-        else if (arg == QLatin1String("--codes"))
-            request.CodeTexts = true;
-        else if (arg == QLatin1String("--sql"))
-            request.PrintSQL = true;
-        else
-            fail(QStringLiteral("unknown search argument %1").arg(arg));
-    }
     if (!kViews.contains(request.Business))
         fail(QStringLiteral("--business needs PartyMember, ApplyPartyMember or PartyOrg"));
     if (!request.Saved.isEmpty() && !request.Where.isEmpty())
         fail(QStringLiteral("--saved and --where cannot be combined"));
-    return request;
 }
 
 TSQLBuilder SearchColumns(ISQLManager &manager, const meta::TCustomStructure &views, const TSearchRequest &request)
@@ -192,8 +163,9 @@ TSQLBuilder ComposeSearch(const TSQLBuilder &columns, ISQLManager &manager, cons
     const bool persons = request.Business != QLatin1String("PartyOrg");
     if (persons)
         builder.AddCondition(BracketedCondition(modelItem(views, "A01", "A0159"), coIn,
-                                            request.Business == QLatin1String("PartyMember") ? QStringLiteral("4,5")
-                                                                                           : QStringLiteral("1,2,3")));
+                                            request.Business == QLatin1String("PartyMember")
+                                                    ? meta::MemberStatuses().join(u',')
+                                                    : meta::ApplicantStatuses().join(u',')));
     if (!request.Unit.isEmpty())
         builder.AddCondition(BracketedCondition(modelItem(views, "D01", "D0107"), coLeftContain, request.Unit));
 
@@ -261,9 +233,9 @@ void RunSearch(db::Connection &connection, const TSearchRequest &request, QIODev
     WriteCsv(connection, statement, FieldCaptions(builder), out);
 }
 
-void RunSearchJob(const QStringList &args, QIODevice &out, const TReport &report)
+void RunSearchJob(const TSearchRequest &request, QIODevice &out, const TReport &report)
 {
-    const TSearchRequest request = ParseSearchArguments(args);
+    CheckSearchRequest(request);
     db::Connection connection(
         TConfiguration::read(InstallationFolder(request.Home), TConfiguration::Program::Main).connectionSettings());
     RunSearch(connection, request, out, report);

@@ -31,8 +31,9 @@ struct TSearchRequest {
 
 using TReport = std::function<void(const QString &)>;
 
-// The job's arguments after "search". Throws std::runtime_error.
-TSearchRequest ParseSearchArguments(const QStringList &args);
+// Throws std::runtime_error for an unknown business, or a saved search
+// combined with typed conditions.
+void CheckSearchRequest(const TSearchRequest &request);
 
 // The search's columns: the view's stored list columns, or the items asked
 // for, checked against the view.
@@ -57,8 +58,8 @@ QStringList FieldCaptions(const TSQLBuilder &builder);
 // The job on an open connection: the statement with PrintSQL, else CSV.
 void RunSearch(db::Connection &connection, const TSearchRequest &request, QIODevice &out, const TReport &report);
 
-// The whole job from the command line: reads the installation's
+// The whole job on the installation the request names: reads its
 // configuration, connects and runs. Throws on failure.
-void RunSearchJob(const QStringList &args, QIODevice &out, const TReport &report);
+void RunSearchJob(const TSearchRequest &request, QIODevice &out, const TReport &report);
 
 } // namespace query

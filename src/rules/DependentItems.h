@@ -3,22 +3,14 @@
 // states to its controls when a trigger lookup changes or a record is shown.
 #pragma once
 
+#include "forms/RecordHooks.h"
+
 #include <QString>
 #include <vector>
 
 namespace records {
 
 class IRuleValues;
-
-// Normal: white; Edit: required items (sky blue); Disabled: greyed.
-enum class TItemColour { Normal, Edit, Disabled };
-
-struct TItemState {
-    QString item;
-    bool enabled = true;
-    TItemColour colour = TItemColour::Normal;
-    bool operator==(const TItemState &) const = default;
-};
 
 // The states given by the rules of the set that the trigger item drives; an
 // empty trigger evaluates every rule of the set (a record being shown).

@@ -2,6 +2,7 @@
 
 #include "rules/CodeChoiceRules.h"
 #include "rules/DateCheck.h"
+#include "rules/DependentItems.h"
 #include "forms/PersonPostValues.h"
 #include "forms/RecordSet.h"
 #include "rules/SaveRules.h"
@@ -37,6 +38,11 @@ QString TRecordRules::CheckBeforePost(const TRecordSet &set, const QString &setN
 QString TRecordRules::CodeFilter(const TRecordSet &set, const QString &fieldName, const QString &business) const
 {
     return records::CodeFilter(business, fieldName, TRowValues(set));
+}
+
+std::vector<TItemState> TRecordRules::ItemStates(const TRecordSet &set) const
+{
+    return DependentItemStates(set.TableName(), {}, TRowValues(set));
 }
 
 QString TRecordRules::RefuseCodeWindow(const TRecordSet &set, const QString &fieldName) const

@@ -40,6 +40,8 @@ public:
     QString CheckBeforePost(const TRecordSet &set, const QString &setName) const override;
     QString CodeFilter(const TRecordSet &set, const QString &fieldName, const QString &business) const override;
     QString RefuseCodeWindow(const TRecordSet &set, const QString &fieldName) const override;
+    // The items the rules of the set make dependent, for the whole row.
+    std::vector<TItemState> ItemStates(const TRecordSet &set) const override;
     // A98: the previous work post is closed with the latest start date.
     void AfterPost(db::Connection &connection, const TRecordSet &set, const QString &setName) const override;
 

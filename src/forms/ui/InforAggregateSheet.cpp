@@ -9,10 +9,8 @@
 #include "platform/Database.h"
 #include "platform/UiService.h"
 #include "forms/LabelCaption.h"
-#include "rules/DependentItems.h"
 #include "forms/RecordCheck.h"
 #include "forms/RecordSetModel.h"
-#include "rules/RecordSetRules.h"
 #include "forms/SheetLayout.h"
 #include "forms/ui/InformationList.h"
 
@@ -375,7 +373,7 @@ void TfmInforAggregateSheet::showValues(int index)
     }
     // Items that depend on others follow the values shown.
     for (const records::TItemState &state :
-         records::DependentItemStates(set.TableName(), {}, records::TRowValues(set))) {
+         m_context.hooks.Rules().ItemStates(set)) {
         if (auto *control = m_pages[size_t(index)]->findChild<QWidget *>(QStringLiteral("DBEdit_") + state.item)) {
             control->setEnabled(state.enabled);
             setBaseColour(control, state.colour == records::TItemColour::Edit       ? EditColor

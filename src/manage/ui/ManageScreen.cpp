@@ -1,7 +1,6 @@
 #include "manage/ui/ManageScreen.h"
 
 #include "manage/FunctionMenu.h"
-#include "app/Shell.h"
 #include "manage/ui/FunctionMenuBuilder.h"
 #include "codes/ui/FastTreeView.h"
 #include "metadata/CustomStructure.h"
@@ -424,7 +423,7 @@ bool TfmManageScreen::CommonCommand(int number)
         OpenHelpTopic(Ui(), m_manage.programFolder, helpTopic(m_kind));
         return true;
     case TCommonCommand::About:
-        Ui().information(QStringLiteral("%1\n%2").arg(TShell::caption(m_manage.info.VersionType), m_info.caption));
+        Ui().information(QStringLiteral("%1\n%2").arg(programCaption(m_manage.info.VersionType), m_info.caption));
         return true;
     case TCommonCommand::Support:
         Ui().information(QStringLiteral("如需技术支持，请与本系统的服务商联系。"));

@@ -2,6 +2,7 @@
 // a refused save shows the rule's message and writes nothing; a good one is
 // stored with its derived values.
 #include "platform/Database.h"
+#include "main/admin/AdminCommandLine.h"
 #include "manage/RecordJob.h"
 #include "support/ScriptedUi.h"
 #include "support/TestCluster.h"
@@ -16,7 +17,7 @@ class RulesRecordJobTest : public DatabaseTest {
 protected:
     QString save(const QStringList &args, TVersionType kind = TVersionType::vtSingle)
     {
-        return SaveRecord(db(), ParseRecordArguments(args), ui, kind);
+        return SaveRecord(db(), admin::ParseRecord(args), ui, kind);
     }
     QString newMember()
     {
@@ -97,7 +98,7 @@ TEST_F(RulesRecordJobTest, ArgumentErrors)
         {"--business", "PartyMember", "--key", "k", "--set", "A01", "--colour", "A0101=x"},
     };
     for (const QStringList &args : bad)
-        EXPECT_THROW(ParseRecordArguments(args), std::runtime_error) << args.join(' ').toStdString();
+        EXPECT_THROW(admin::ParseRecord(args), std::runtime_error) << args.join(' ').toStdString();
 }
 
 } // namespace

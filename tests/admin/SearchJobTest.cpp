@@ -1,8 +1,9 @@
 // The administration tool's search, end to end on a connection: arguments,
 // statement, CSV.
-#include "QueryFixture.h"
+#include "query/QueryFixture.h"
 
 #include "query/SQLManager.h"
+#include "main/admin/AdminCommandLine.h"
 #include "query/SearchJob.h"
 
 #include <QBuffer>
@@ -18,7 +19,7 @@ protected:
     {
         QBuffer out;
         out.open(QIODevice::WriteOnly);
-        RunSearch(db(), ParseSearchArguments(args), out, [this](const QString &line) { reports.append(line); });
+        RunSearch(db(), admin::ParseSearch(args), out, [this](const QString &line) { reports.append(line); });
         return QString::fromUtf8(out.data());
     }
 

@@ -1,0 +1,51 @@
+// The command line of tessaly-admin: the jobs it knows and their options,
+// parsed with QCommandLineParser into the requests the jobs' core takes.
+#pragma once
+
+#include "demo/DemoData.h"
+#include "manage/RecordJob.h"
+#include "query/SearchJob.h"
+
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+namespace admin {
+
+// Arguments the tool cannot take; the message says which.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Every job with its options, for --help.
+QString UsageText();
+
+struct InitOptions {
+    QString home;
+    int port = 0; // 0: the default, or the next free port
+    bool demo = false;
+    DemoDataOptions demoData;
+};
+
+struct DemoOptions {
+    QString home;
+    DemoDataOptions demoData;
+};
+
+enum class ServerAction { Start, Stop, Status };
+
+struct ServerOptions {
+    QString home;
+    ServerAction action = ServerAction::Status;
+};
+
+// Each takes the arguments after the job's name and throws UsageError.
+InitOptions ParseInit(const QStringList &args);
+DemoOptions ParseDemo(const QStringList &args);
+ServerOptions ParseServer(const QStringList &args);
+QString ParseConfig(const QStringList &args); // the installation folder given, or empty
+query::TSearchRequest ParseSearch(const QStringList &args);
+records::TRecordRequest ParseRecord(const QStringList &args);
+
+} // namespace admin
