@@ -1,13 +1,8 @@
 #include "codes/CodePicker.h"
 
-namespace codes {
+#include "metadata/PartyCodes.h"
 
-bool HoldsPersons(const QString &unitType)
-{
-    static const QStringList types{QStringLiteral("631"), QStringLiteral("632"), QStringLiteral("711"),
-                                   QStringLiteral("799")};
-    return types.contains(unitType);
-}
+namespace codes {
 
 namespace {
 
@@ -25,7 +20,7 @@ bool TCodePicker::KindAllowed(const QString &itemName, const QString &kind, bool
     if (allowGrouping)
         return true;
     if (isBranchItem(itemName))
-        return HoldsPersons(kind);
+        return meta::IsBranchType(kind);
     return kind != QLatin1String("0");
 }
 

@@ -36,7 +36,4 @@ private:
     bool m_allowGrouping = false;
 };
 
-// The unit types (D0121) that hold persons directly.
-bool HoldsPersons(const QString &unitType);
-
 } // namespace codes

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "forms/RecordHooks.h"
+#include "metadata/PartyCodes.h"
 
 #include <stdexcept>
 
@@ -21,7 +22,7 @@ public:
 
 class TRecordWriter {
 public:
-    TRecordWriter(db::Connection &connection, TRecordHooks hooks, QString source = QStringLiteral("0"))
+    TRecordWriter(db::Connection &connection, TRecordHooks hooks, QString source = meta::SaveSource::InformationSheet)
         : m_connection(connection), m_hooks(hooks), m_source(std::move(source))
     {
     }

@@ -2,6 +2,7 @@
 
 #include "metadata/CustomStructure.h"
 #include "metadata/OpenStructure.h"
+#include "metadata/PartyCodes.h"
 #include "units/OrgTree.h"
 
 #include <array>
@@ -58,11 +59,11 @@ QStringList ListedStatuses(TManageKind kind)
 {
     switch (kind) {
     case TManageKind::Member:
-        return {QStringLiteral("5"), QStringLiteral("4"), QStringLiteral("7")};
+        return {meta::PersonStatus::Full, meta::PersonStatus::Probationary, meta::PersonStatus::Suspended};
     case TManageKind::Applicant:
-        return {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+        return meta::ApplicantStatuses();
     case TManageKind::History:
-        return {QStringLiteral("6")};
+        return {meta::PersonStatus::Former};
     case TManageKind::Org:
         break;
     }

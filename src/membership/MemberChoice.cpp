@@ -1,6 +1,7 @@
 #include "membership/MemberChoice.h"
 
 #include "codes/CodeSource.h"
+#include "metadata/PartyCodes.h"
 #include "platform/Database.h"
 
 namespace workflows {
@@ -8,7 +9,8 @@ namespace workflows {
 std::vector<records::TUnitMember> ReadChoosableMembers(db::Connection &connection, const QString &unit)
 {
     db::Query members(connection, QStringLiteral("select a0000,a0101,a0160,a0159 from a01 where( a0160 = :UNIT)"
-                                                 " and ((A01.A0159 = '4') or (A01.A0159 = '5')) order by A01.SORTID"));
+                                                 " and ") +
+                                                 meta::IsMemberCondition() + QStringLiteral(" order by A01.SORTID"));
     members.bind(QStringLiteral("UNIT"), unit).exec();
     std::vector<records::TUnitMember> found;
     while (members.next())

@@ -1,5 +1,6 @@
 #include "membership/PartyMemberChange.h"
 
+#include "metadata/PartyCodes.h"
 #include "platform/Database.h"
 #include "platform/UiService.h"
 #include "forms/RecordHooks.h"
@@ -158,7 +159,7 @@ void TPartyMemberChange::Write(TStatusChange change, const TChangedMember &membe
             {{"c0221", input.date}, {"c0231", kind}, {"PartyMemberAllName", member.key}});
     }
     run(QStringLiteral("update a01 set a0159 = :a0159  where a01.a0000 = :PartyMemberAllName"),
-        {{"a0159", "6"}, {"PartyMemberAllName", member.key}});
+        {{"a0159", meta::PersonStatus::Former}, {"PartyMemberAllName", member.key}});
     if (change == TStatusChange::LeaveParty)
         run(QStringLiteral("update c02 set c0221a = :DATE where c02.a0000 = :KEY"),
             {{"DATE", input.date}, {"KEY", member.key}});

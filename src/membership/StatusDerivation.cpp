@@ -1,5 +1,6 @@
 #include "membership/StatusDerivation.h"
 
+#include "metadata/PartyCodes.h"
 #include "platform/Database.h"
 #include "forms/RecordSet.h"
 
@@ -84,9 +85,9 @@ std::optional<QString> MemberStatus(const TMembershipDates &d)
 {
     const bool stillIn = d.left.isEmpty() || !d.restored.isEmpty();
     if (!d.joined.isEmpty() && stillIn && d.branchDeparture.isEmpty())
-        return d.full.isEmpty() ? QStringLiteral("4") : QStringLiteral("5");
+        return d.full.isEmpty() ? meta::PersonStatus::Probationary : meta::PersonStatus::Full;
     if (!d.joined.isEmpty() && !d.full.isEmpty() && !d.left.isEmpty() && d.restored.isEmpty())
-        return QStringLiteral("6");
+        return meta::PersonStatus::Former;
     return std::nullopt;
 }
 
@@ -238,7 +239,10 @@ void TDerivation::ApplicationBlock()
     const bool admitted = !text("C0184").isEmpty(), approved = !text("C0187").isEmpty();
 
     if (!hasRow("C02") && !text("C0101").isEmpty() && !admitted && !approved)
-        setStatusAndUnit(target ? "3" : activist ? "2" : "1", unit);
+        setStatusAndUnit(target     ? meta::PersonStatus::DevelopmentTarget
+                         : activist ? meta::PersonStatus::Activist
+                                    : meta::PersonStatus::Applicant,
+                         unit);
 
     if (!approved)
         return;
@@ -247,7 +251,7 @@ void TDerivation::ApplicationBlock()
     // An empty status is a person whose records are being entered for the
     // first time.
     const QString status = stored(QStringLiteral("SELECT A0159 FROM A01 WHERE A01.A0000 = :KEY"));
-    if (!status.isEmpty() && !between(status, "1", "3"))
+    if (!status.isEmpty() && !meta::ApplicantStatuses().contains(status))
         return;
     const QString joined = text("C0184");
     if (!hasRow("C02"))
@@ -256,7 +260,7 @@ void TDerivation::ApplicationBlock()
     if (!hasRow("C03"))
         run(QStringLiteral("INSERT INTO C03(A0000,C0301,C0304,C0307,C0317,C0321)  VALUES(:KEY,:UNIT,:DATE,'001','','')"),
             {{"UNIT", unit}, {"DATE", joined}});
-    setStatusAndUnit("4", unit);
+    setStatusAndUnit(meta::PersonStatus::Probationary, unit);
 }
 
 void TDerivation::PartyBlock()
@@ -276,14 +280,14 @@ void TDerivation::PartyBlock()
     }
 
     TMembershipDates dates{text("C0201A"), text("C0217"), text("C0221A"), text("C0247"), {}};
-    dates.branchDeparture = m_source == QLatin1String("1")
+    dates.branchDeparture = m_source == meta::SaveSource::RegistrationCard
                                 ? text("C0317")
                                 : stored(QStringLiteral("SELECT C0317 FROM C03 WHERE C03.A0000 = :KEY"));
     applyMemberRule(dates);
 
     const bool left = !dates.left.isEmpty() && dates.restored.isEmpty();
     if (left && !hasRow("C01"))
-        setStatus("6");
+        setStatus(meta::PersonStatus::Former);
 
     if (!dates.joined.isEmpty() && !dates.full.isEmpty() && left) {
         const QString unit = stored(QStringLiteral("SELECT A0160 FROM A01 WHERE A01.A0000 = :KEY"));
@@ -308,11 +312,11 @@ void TDerivation::BranchBlock()
     const QString status = stored(QStringLiteral("SELECT A0159 FROM A01 WHERE A01.A0000 = :KEY"));
     const QString unit = stored(QStringLiteral("SELECT A0160 FROM A01 WHERE A01.A0000 = :KEY"));
     const QString member = stored(QStringLiteral("SELECT C0217 FROM C02 WHERE C02.A0000 = :KEY")).isEmpty()
-                               ? QStringLiteral("4")
-                               : QStringLiteral("5");
+                               ? meta::PersonStatus::Probationary
+                               : meta::PersonStatus::Full;
     const QString departedFrom = text("C0323"), departure = text("C0317"), entry = text("C0304");
 
-    if (status == QLatin1String("6") && (departedFrom.isEmpty() || departedFrom != unit)) {
+    if (status == meta::PersonStatus::Former && (departedFrom.isEmpty() || departedFrom != unit)) {
         if (departedFrom.isEmpty())
             clearDeparture();
         setStatus(member);
@@ -328,7 +332,7 @@ void TDerivation::BranchBlock()
         // leaving itself, and re-saving the branch record must keep them.
         run(QStringLiteral("UPDATE C02 SET C0221 = :DATE,C0221A = :DATE WHERE C02.A0000 = :KEY"),
             {{"DATE", departure}});
-        setStatus("6");
+        setStatus(meta::PersonStatus::Former);
     }
 
     if (!text("C0301").isEmpty())
@@ -363,7 +367,7 @@ void TDerivation::FlowBlock()
 {
     const QString kind = text("C0921");
     if (kind.startsWith(QLatin1Char('2')))
-        setStatus("7");
+        setStatus(meta::PersonStatus::Suspended);
     else if (kind.isEmpty())
         applyMemberRule(storedMembership());
 }

@@ -4,6 +4,7 @@
 #include "rules/DateCheck.h"
 #include "rules/RuleRecord.h"
 #include "rules/StoredFacts.h"
+#include "metadata/PartyCodes.h"
 #include "platform/DateText.h"
 
 #include <map>
@@ -26,11 +27,6 @@ QString d30(const TRuleRecord &r, const TStoredFacts &)
     return {};
 }
 
-bool holdsPersons(const QString &unitType)
-{
-    return QStringList{"631", "632", "711", "799"}.contains(unitType);
-}
-
 bool needsLeadershipTerm(const QString &unitType)
 {
     static const QStringList group{"111", "121", "123", "131", "132", "133", "134", "14", "141",
@@ -44,7 +40,7 @@ QString d01(const TRuleRecord &r, const TStoredFacts &facts)
         return QStringLiteral("“党组织名称”不能为空！");
     if (r.Empty("D0107"))
         return QStringLiteral("“党组织代码”不能为空！");
-    if (r.Has("D0121") && !holdsPersons(r["D0121"]) && facts.UnitHasPersons(r["D0107"]))
+    if (r.Has("D0121") && !meta::IsBranchType(r["D0121"]) && facts.UnitHasPersons(r["D0107"]))
         return QStringLiteral("该组织下有人员信息,组织类别只能为“党支部、联合支部、党小组或未建党组织”");
     const auto expected = r.Number("D0178"), present = r.Number("D0179");
     if (!expected || !present || (*expected != 0 && *expected < *present))

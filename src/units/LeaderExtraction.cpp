@@ -1,5 +1,6 @@
 #include "units/LeaderExtraction.h"
 
+#include "metadata/PartyCodes.h"
 #include "platform/Database.h"
 
 namespace records {
@@ -13,7 +14,8 @@ std::vector<TLeaderCandidate> ReadLeaderCandidates(db::Connection &connection, c
                                    " FROM A01 INNER JOIN A02 ON A01.A0000 = A02.A0000 "
                                    "LEFT JOIN KZ27 ON a02.a0215 = kz27.code  LEFT JOIN ZB09 ON a02.a0221 = zb09.code "
                                    " WHERE A02.A0203 = :UNIT and a0215 like 'H0%'  AND (A0265 IS NULL OR TRIM(A0265) = '') "
-                                   " AND (A01.A0159 = '4' OR A01.A0159 = '5') ORDER BY A0101"));
+                                   " AND ") +
+                        meta::IsMemberCondition() + QStringLiteral(" ORDER BY A0101"));
     query.bind(QStringLiteral(":UNIT"), unit).exec();
     std::vector<TLeaderCandidate> candidates;
     while (query.next())

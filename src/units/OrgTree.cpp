@@ -1,5 +1,6 @@
 #include "units/OrgTree.h"
 
+#include "metadata/PartyCodes.h"
 #include "platform/Database.h"
 
 namespace records {
@@ -47,9 +48,7 @@ QString RootParentOf(const std::vector<TOrgNode> &nodes, const QString &scopeCod
 
 bool HoldsPersons(const QString &unitType)
 {
-    static const QStringList types = {QStringLiteral("631"), QStringLiteral("632"), QStringLiteral("711"),
-                                      QStringLiteral("799")};
-    return types.contains(unitType.trimmed());
+    return meta::IsBranchType(unitType);
 }
 
 bool IsValidExtensionCode(const QString &extension)
@@ -88,7 +87,8 @@ QString FreeExtendedCode(db::Connection &connection, const QString &unit, const 
 std::vector<TUnitMember> ReadUnitMembers(db::Connection &connection, const QString &unitCode)
 {
     db::Query query(connection, QStringLiteral("select  A0000, A0101 from A01 where (trim(A0160)=:A0160"
-                                               " AND A0159 IN('4','5')) order by a0101"));
+                                               " AND ") +
+                                   meta::IsMemberCondition() + QStringLiteral(") order by a0101"));
     query.bind(QStringLiteral(":A0160"), unitCode.trimmed()).exec();
     std::vector<TUnitMember> members;
     while (query.next())
