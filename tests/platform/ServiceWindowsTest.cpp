@@ -103,7 +103,7 @@ TEST_F(ShowModalFormTest, AnErrorInTheFormStillShowsTheOwnerAndFreesTheForm)
 // The help pages of the source tree stand for an installation's.
 QString SourceTree()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(u"../.."_s);
+    return QStringLiteral(TESSALY_SOURCE_DIR);
 }
 
 TEST(HelpWindow, OpensEachTopicsPage)

@@ -11,7 +11,7 @@ namespace {
 
 QString sourceFlashForm()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(QStringLiteral("../../FlashForm"));
+    return QDir(QStringLiteral(TESSALY_SOURCE_DIR)).absoluteFilePath(QStringLiteral("FlashForm"));
 }
 
 } // namespace
