@@ -293,6 +293,56 @@ TEST_F(StructureStoreTest, DroppedSetLeavesNoRows)
         EXPECT_EQ(count(QString::fromLatin1(sql)), 0) << sql;
 }
 
+// A refusal by the store's last statement (a trigger on the link or item
+// table) undoes the statements before it: the physical table or column, the
+// rows already written, and the live model stays as it was.
+TEST_F(StructureStoreTest, ARefusalAfterTheFirstStatementLeavesNothing)
+{
+    TDBTable *existing = manager->CreateTable(newTable(QStringLiteral("A96")), QStringLiteral("A"));
+    db().exec(QStringLiteral("CREATE FUNCTION refuse_change() RETURNS trigger LANGUAGE plpgsql AS "
+                             "$$ BEGIN RAISE EXCEPTION 'refused by the store'; END $$"));
+    const struct {
+        const char *name;
+        const char *trigger; // on the table whose statement comes last
+        std::function<void()> change;
+        const char *table;  // the physical table to look at afterwards
+        const char *column; // and its column, or null
+        bool exists;        // whether the table exists before and after
+    } cases[] = {
+        {"create", "BEFORE INSERT ON os_tablelink",
+         [&] { manager->CreateTable(newTable(QStringLiteral("A95")), QStringLiteral("A")); }, "a95", nullptr, false},
+        {"add item", "BEFORE INSERT ON os_field",
+         [&] { manager->AddField(QStringLiteral("A96"), newField(QStringLiteral("A9601"), dbftString, 10)); }, "a96",
+         "A9601", true},
+        {"drop", "BEFORE DELETE ON os_tablelink", [&] { manager->DropTable(existing); }, "a96", nullptr, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 FOR EACH ROW EXECUTE FUNCTION refuse_change()")
+                      .arg(QString::fromLatin1(c.trigger).mid(QStringLiteral("BEFORE ").size())));
+        const int rows = metadataRows();
+        const int tables = model->FindBusiness(u"A")->TableCount();
+        const int items = model->FindTable(u"A96")->FieldCount();
+
+        try {
+            c.change();
+            ADD_FAILURE() << "the change was stored";
+        } catch (const db::Error &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("refused by the store"))) << e.message().toStdString();
+        }
+
+        EXPECT_EQ(metadataRows(), rows);
+        EXPECT_EQ(db().tableExists(QString::fromLatin1(c.table)), c.exists);
+        if (c.column)
+            EXPECT_TRUE(columnType(QString::fromLatin1(c.table), QString::fromLatin1(c.column)).isEmpty());
+        EXPECT_EQ(model->FindBusiness(u"A")->TableCount(), tables);
+        EXPECT_EQ(model->FindTable(u"A96")->FieldCount(), items);
+        EXPECT_EQ(db().transactionDepth(), 0);
+        const QString on = QString::fromLatin1(c.trigger).section(QLatin1Char(' '), 3, 3);
+        db().exec(QStringLiteral("DROP TRIGGER refuse ON %1").arg(on));
+    }
+}
+
 TEST_F(StructureStoreTest, NewCodeTableCopiesTheTemplatesItems)
 {
     TBusiness *codes = nullptr;
