@@ -124,6 +124,41 @@ TEST_F(DatabaseLayerTest, NestedTransactionIsASavepoint)
               QStringLiteral("1,3"));
 }
 
+TEST_F(DatabaseLayerTest, ACommittedSavepointGoesWithItsOuterTransaction)
+{
+    {
+        db::Transaction outer(db());
+        insert(QStringLiteral("1"), QStringLiteral("甲"));
+        {
+            db::Transaction inner(db());
+            insert(QStringLiteral("2"), QStringLiteral("乙"));
+            inner.commit();
+        }
+        EXPECT_EQ(count(), 2);
+    } // the outer one ends without commit
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(db().transactionDepth(), 0);
+}
+
+TEST_F(DatabaseLayerTest, AFailingCommitIsAnErrorAndLeavesNothing)
+{
+    db().exec(QStringLiteral("ALTER TABLE person ADD CONSTRAINT one_name UNIQUE (name) DEFERRABLE INITIALLY DEFERRED"));
+    db::Transaction transaction(db());
+    insert(QStringLiteral("1"), QStringLiteral("甲"));
+    insert(QStringLiteral("2"), QStringLiteral("甲")); // refused only at COMMIT
+    try {
+        transaction.commit();
+        ADD_FAILURE() << "the commit succeeded";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.sqlState(), QStringLiteral("23505"));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("one_name"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(db().transactionDepth(), 0);
+    EXPECT_EQ(count(), 0);
+    insert(QStringLiteral("3"), QStringLiteral("丙")); // the connection is usable again
+    EXPECT_EQ(count(), 1);
+}
+
 TEST_F(DatabaseLayerTest, StatementTimeoutAppliesOnlyOutsideLongRunningWork)
 {
     db::ConnectionSettings settings = TestCluster::instance().settings(databaseName());
@@ -137,6 +172,11 @@ TEST_F(DatabaseLayerTest, StatementTimeoutAppliesOnlyOutsideLongRunningWork)
     }
     {
         db::LongRunning unlimited(connection);
+        EXPECT_NO_THROW(connection.exec(QStringLiteral("SELECT pg_sleep(0.5)")));
+        {
+            // Long work calling long work: the inner end keeps the outer unlimited.
+            db::LongRunning nested(connection);
+        }
         EXPECT_NO_THROW(connection.exec(QStringLiteral("SELECT pg_sleep(0.5)")));
     }
     EXPECT_EQ(connection.scalar(QStringLiteral("SELECT current_setting('statement_timeout')")).toString(), QStringLiteral("100ms"));
