@@ -8,6 +8,7 @@
 #include "CodesDatabaseTest.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -166,7 +167,8 @@ TEST_F(CodePickerTest, TheBranchItemTakesOnlyUnitsThatHoldPersons)
     window.show();
     QApplication::processEvents();
     EXPECT_EQ(window.Tree()->SelectedId(), "001.001.002");
-    window.grab().save(QStringLiteral("/tmp/picker.png")); // to look at
+    if (const QString folder = qEnvironmentVariable("TESSALY_SCREENSHOTS"); !folder.isEmpty())
+        window.grab().save(QDir(folder).filePath(QStringLiteral("picker.png")));
     for (const char *unit : {"001", "001.001", "001.002"}) {
         EXPECT_FALSE(window.Pick(window.Tree()->FindNode(unit))) << unit;
         EXPECT_FALSE(window.Picked());

@@ -124,10 +124,32 @@ TEST_F(ProcessByName, IsEndedByItsWholePath)
     EXPECT_TRUE(m_process.waitForFinished(30000));
 }
 
+// Ending the caller's own name ends every other process of that name, so
+// the check runs in a copy of this test program under a name of its own:
+// a parallel run of the suite is never touched.
 TEST(KillProcesses, NeverEndsTheCallingProcess)
 {
-    EXPECT_FALSE(KillProcesses(QCoreApplication::applicationFilePath()));
-    EXPECT_TRUE(IsProcessRunning(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+    const QString self = QCoreApplication::applicationFilePath();
+    if (qEnvironmentVariableIsSet("TESSALY_KILL_PROBE")) {
+        EXPECT_FALSE(KillProcesses(self));
+        EXPECT_TRUE(IsProcessRunning(QFileInfo(self).fileName()));
+        return;
+    }
+    QTemporaryDir dir;
+    const QString probe = dir.filePath(u"tessaly-probe-%1"_s.arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(QFile::copy(self, probe));
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"TESSALY_KILL_PROBE"_s, u"1"_s);
+    environment.insert(u"LD_LIBRARY_PATH"_s, QFileInfo(self).absolutePath()); // libdbhost beside the original
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(probe, {u"--gtest_filter=KillProcesses.NeverEndsTheCallingProcess"_s});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test"_s)) << output.toStdString();
 }
 
 } // namespace
