@@ -26,9 +26,10 @@ QVariant storable(const TRecordSet &set, int column, const QVariant &value)
 // address inside one statement, where it is stable. The old values are
 // tested again beside the address: when another user's open transaction
 // holds the row, the statement waits, and after that user commits the
-// server re-evaluates only these tests on the row's new version (a test of
-// the address alone would pass there). So a row changed or deleted
-// meanwhile matches nothing, and no change is lost.
+// server re-evaluates the statement's own conditions on the row's new
+// version, not the subquery. Whether the address test alone fails there has
+// depended on the server's release; the old values fail it always. So a row
+// changed or deleted meanwhile matches nothing, and no change is lost.
 QString rowMatch(const TRecordSet &set, QVariantMap &params)
 {
     const auto &row = set.RowAt(set.CurrentRow());
