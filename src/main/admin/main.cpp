@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -160,8 +161,10 @@ int main(int argc, char **argv)
     try {
         // The search has flags and repeated options of its own.
         if (app.arguments().value(1) == QLatin1String("search")) {
+            // Unbuffered on the descriptor, so a failed write (a full disk)
+            // is seen by the write itself and ends the job with 1.
             QFile output;
-            output.open(stdout, QIODevice::WriteOnly);
+            output.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
             query::RunSearchJob(app.arguments().mid(2), output, err);
             return 0;
         }
