@@ -2,6 +2,7 @@
 
 #include "app/DataModule.h"
 #include "app/SingleInstance.h"
+#include "platform/AppError.h"
 #include "platform/UiService.h"
 
 #include <memory>
@@ -12,6 +13,13 @@ TStartup::TStartup(const QString &programFolder, IUiService &ui, IStartupWindows
 }
 
 int TStartup::run()
+{
+    int code = 1;
+    svc::Guarded(m_ui, [&] { code = runSteps(); });
+    return code;
+}
+
+int TStartup::runSteps()
 {
     // Held for the whole run, so an instance still at its login or its
     // daily backup counts as running too.

@@ -25,10 +25,14 @@ class TStartup {
 public:
     TStartup(const QString &programFolder, IUiService &ui, IStartupWindows &windows, TSystemInfo &info = SystemInfo());
 
-    // The whole run; the program's exit code.
+    // The whole run; the program's exit code. Whatever fails on the way (a
+    // broken statistics.ini, say) is shown to the user and ends the run
+    // with 1 rather than aborting the program.
     int run();
 
 private:
+    int runSteps();
+
     QString m_folder;
     IUiService &m_ui;
     IStartupWindows &m_windows;

@@ -7,7 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
-#include <stdexcept>
+#include "platform/AppError.h"
 
 namespace db { class Connection; }
 
@@ -35,9 +35,9 @@ struct DemoDataSummary {
 };
 
 // Thrown when cancel() stopped a run; nothing of the run is kept.
-class DemoDataCancelled : public std::runtime_error {
+class DemoDataCancelled : public svc::TAppError {
 public:
-    DemoDataCancelled() : std::runtime_error("demo data generation cancelled") {}
+    DemoDataCancelled() : svc::TAppError(svc::TErrorKind::Cancelled, QStringLiteral("演示数据的生成已取消")) {}
 };
 
 class DemoDataGenerator {

@@ -100,6 +100,7 @@ TLogEntry &TOperationLog::Prepare(const QString &business, const QString &action
     entry.LogTarget = target;
     entry.LogTable = table;
     entry.LogTableCaption = caption;
+    m_written = false;
     return m_pending.emplace(std::move(entry));
 }
 
@@ -245,29 +246,38 @@ bool TOperationLog::Write(db::Connection &connection, const QString &loginName)
         return false;
     if (connection.transactionDepth() == 0)
         throw std::logic_error("the operation log is written inside the transaction of the change it records");
+    if (m_written)
+        return false;
     TLogEntry &entry = *m_pending;
     entry.LogUser = loginName;
     entry.LogStatus = 0;
     entry.LogErrorInfo.clear();
-    const QString existing = QStringLiteral("SELECT * FROM LOGINFO WHERE LOGTIME = :LOGTIME AND LOGUSER = :LOGUSER");
-    const QVariantMap identity{{QStringLiteral(":LOGTIME"), entry.LogTime},
-                               {QStringLiteral(":LOGUSER"), entry.LogUser}};
-    if (connection.scalar(existing, identity).isValid())
-        return false;
-    db::Query(connection, QStringLiteral(" INSERT INTO LOGINFO VALUES( :LOGTIME, :LOGUSER, :LOGOPERATE, :LOGACTION, "
-                                         ":LOGTARGET, :LOGTABLE,  :LOGTABLECAPTION, :LOGOLDVALUE, :LOGNEWVALUE, "
-                                         ":LOGSTATUS, :LOGERRORINFO) "))
-        .bind({{QStringLiteral(":LOGTIME"), entry.LogTime},
-               {QStringLiteral(":LOGUSER"), entry.LogUser},
-               {QStringLiteral(":LOGOPERATE"), entry.LogOperate},
-               {QStringLiteral(":LOGACTION"), entry.LogAction},
-               {QStringLiteral(":LOGTARGET"), entry.LogTarget},
-               {QStringLiteral(":LOGTABLE"), entry.LogTable},
-               {QStringLiteral(":LOGTABLECAPTION"), entry.LogTableCaption},
-               {QStringLiteral(":LOGOLDVALUE"), entry.LogOldValue},
-               {QStringLiteral(":LOGNEWVALUE"), entry.LogNewValue},
-               {QStringLiteral(":LOGSTATUS"), entry.LogStatus},
-               {QStringLiteral(":LOGERRORINFO"), entry.LogErrorInfo}})
-        .exec();
+    // Time and user are the key. Another program of the same user may have
+    // taken this millisecond (or hold it in an open transaction, which the
+    // insert waits for): the entry then moves on by a millisecond until it
+    // is stored, so none is dropped.
+    db::Query insert(connection, QStringLiteral(" INSERT INTO LOGINFO VALUES( :LOGTIME, :LOGUSER, :LOGOPERATE, :LOGACTION, "
+                                                ":LOGTARGET, :LOGTABLE,  :LOGTABLECAPTION, :LOGOLDVALUE, :LOGNEWVALUE, "
+                                                ":LOGSTATUS, :LOGERRORINFO) ON CONFLICT (LOGTIME, LOGUSER) DO NOTHING"));
+    while (true) {
+        insert
+            .bind({{QStringLiteral(":LOGTIME"), entry.LogTime},
+                   {QStringLiteral(":LOGUSER"), entry.LogUser},
+                   {QStringLiteral(":LOGOPERATE"), entry.LogOperate},
+                   {QStringLiteral(":LOGACTION"), entry.LogAction},
+                   {QStringLiteral(":LOGTARGET"), entry.LogTarget},
+                   {QStringLiteral(":LOGTABLE"), entry.LogTable},
+                   {QStringLiteral(":LOGTABLECAPTION"), entry.LogTableCaption},
+                   {QStringLiteral(":LOGOLDVALUE"), entry.LogOldValue},
+                   {QStringLiteral(":LOGNEWVALUE"), entry.LogNewValue},
+                   {QStringLiteral(":LOGSTATUS"), entry.LogStatus},
+                   {QStringLiteral(":LOGERRORINFO"), entry.LogErrorInfo}})
+            .exec();
+        if (insert.rowsAffected() > 0)
+            break;
+        m_lastTime = QDateTime::fromString(entry.LogTime, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        entry.LogTime = NextTime();
+    }
+    m_written = true;
     return true;
 }

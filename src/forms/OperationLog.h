@@ -76,9 +76,9 @@ public:
     // displayed value is not empty.
     void AddBatchValue(const QString &itemName, const QVariant &value);
 
-    // Inserts the pending entry with the user's login name, unless an entry
-    // of the same time and user is already there (so writing twice inserts
-    // once). Must run inside the transaction of the change it records:
+    // Inserts the pending entry with the user's login name, once per
+    // preparation (writing twice inserts once); when its time is taken
+    // already for this user it is stored at the next free millisecond. Must run inside the transaction of the change it records:
     // throws std::logic_error outside a transaction, db::Error when the
     // insert fails. True when a row was inserted.
     bool Write(db::Connection &connection, const QString &loginName);
@@ -97,4 +97,5 @@ private:
     TLogValueText m_text;
     std::optional<TLogEntry> m_pending;
     QDateTime m_lastTime;
+    bool m_written = false;
 };

@@ -24,7 +24,7 @@ void TRecordEditor::ReportFailure(const std::exception &error)
         const QString text = PostErrorMessage(dbError->sqlState(), m_texts);
         m_ui.warning(text.isEmpty() ? dbError->message() : text);
     } else {
-        m_ui.warning(QString::fromLocal8Bit(error.what()));
+        svc::ShowError(m_ui, error);
     }
 }
 
@@ -62,8 +62,8 @@ void TRecordEditor::ReloadKeepingCurrent(TRecordSet &set, const QStringList &cha
     const std::vector<QVariant> posted = set.RowAt(set.CurrentRow()).values;
     try {
         set.Open(m_connection, set.Key());
-    } catch (const db::Error &error) {
-        m_ui.warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(m_ui, error);
         return;
     }
     // The saved row is the one holding what was saved, apart from the items
@@ -104,7 +104,8 @@ bool TRecordEditor::AskToSave(TRecordSet &set, const meta::TCustomDBTable &viewT
     return Post(set, viewTable, listHasRows);
 }
 
-bool TRecordEditor::DeleteAllInformation(const QString &key, const QString &name, const QString &business)
+bool TRecordEditor::DeleteAllInformation(const QString &key, const QString &name, const QString &business,
+                                         const TDeletionGuard &guard)
 {
     if (!m_ui.askOkCancel(QStringLiteral("确定要删除 “%1” 的所有信息吗？").arg(name)))
         return false;
@@ -115,11 +116,16 @@ bool TRecordEditor::DeleteAllInformation(const QString &key, const QString &name
         change.key = key;
         m_hooks.Log().Prepare(m_connection, change);
         db::Transaction transaction(m_connection);
+        if (const QString refusal = guard ? guard(m_connection) : QString(); !refusal.isEmpty()) {
+            m_ui.information(refusal);
+            return false;
+        }
         CallProcedure(m_connection, QStringLiteral("Pro_DelInfo"), {key, business.toUpper()});
         m_hooks.Log().Write(m_connection);
         transaction.commit();
-    } catch (const std::exception &) {
-        m_ui.warning(QStringLiteral("删除信息出错，请检查数据是否正确！"));
+    } catch (const std::exception &error) {
+        // The fixed text, and the server's reason under it.
+        m_ui.warning(QStringLiteral("删除信息出错，请检查数据是否正确！\n") + svc::ErrorText(error));
         return false;
     }
     m_ui.information(QStringLiteral("信息删除成功！"));

@@ -6,6 +6,8 @@
 #include "forms/PostErrors.h"
 #include "forms/RecordHooks.h"
 
+#include <functional>
+
 class IUiService;
 namespace meta { class TCustomDBTable; }
 
@@ -32,9 +34,13 @@ public:
     // failed), No leaves the change pending.
     bool AskToSave(TRecordSet &set, const meta::TCustomDBTable &viewTable, bool listHasRows = true);
 
+    // A check made inside the deletion's transaction, before anything is
+    // deleted: the refusal shown to the user, or empty to go on.
+    using TDeletionGuard = std::function<QString(db::Connection &)>;
     // Deletes everything of a person or unit through Pro_DelInfo after the
     // question naming it; business is the view name. True when deleted.
-    bool DeleteAllInformation(const QString &key, const QString &name, const QString &business);
+    bool DeleteAllInformation(const QString &key, const QString &name, const QString &business,
+                              const TDeletionGuard &guard = {});
 
     // Whether the failed step was reported; a failure the editor does not
     // know is passed on.

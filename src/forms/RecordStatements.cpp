@@ -22,8 +22,14 @@ QVariant storable(const TRecordSet &set, int column, const QVariant &value)
     return value;
 }
 
-// "ctid = (the first row of the key holding the old values)": the row's
-// physical address is read and used inside one statement, where it is stable.
+// The first row of the key holding the old values, found by its physical
+// address inside one statement, where it is stable. The old values are
+// tested again beside the address: when another user's open transaction
+// holds the row, the statement waits, and after that user commits the
+// server re-evaluates the statement's own conditions on the row's new
+// version, not the subquery. Whether the address test alone fails there has
+// depended on the server's release; the old values fail it always. So a row
+// changed or deleted meanwhile matches nothing, and no change is lost.
 QString rowMatch(const TRecordSet &set, QVariantMap &params)
 {
     const auto &row = set.RowAt(set.CurrentRow());
@@ -33,8 +39,8 @@ QString rowMatch(const TRecordSet &set, QVariantMap &params)
         tests << QStringLiteral("%1 IS NOT DISTINCT FROM %2").arg(set.Columns()[c], param(QStringLiteral("OLD"), c));
         params.insert(param(QStringLiteral("OLD"), c), row.oldValues[size_t(c)]);
     }
-    return QStringLiteral("ctid = (SELECT ctid FROM %1 WHERE %2 LIMIT 1)")
-        .arg(set.TableName(), tests.join(QStringLiteral(" AND ")));
+    const QString held = tests.join(QStringLiteral(" AND "));
+    return QStringLiteral("ctid = (SELECT ctid FROM %1 WHERE %2 LIMIT 1) AND %2").arg(set.TableName(), held);
 }
 
 } // namespace

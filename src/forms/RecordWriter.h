@@ -8,16 +8,17 @@
 #include "forms/RecordHooks.h"
 #include "metadata/PartyCodes.h"
 
-#include <stdexcept>
+#include "platform/AppError.h"
+#include "forms/PostErrors.h"
 
 namespace records {
 
 class TRecordSet;
 
 // The row to change no longer holds the values it was read with.
-class TRowChangedError : public std::runtime_error {
+class TRowChangedError : public svc::TAppError {
 public:
-    TRowChangedError() : std::runtime_error("the row was changed by another user") {}
+    TRowChangedError() : svc::TAppError(svc::TErrorKind::Conflict, RowChangedMessage()) {}
 };
 
 class TRecordWriter {

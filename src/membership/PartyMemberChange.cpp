@@ -50,6 +50,11 @@ const TChangeKind DeathKinds[] = {{"其他死亡", "213"}, {"因公死亡", "212
 
 } // namespace
 
+bool IsMemberStatus(const QString &status)
+{
+    return status == QLatin1String("4") || status == QLatin1String("5");
+}
+
 std::span<const TChangeKind> ChangeKinds(TStatusChange change)
 {
     switch (change) {
@@ -134,12 +139,25 @@ TMemberChangeResult TPartyMemberChange::Confirm(TStatusChange change, const TCha
 
 void TPartyMemberChange::Write(TStatusChange change, const TChangedMember &member, const TMemberChangeInput &input)
 {
-    const auto run = [this](const QString &sql, const QVariantMap &values) {
-        db::Query(m_connection, sql).bind(values).exec();
+    // Every statement must find the member's row: one that changes nothing
+    // means the records are not what the page showed, and nothing is kept.
+    const auto run = [this, &member](const QString &sql, const QVariantMap &values) {
+        db::Query query(m_connection, sql);
+        query.bind(values).exec();
+        if (query.rowsAffected() == 0)
+            throw svc::TAppError(svc::TErrorKind::Conflict,
+                                 QStringLiteral("“%1”的记录已不完整或已被其它用户改变，没有保存任何信息！").arg(member.name));
     };
     const QString kind = change == TStatusChange::StopMembership ? QStringLiteral("261") : input.type;
 
     db::Transaction transaction(m_connection);
+    // The member's row stays locked until the change commits, so no other
+    // change of status can come between this check and the writes.
+    const QVariant status = m_connection.scalar(QStringLiteral("SELECT Trim(a0159) FROM a01 WHERE a0000 = :KEY FOR UPDATE"),
+                                                {{QStringLiteral(":KEY"), member.key}});
+    if (!IsMemberStatus(status.toString()))
+        throw svc::TAppError(svc::TErrorKind::Conflict,
+                             QStringLiteral("“%1”已不是党员（其它用户已改变了其状态），请先刷新！").arg(member.name));
     m_log.Write(m_connection, change, member.key);
     if (change == TStatusChange::LeaveParty) {
         run(QStringLiteral("update c02 set c0231 =:QuitOrgType ,c0221=:c0221a,c0227=:c0227 "

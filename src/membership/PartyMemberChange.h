@@ -45,6 +45,9 @@ struct TChangeKind {
 // whose type is fixed.
 std::span<const TChangeKind> ChangeKinds(TStatusChange change);
 
+// Probationary "4" and full "5": the statuses a change of membership starts from.
+bool IsMemberStatus(const QString &status);
+
 enum class TMemberChangeField { Date, Type, Reason, Authority, AuthorityLevel };
 
 struct TMemberChangeProblem {
@@ -71,7 +74,9 @@ public:
 
     // "确  定": shows the first problem, or asks, writes and reports "保存成功".
     // A refusal or a cancelled question keeps the page and its input.
-    // A database error rolls everything back and reaches the caller.
+    // A database error rolls everything back and reaches the caller, as
+    // does a member who is no longer one (checked with the row locked) or a
+    // record a statement did not find (svc::TAppError, kind Conflict).
     TMemberChangeResult Confirm(TStatusChange change, const TChangedMember &member, const TMemberChangeInput &input);
 
 private:

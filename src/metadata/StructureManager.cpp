@@ -1,6 +1,7 @@
 #include "metadata/StructureManager.h"
 
 #include "metadata/JoinGraph.h"
+#include "metadata/StoredText.h"
 #include "platform/Database.h"
 
 #include <QRegularExpression>
@@ -130,6 +131,7 @@ std::unique_ptr<TOpenStructure> TStructureDBManager::LoadStructure()
             continue;
         auto table = std::make_unique<TDBTable>();
         table->Name = tables.text(1);
+        CheckStoredName(table->Name, QStringLiteral("信息集名称"));
         table->Caption = tables.text(2);
         table->OwnerType = ownerTypeFromName(tables.text(7)).value_or(otCorvane);
         table->IsSingleRecord = flag(tables, 8);
@@ -146,6 +148,9 @@ std::unique_ptr<TOpenStructure> TStructureDBManager::LoadStructure()
     TDBTable *current = nullptr;
     QString currentName;
     bool first = true;
+    // Expressions may name items of sets read later, so they are checked
+    // once every item is known.
+    std::vector<const TComputeDBField *> computed;
     while (fields.next()) {
         const QString tableName = fields.text(0);
         if (first || tableName != currentName) {
@@ -160,11 +165,13 @@ std::unique_ptr<TOpenStructure> TStructureDBManager::LoadStructure()
         if (compute.isEmpty()) {
             field = std::make_unique<TDBField>();
         } else {
-            auto computed = std::make_unique<TComputeDBField>();
-            computed->ComputeSQL = compute;
-            field = std::move(computed);
+            auto computedField = std::make_unique<TComputeDBField>();
+            computedField->ComputeSQL = compute;
+            computed.push_back(computedField.get());
+            field = std::move(computedField);
         }
         field->FieldName = fields.text(1);
+        CheckStoredName(field->FieldName, QStringLiteral("信息项名称"));
         field->Caption = fields.text(2);
         field->OwnerType = ownerTypeFromName(fields.text(10)).value_or(otCorvane);
         field->Remarks = fields.text(11);
@@ -179,10 +186,15 @@ std::unique_ptr<TOpenStructure> TStructureDBManager::LoadStructure()
         current->AddField(std::move(field));
     }
 
+    for (const TComputeDBField *field : computed)
+        CheckStoredExpression(field->ComputeSQL, QStringLiteral("计算项%1的表达式").arg(field->FieldName), *model);
+
     db::Query links(c, QStringLiteral("SELECT FROMTABLE,FROMFIELD,TOTABLE,TOFIELD,LINKTYPE,ORDERNUM,REMARKS "
                                       "FROM OS_TABLELINK"));
     links.exec();
     while (links.next()) {
+        for (int column = 0; column < 4; ++column)
+            CheckStoredName(links.text(column), QStringLiteral("关联的名称"));
         // A row naming a missing table or field is skipped by AddLink.
         model->AddLink(TTableLink::Between(model->FindField(links.text(0), links.text(1)),
                                            model->FindField(links.text(2), links.text(3))));
@@ -195,6 +207,10 @@ std::unique_ptr<TOpenStructure> TStructureDBManager::LoadStructure()
         TDBField *field = model->FindField(lookups.text(0), lookups.text(1));
         if (!field || lookups.text(0).isEmpty())
             continue;
+        for (int column : {2, 3, 4})
+            CheckStoredName(lookups.text(column), QStringLiteral("代码关联的名称"));
+        if (!lookups.text(5).isEmpty())
+            CheckStoredName(lookups.text(5), QStringLiteral("代码关联的名称"));
         auto lookup = std::make_unique<TLookupInfo>();
         lookup->DisplayField = lookups.text(4);
         lookup->FromTable = lookups.text(2);

@@ -17,8 +17,8 @@ QString describe(const QString &message, const QString &statement)
 } // namespace
 
 Error::Error(const QString &message, const QString &sqlState, const QString &statement)
-    : std::runtime_error(describe(message, statement).toStdString()),
-      m_message(message), m_sqlState(sqlState), m_statement(statement)
+    : svc::TAppError(svc::TErrorKind::Database, message, sqlState, describe(message, statement)),
+      m_statement(statement)
 {
 }
 
@@ -180,6 +180,22 @@ void Transaction::rollback()
     m_connection.exec(m_savepoint.isEmpty() ? QStringLiteral("ROLLBACK")
                                             : QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
 }
+
+namespace {
+Connection &outermost(Connection &connection)
+{
+    if (connection.transactionDepth() > 0)
+        throw std::logic_error("a read-only transaction cannot be nested in another");
+    return connection;
+}
+} // namespace
+
+ReadOnlyTransaction::ReadOnlyTransaction(Connection &connection) : m_transaction(outermost(connection))
+{
+    connection.exec(QStringLiteral("SET TRANSACTION READ ONLY"));
+}
+
+ReadOnlyTransaction::~ReadOnlyTransaction() = default; // the transaction rolls back
 
 LongRunning::LongRunning(Connection &connection) : m_connection(connection)
 {

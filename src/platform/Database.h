@@ -2,6 +2,8 @@
 // ":NAME" parameters, and transactions that roll back unless committed.
 #pragma once
 
+#include "platform/AppError.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -24,16 +26,12 @@ struct ConnectionSettings {
 };
 
 // A failed database step: the server's message, its SQLSTATE and the statement.
-class Error : public std::runtime_error {
+class Error : public svc::TAppError {
 public:
     Error(const QString &message, const QString &sqlState = {}, const QString &statement = {});
-    QString message() const { return m_message; }
-    QString sqlState() const { return m_sqlState; }
     QString statement() const { return m_statement; }
 
 private:
-    QString m_message;
-    QString m_sqlState;
     QString m_statement;
 };
 
@@ -108,6 +106,21 @@ private:
     Connection &m_connection;
     QString m_savepoint;
     bool m_done = false;
+};
+
+// A transaction in which the server refuses every change: statements made
+// from users' stored conditions run in one, so whatever text got into them
+// cannot write. Only as the outermost transaction (std::logic_error inside
+// another, which may have written already); ends with a rollback.
+class ReadOnlyTransaction {
+public:
+    explicit ReadOnlyTransaction(Connection &connection);
+    ~ReadOnlyTransaction();
+    ReadOnlyTransaction(const ReadOnlyTransaction &) = delete;
+    ReadOnlyTransaction &operator=(const ReadOnlyTransaction &) = delete;
+
+private:
+    Transaction m_transaction;
 };
 
 // Lifts the statement time-out for maintenance and long statistics runs.

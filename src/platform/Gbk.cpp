@@ -9,7 +9,7 @@ QTextCodec *codec()
 {
     static QTextCodec *const gbk = QTextCodec::codecForName("GBK");
     if (!gbk)
-        throw EncodingError("the GBK codec is not available");
+        throw EncodingError(QStringLiteral("系统缺少GBK编码"));
     return gbk;
 }
 } // namespace
@@ -23,9 +23,9 @@ QByteArray encode(const QString &text)
             QTextCodec::ConverterState one(QTextCodec::ConvertInvalidToNull);
             codec()->fromUnicode(&c, 1, &one);
             if (one.invalidChars > 0)
-                throw EncodingError(QStringLiteral("字符“%1”无法以GBK编码保存").arg(c).toStdString());
+                throw EncodingError(QStringLiteral("字符“%1”无法以GBK编码保存").arg(c));
         }
-        throw EncodingError("text cannot be written in GBK");
+        throw EncodingError(QStringLiteral("文字无法以GBK编码保存"));
     }
     return bytes;
 }

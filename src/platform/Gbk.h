@@ -5,13 +5,13 @@
 
 #include <QByteArray>
 #include <QString>
-#include <stdexcept>
+#include "platform/AppError.h"
 
 namespace gbk {
 
-class EncodingError : public std::runtime_error {
+class EncodingError : public svc::TAppError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EncodingError(const QString &message) : svc::TAppError(svc::TErrorKind::Encoding, message) {}
 };
 
 QByteArray encode(const QString &text); // throws EncodingError

@@ -7,20 +7,16 @@
 
 #include <QAbstractItemModel>
 #include <optional>
-#include <stdexcept>
+#include "platform/AppError.h"
 
 namespace svc {
 
 // In the order of the save dialog's entries.
 enum class TExportFormat { Xlsx, Rtf, Txt, Csv, Htm };
 
-class TExportError : public std::runtime_error {
+class TExportError : public TAppError {
 public:
-    explicit TExportError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    explicit TExportError(const QString &message) : TAppError(TErrorKind::File, message) {}
 };
 
 // The save dialog's filter entries, one per format in TExportFormat order.

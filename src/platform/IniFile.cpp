@@ -31,7 +31,7 @@ void IniFile::load()
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("cannot read " + m_path).toStdString());
+        throw svc::TAppError(svc::TErrorKind::File, QStringLiteral("无法读取配置文件“%1”：%2").arg(m_path, file.errorString()));
     QString text = gbk::decode(file.readAll());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     m_lines = text.split(QLatin1Char('\n'));
@@ -45,7 +45,7 @@ void IniFile::save() const
     const QByteArray bytes = gbk::encode(m_lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(("cannot write " + m_path).toStdString());
+        throw svc::TAppError(svc::TErrorKind::File, QStringLiteral("无法写入配置文件“%1”：%2").arg(m_path, file.errorString()));
 }
 
 int IniFile::findSection(const QString &section) const

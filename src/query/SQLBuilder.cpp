@@ -40,6 +40,26 @@ TSQLBuilder::TSQLBuilder(meta::TCustomStructure *structure, QString businessType
 {
 }
 
+TSQLBuilder::TSQLBuilder(const TSQLBuilder &other)
+    : m_structure(other.m_structure), m_businessType(other.m_businessType), m_mainTable(other.m_mainTable),
+      m_distinct(other.m_distinct), m_caption(other.m_caption), m_tables(other.m_tables),
+      m_selectText(other.m_selectText), m_fromText(other.m_fromText), m_whereText(other.m_whereText)
+{
+    for (const auto &field : other.m_fields)
+        m_fields.push_back(field->Copy());
+    for (const auto &condition : other.m_conditions)
+        m_conditions.push_back(condition->Copy());
+    for (const auto &sort : other.m_sorts)
+        m_sorts.push_back(std::make_shared<TSQLSort>(sort->Field->Copy(), sort->Descending));
+}
+
+TSQLBuilder &TSQLBuilder::operator=(const TSQLBuilder &other)
+{
+    if (this != &other)
+        *this = TSQLBuilder(other);
+    return *this;
+}
+
 meta::TOpenStructure &TSQLBuilder::Model() const { return *m_structure->Structure; }
 
 TSQLField *TSQLBuilder::AddFieldByName(const QString &table, const QString &field)
@@ -119,10 +139,12 @@ QString TSQLBuilder::GetSQL(bool showCodeTexts, bool useViews, bool treatNoneAsE
     }
 
     QString where;
-    for (const auto &condition : m_conditions) {
-        condition->TreatNoneAsEmpty = treatNoneAsEmpty;
-        collect(tables, *condition);
-        where += condition->GetConditionSQL();
+    for (const auto &held : m_conditions) {
+        // The build's flag goes on a copy: the conditions held stay as set.
+        TSQLCondition condition = *held;
+        condition.TreatNoneAsEmpty = treatNoneAsEmpty;
+        collect(tables, condition);
+        where += condition.GetConditionSQL();
     }
     if (!m_conditions.empty()) {
         // The last condition's connective goes.

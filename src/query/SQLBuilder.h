@@ -23,6 +23,12 @@ class TSQLBuilder {
 public:
     // businessType: the business view the builder is made for, may be empty.
     explicit TSQLBuilder(meta::TCustomStructure *structure, QString businessType = {});
+    // A builder is a value: a copy holds copies of the fields, conditions
+    // and sorts, so changing or building one never changes the other.
+    TSQLBuilder(const TSQLBuilder &other);
+    TSQLBuilder &operator=(const TSQLBuilder &other);
+    TSQLBuilder(TSQLBuilder &&) = default;
+    TSQLBuilder &operator=(TSQLBuilder &&) = default;
 
     meta::TCustomStructure *Structure() const { return m_structure; }
     meta::TOpenStructure &Model() const;
@@ -65,8 +71,8 @@ public:
     // their code texts; useViews: the statement reads the multi-row sets
     // through their views; treatNoneAsEmpty: the empty test on text also
     // matches "<无>". Keeps the parts of this build (Tables, SelectText,
-    // FromText, WhereText). Throws TSQLBuildError for a value that cannot be
-    // written.
+    // FromText, WhereText); the conditions held are not changed. Throws
+    // TSQLBuildError for a value that cannot be written.
     QString GetSQL(bool showCodeTexts, bool useViews, bool treatNoneAsEmpty);
 
     // Of the last build: the joined tables other than the main table, in
@@ -85,8 +91,7 @@ public:
     QString GetSimpleSelect() const;
     // The main table and the tables of the last build, separated by ",".
     QString GetTableList() const;
-    // A builder with the same structure, main table, Distinct and the same
-    // field, condition and sort objects (shared, not copied).
+    // A copy (deep, as every copy).
     TSQLBuilder Clone() const { return *this; }
 
 private:

@@ -87,6 +87,14 @@ QString TSQLCondition::valueList() const
     return QStringLiteral(" (") + entries.join(QStringLiteral(", ")) + QStringLiteral(") ");
 }
 
+std::shared_ptr<TSQLCondition> TSQLCondition::Copy() const
+{
+    auto copy = std::make_shared<TSQLCondition>(*this);
+    if (SQLField)
+        copy->SQLField = SQLField->Copy();
+    return copy;
+}
+
 QString TSQLCondition::GetConditionSQL()
 {
     ProtectedValue.clear();

@@ -6,7 +6,7 @@
 #include "query/SQLField.h"
 
 #include <memory>
-#include <stdexcept>
+#include "platform/AppError.h"
 
 namespace query {
 
@@ -14,16 +14,9 @@ class IOperatorTexts;
 
 // A condition that cannot be written: a value a numeric item cannot take,
 // an empty list, or no left side at all. The message is for the user.
-class TSQLBuildError : public std::runtime_error {
+class TSQLBuildError : public svc::TAppError {
 public:
-    explicit TSQLBuildError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    explicit TSQLBuildError(const QString &message) : svc::TAppError(svc::TErrorKind::Build, message) {}
 };
 
 class TSQLCondition {
@@ -33,6 +26,8 @@ public:
     explicit TSQLCondition(meta::TDBField *field);
     // Typically a TComputeSQLField; the condition's item is that field's item.
     explicit TSQLCondition(std::shared_ptr<TSQLField> sqlField);
+    // A copy that shares nothing that can change (its SQL field is copied).
+    std::shared_ptr<TSQLCondition> Copy() const;
 
     // The condition's part of a WHERE text followed by its connective, with
     // literal values inside protection markers. Sets ProtectedValue. Throws
@@ -58,13 +53,14 @@ public:
     QString FunctionText;
     // Shown instead of Value in readable texts (the name of a code).
     QString DisplayValue;
-    // The literal text the last build wrote (quotes doubled), or empty.
+    // The literal text GetConditionSQL wrote (quotes doubled), or empty.
     QString ProtectedValue;
     std::shared_ptr<TSQLField> SQLField;
     TConditionValueType ValueType = cvNormal;
     // Order comparisons on a coded item are read the other way round.
     bool ReverseCompare = false;
-    // The empty test also matches "<无>"; set by each build.
+    // The empty test also matches "<无>". A builder sets it on the copy it
+    // builds from, never on the conditions it holds.
     bool TreatNoneAsEmpty = false;
 
 private:

@@ -21,6 +21,8 @@ public:
     // The field's text in a statement: the item reference (a computed item's
     // expression, with " as " and its name when the alias is asked for).
     virtual QString GetFieldText(bool withAlias) const;
+    // A copy of the same kind (builders copy their fields deeply).
+    virtual std::shared_ptr<TSQLField> Copy() const { return std::make_shared<TSQLField>(*this); }
 
     meta::TDBField *Field() const { return m_field; }
     // Also makes the item the first source field when there is none yet.
@@ -48,6 +50,7 @@ public:
     }
     // "count(distinct A01.A0000)"; never an alias.
     QString GetFieldText(bool withAlias) const override;
+    std::shared_ptr<TSQLField> Copy() const override { return std::make_shared<TAggregateSQLField>(*this); }
 
     TAggregateType AggregateType;
     bool Distinct;
@@ -60,6 +63,7 @@ public:
     {
     }
     QString GetFieldText(bool) const override { return Expression; }
+    std::shared_ptr<TSQLField> Copy() const override { return std::make_shared<TComputeSQLField>(*this); }
 
     QString Expression;
 };

@@ -3,6 +3,7 @@
 #include "metadata/CustomStructure.h"
 #include "metadata/DBTable.h"
 #include "metadata/OpenStructure.h"
+#include "metadata/StoredText.h"
 #include "platform/Database.h"
 
 #include <QDateTime>
@@ -22,6 +23,21 @@ bool isFixedListColumn(const QString &fieldName)
 QString itemReference(const QString &table, const QString &field)
 {
     return table.isEmpty() ? field : table + u'.' + field;
+}
+
+// The parts of a stored condition that become SQL as they are: brackets
+// must be brackets only, the computed item and a function value must be
+// expressions. One refused part refuses the whole search.
+void checkStoredCondition(const db::Query &row, const meta::TOpenStructure &model)
+{
+    const QString where = QStringLiteral("保存的条件（第%1条）").arg(row.value(0).toInt());
+    if (!meta::IsBracketsOnly(row.text(2), u'(') || !meta::IsBracketsOnly(row.text(4), u')'))
+        throw meta::TStoredTextError(
+            QStringLiteral("%1的括号“%2”“%3”不只是括号，已拒绝执行").arg(where, row.text(2), row.text(4)));
+    if (!row.text(6).isEmpty())
+        meta::CheckStoredExpression(row.text(6), where + QStringLiteral("的计算项"), model);
+    if (valueTypeFromName(row.text(11)) == cvFunction)
+        meta::CheckStoredExpression(row.value(8).toString(), where + QStringLiteral("的函数值"), model);
 }
 
 } // namespace
@@ -95,6 +111,7 @@ TLoadedConditions TSQLDBManager::LoadConditions(const QString &ownerKey, const Q
             loaded.Skipped.append(reference + QStringLiteral(": ") + (op ? q.text(7) : q.text(3)));
             continue;
         }
+        checkStoredCondition(q, *m_structure->Structure);
         auto condition = q.text(6).isEmpty()
             ? std::make_shared<TSQLCondition>(item)
             : std::make_shared<TSQLCondition>(std::make_shared<TComputeSQLField>(q.text(6), item));

@@ -190,6 +190,16 @@ QStringList FieldCaptions(const TSQLBuilder &builder)
     return captions;
 }
 
+namespace {
+// A short or failed write (a full disk, a closed pipe) ends the export.
+void writeAll(QIODevice &out, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (out.write(bytes) != bytes.size())
+        throw svc::TAppError(svc::TErrorKind::File, QStringLiteral("结果写入失败：%1").arg(out.errorString()));
+}
+} // namespace
+
 qint64 WriteCsv(db::Connection &connection, const QString &statement, const QStringList &captions, QIODevice &out)
 {
     QSqlQuery query(connection.handle());
@@ -209,11 +219,11 @@ qint64 WriteCsv(db::Connection &connection, const QString &statement, const QStr
         ++rows;
         // Written in pieces so a large result never sits in memory twice.
         if (text.size() > 1 << 16) {
-            out.write(text.toUtf8());
+            writeAll(out, text);
             text.clear();
         }
     }
-    out.write(text.toUtf8());
+    writeAll(out, text);
     return rows;
 }
 
@@ -230,6 +240,8 @@ void RunSearch(db::Connection &connection, const TSearchRequest &request, QIODev
         return;
     }
     db::LongRunning longRunning(connection);
+    // The statement holds saved conditions of users.
+    db::ReadOnlyTransaction readOnly(connection);
     WriteCsv(connection, statement, FieldCaptions(builder), out);
 }
 

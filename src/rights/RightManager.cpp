@@ -122,6 +122,16 @@ void TRightDBManager::InsertUser(const TUser &user)
         .exec();
 }
 
+int TRightDBManager::AddUser(TUser user)
+{
+    db::Transaction transaction(*m_connection);
+    m_connection->exec(QStringLiteral("LOCK TABLE SYS_OPERATE IN SHARE ROW EXCLUSIVE MODE"));
+    user.UserId = NextUserId();
+    InsertUser(user);
+    transaction.commit();
+    return user.UserId;
+}
+
 void TRightDBManager::UpdateUser(const TUser &user)
 {
     db::Query(*m_connection,

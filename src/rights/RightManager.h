@@ -61,8 +61,13 @@ public:
 
     // The ids a user's FUNCTIONRIGHT lists that SYS_RIGHT knows, in its order.
     QStringList FunctionRights(const TUser &user);
-    // The id a new user gets: the highest + 1, or 1 for the first user.
+    // The id a new user would get now: the highest + 1, or 1 for the first
+    // user. Only a preview: another program may take it first.
     int NextUserId();
+    // Inserts a new user under the next id and returns it. The id is taken
+    // with the users' table locked against other inserts, so two programs
+    // adding users at once never pick the same number.
+    int AddUser(TUser user);
 
 private:
     std::optional<TUser> findUser(const QString &condition, const QVariant &value);

@@ -7,6 +7,7 @@
 #include "query/SearchJob.h"
 
 #include <QBuffer>
+#include <QFile>
 
 using namespace query;
 
@@ -90,6 +91,21 @@ TEST_F(SearchJobTest, SavedSearchRunsByName)
     EXPECT_EQ(reports.size(), 1);
     EXPECT_TRUE(reports.value(0).contains(QStringLiteral("A01.A0198")));
     EXPECT_THROW(search({"--business", "PartyOrg", "--saved", "女党员"}), std::runtime_error);
+}
+
+TEST_F(SearchJobTest, AFailedWriteOfTheRowsIsAnError)
+{
+    // Every write to /dev/full fails as on a full disk.
+    QFile full(QStringLiteral("/dev/full"));
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    try {
+        RunSearch(db(), ParseSearchArguments({"--business", "PartyMember", "--columns", "A0101"}), full,
+                  [](const QString &) {});
+        ADD_FAILURE() << "the search reported success";
+    } catch (const svc::TAppError &error) {
+        EXPECT_EQ(error.kind(), svc::TErrorKind::File);
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("结果写入失败"))) << error.message().toStdString();
+    }
 }
 
 TEST_F(SearchJobTest, BadArgumentsAreRefused)

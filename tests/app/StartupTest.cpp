@@ -8,6 +8,7 @@
 #include "support/TestCluster.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -140,6 +141,17 @@ TEST_F(StartupTest, NetworkClientCorrectsItsServerAddress)
 
 // Cancelling the address dialog, or closing it by its frame, ends the run;
 // a stand-alone installation never shows the dialog.
+TEST_F(StartupTest, AnUnreadableStatisticsIniIsAMessageNotAnAbort)
+{
+    const TestInstallation installation(databaseName(), TVersionType::vtSingle);
+    installation.removeIni();
+    ASSERT_TRUE(QDir(installation.path()).mkdir(QStringLiteral("statistics.ini")));
+    EXPECT_EQ(run(installation), 1);
+    ASSERT_EQ(ui.texts().size(), 1);
+    EXPECT_TRUE(ui.texts().front().contains(QStringLiteral("statistics.ini"))) << ui.texts().front().toStdString();
+    EXPECT_TRUE(ui.windows().isEmpty());
+}
+
 TEST_F(StartupTest, WithoutAConnectionTheRunEnds)
 {
     struct Case {

@@ -60,6 +60,7 @@ TEST_F(DeleteAllInformationTest, AFailedDeletionKeepsEveryRow)
     ui.answer(IUiService::Answer::Ok);
     EXPECT_FALSE(records::TRecordEditor(db(), ui, {}).DeleteAllInformation(person, QStringLiteral("某"),
                                                                             QStringLiteral("PartyMember")));
-    EXPECT_EQ(ui.texts().last(), QStringLiteral("删除信息出错，请检查数据是否正确！"));
+    EXPECT_TRUE(ui.texts().last().startsWith(QStringLiteral("删除信息出错，请检查数据是否正确！\n")))
+        << ui.texts().last().toStdString();
     EXPECT_EQ(Rows(QStringLiteral("A0000"), person, sets), before);
 }

@@ -7,6 +7,7 @@
 #include "platform/Database.h"
 #include "support/TestCluster.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -175,6 +176,34 @@ TEST_F(OperationLogTest, EntriesPreparedInQuickSuccessionAreAllKept)
     }
     transaction.commit();
     EXPECT_EQ(Entries().size(), 20);
+}
+
+TEST_F(OperationLogTest, AnEntryWhoseTimeAnotherProgramOfTheUserTookIsStoredLaterNotDropped)
+{
+    // Another program of the same user has taken every millisecond of the
+    // next two seconds.
+    const QString start = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
+    db::Query(db(), u"INSERT INTO LOGINFO (LOGTIME, LOGUSER, LOGACTION) "
+                    "SELECT to_char(CAST(:START AS timestamp) + n * interval '1 millisecond', "
+                    "'YYYY-MM-DD HH24:MI:SS.MS'), :USER, 'other' FROM generate_series(0, 1999) AS n"_s)
+        .bind({{u":START"_s, start}, {u":USER"_s, Login}})
+        .exec();
+    auto log = Log();
+    log->PrepareRecordDeletion(u"PartyMember"_s, Person);
+    const QString prepared = log->Pending()->LogTime;
+    db::Transaction transaction(db());
+    EXPECT_TRUE(log->Write(db(), Login));
+    transaction.commit();
+    const QString written = log->Pending()->LogTime;
+    EXPECT_GT(written, prepared);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM LOGINFO WHERE LOGUSER = :USER AND LOGACTION <> 'other'"_s,
+                          {{u":USER"_s, Login}})
+                  .toInt(),
+              1);
+    EXPECT_EQ(Entries().size(), 2001);
+    // Entries prepared afterwards come later still.
+    log->PrepareRecordDeletion(u"PartyMember"_s, Person);
+    EXPECT_GT(log->Pending()->LogTime, written);
 }
 
 TEST_F(OperationLogTest, TheLogIsWrittenOnlyInsideTheTransactionOfItsChange)

@@ -3,6 +3,7 @@
 // log entry (a cancelled question or a failure leaves nothing).
 #include "platform/Database.h"
 #include "forms/RecordHooks.h"
+#include "support/ConcurrentUsers.h"
 #include "support/ScriptedUi.h"
 #include "support/TestCluster.h"
 #include "membership/PartyMemberChange.h"
@@ -231,6 +232,72 @@ TEST_F(PartyMemberChangeTest, FailureRollsBackTheWholeChangeAndItsLogEntry)
     EXPECT_EQ(utf8(item("C02", "C0231")), "");
     EXPECT_EQ(count("A14"), 0);
     EXPECT_EQ(count("change_log"), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The checks that guard the change are made with the member's row locked,
+// inside the change's transaction; a statement that finds no row ends it.
+TEST_F(PartyMemberChangeTest, AChangeOfSomeoneNoLongerAMemberOrWithoutARecordIsRefusedWhole)
+{
+    struct Case {
+        const char *name;
+        const char *before; // :KEY the member
+        const char *message;
+    };
+    const Case cases[] = {
+        {"status changed meanwhile", "UPDATE A01 SET A0159 = '6' WHERE A0000 = :KEY", "已不是党员"},
+        {"branch record gone", "DELETE FROM C03 WHERE A0000 = :KEY", "没有保存任何信息"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChangedMember read = member();
+        db().exec("BEGIN");
+        db::Query(db(), QString::fromUtf8(c.before)).bind("KEY", m_key).exec();
+        m_ui.answer(IUiService::Answer::Ok);
+        try {
+            change().Confirm(TStatusChange::LeaveParty, read, kLeaving);
+            ADD_FAILURE() << "the change was saved";
+        } catch (const svc::TAppError &error) {
+            EXPECT_EQ(error.kind(), svc::TErrorKind::Conflict);
+            EXPECT_TRUE(error.message().contains(QString::fromUtf8(c.message))) << utf8(error.message());
+        }
+        EXPECT_EQ(db().transactionDepth(), 0);
+        EXPECT_FALSE(m_ui.texts().contains(QStringLiteral("保存成功")));
+        EXPECT_EQ(utf8(item("C02", "C0231")), "");
+        EXPECT_EQ(count("A14"), 0);
+        EXPECT_EQ(count("change_log"), 0);
+        db().exec("ROLLBACK");
+    }
+}
+
+TEST_F(PartyMemberChangeTest, AChangeWaitingForAnotherUsersOpenChangeOfStatusIsRefusedAfterItCommits)
+{
+    const TChangedMember read = member();
+    bool saved = true;
+    QString refusal;
+    TConcurrentUsers::Race(
+        TestCluster::instance().settings(databaseName()), db(), [](db::Connection &) {},
+        [&](db::Connection &b) {
+            db::Query(b, "UPDATE A01 SET A0159 = '7' WHERE A0000 = :KEY").bind("KEY", m_key).exec();
+        },
+        [&](db::Connection &a) {
+            ScriptedUi ui;
+            RecordingLog log;
+            ui.answer(IUiService::Answer::Ok);
+            try {
+                TPartyMemberChange(a, ui, log, m_rules).Confirm(TStatusChange::Death, read, {kDate, "212"});
+            } catch (const svc::TAppError &error) {
+                saved = false;
+                refusal = error.message();
+            }
+        });
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(refusal.contains(QStringLiteral("已不是党员"))) << utf8(refusal);
+    EXPECT_EQ(utf8(item("A01", "A0159")), "7");
+    EXPECT_EQ(utf8(item("C02", "C0231")), "");
 }
 
 } // namespace

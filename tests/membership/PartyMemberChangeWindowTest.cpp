@@ -407,6 +407,14 @@ TEST_F(PartyMemberChangeWindowTest, ADatabaseErrorReachesTheUserAndLeavesNothing
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->Saved());
     expectUnchanged();
+
+    // The window stays usable: with the cause gone the same input saves.
+    db().exec("ALTER TABLE C03 DROP CONSTRAINT no_suspension");
+    ui.answer(IUiService::Answer::Ok);
+    press(*window, QStringLiteral("BtnOk"));
+    EXPECT_EQ(ui.texts().last(), QStringLiteral("保存成功"));
+    EXPECT_TRUE(window->Saved());
+    EXPECT_EQ(utf8(item("A01", "A0159")), "6");
 }
 
 struct SaveCase {

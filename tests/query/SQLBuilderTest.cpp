@@ -246,7 +246,7 @@ TEST_F(BuilderTest, WhereTextKeepsMarkersAroundLiterals)
     EXPECT_TRUE(b.WhereText().contains(QStringLiteral("LIKE  '[[[[%三%]]]]'"))) << b.WhereText().toStdString();
     EXPECT_TRUE(statement.contains(QStringLiteral("'%三%'")));
     EXPECT_EQ(b.PlainWhereText(), QStringLiteral("A01.A0101  LIKE  '%三%'  "));
-    EXPECT_EQ(b.Condition(0)->ProtectedValue, QStringLiteral("%三%"));
+    EXPECT_TRUE(b.Condition(0)->ProtectedValue.isEmpty()) << "the build does not write into the conditions held";
 }
 
 TEST_F(BuilderTest, MarkersTypedAsValueSurvive)
@@ -316,13 +316,50 @@ TEST_F(BuilderTest, PartsOfTheLastBuild)
     EXPECT_EQ(b.FromText(), QStringLiteral("A01 LEFT JOIN A08 on A01.A0000 = A08.A0000 LEFT JOIN C02 on "
                                            "A01.A0000 = C02.A0000"));
 
-    // A clone shares the description; its build does not change this one's parts.
+    // A clone is a copy; its changes and its build do not change this one.
     TSQLBuilder clone = b.Clone();
     clone.ClearConditions();
     clone.GetSQL(false, false, false);
     EXPECT_EQ(b.ConditionCount(), 1);
     EXPECT_EQ(clone.GetTableList(), QStringLiteral("A01,C02"));
     EXPECT_EQ(b.GetTableList(), QStringLiteral("A01,A08,C02"));
+}
+
+TEST_F(BuilderTest, ABuilderIsAValueThatBuildingDoesNotChange)
+{
+    TSQLBuilder screen = builder();
+    screen.AddField(item("A01", "A0101"));
+    screen.AddSQLField(std::make_shared<TComputeSQLField>(QStringLiteral("SUBSTR(A01.A0107A,1,4)"), item("A01", "A0107A")));
+    screen.AddCondition(makeCondition(item("A01", "A0101"), coNull));
+    screen.AddCondition(makeCondition(item("A01", "A0104"), coGreater, QStringLiteral("1")));
+    screen.AddSort(std::make_shared<TSQLSort>(item("A01", "A0101")));
+    const QString plain = screen.GetSQL(false, false, false);
+
+    // A build with the flag leaves no trace in the conditions held.
+    const QString withNone = screen.GetSQL(false, false, true);
+    EXPECT_NE(withNone, plain);
+    EXPECT_FALSE(screen.Condition(0)->TreatNoneAsEmpty);
+    EXPECT_EQ(screen.GetSQL(false, false, false), plain);
+
+    // Whatever another screen does to its copy stays there.
+    struct Change {
+        const char *name;
+        std::function<void(TSQLBuilder &)> apply;
+    };
+    const Change changes[] = {
+        {"condition flag", [](TSQLBuilder &b) { b.Condition(1)->ReverseCompare = true; }},
+        {"condition value", [](TSQLBuilder &b) { b.Condition(1)->Value = QStringLiteral("2"); }},
+        {"computed expression",
+         [](TSQLBuilder &b) { static_cast<TComputeSQLField *>(b.Field(1))->Expression = QStringLiteral("1"); }},
+        {"sort direction", [](TSQLBuilder &b) { b.Sort(0)->Descending = true; }},
+        {"assigned over", [&](TSQLBuilder &b) { b = screen; b.Condition(0)->Operator = coNotNull; }},
+    };
+    for (const Change &change : changes) {
+        TSQLBuilder other = screen.Clone();
+        change.apply(other);
+        EXPECT_NE(other.GetSQL(false, false, false), plain) << change.name;
+        EXPECT_EQ(screen.GetSQL(false, false, false), plain) << change.name;
+    }
 }
 
 TEST_F(BuilderTest, ConditionsMoveInsertAndDelete)

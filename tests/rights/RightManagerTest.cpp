@@ -2,6 +2,7 @@
 #include "metadata/StructureManager.h"
 #include "rights/PasswordHash.h"
 #include "rights/RightManager.h"
+#include "support/ConcurrentUsers.h"
 #include "support/TestCluster.h"
 
 namespace {
@@ -242,6 +243,27 @@ TEST_F(RightManagerTest, LoadsTheBusinessViewsOverTheModel)
         ASSERT_NE(business, nullptr) << view;
         EXPECT_GT(business->TableCount(), 0) << view;
     }
+}
+
+TEST_F(RightManagerTest, UsersAddedAtOnceByTwoProgramsGetTheirOwnIds)
+{
+    const auto user = [](const char *login) {
+        TUser made = clerk();
+        made.UserLog = QString::fromLatin1(login);
+        return made;
+    };
+    int idOfA = 0;
+    int idOfB = 0;
+    // B takes the next id and keeps its transaction open; A's addition waits
+    // for it and then takes the one after.
+    TConcurrentUsers::Race(
+        TestCluster::instance().settings(databaseName()), db(), [](db::Connection &) {},
+        [&](db::Connection &b) { idOfB = TRightDBManager(b).AddUser(user("b")); },
+        [&](db::Connection &a) { idOfA = TRightDBManager(a).AddUser(user("a")); });
+    EXPECT_EQ(idOfB, 2);
+    EXPECT_EQ(idOfA, 3);
+    EXPECT_EQ(store().GetUser(idOfA)->UserLog, QStringLiteral("a"));
+    EXPECT_EQ(store().GetUser(idOfB)->UserLog, QStringLiteral("b"));
 }
 
 } // namespace

@@ -50,8 +50,8 @@ void TfrmFlashJacket::openScreen(const TShellScreen &screen)
         if (!m_manage) {
             try {
                 RunStructure().load(m_connection); // already loaded by the login
-            } catch (const db::Error &error) {
-                m_ui.warning(error.message());
+            } catch (const svc::TAppError &error) {
+                svc::ShowError(m_ui, error);
                 return;
             }
             m_manage = std::make_unique<TManageModule>(m_connection, m_ui, m_info, *RunStructure().Views(), m_folder);

@@ -29,8 +29,8 @@ bool TFmCodeName::Prepare(const QString &currentCode, const QString &table, bool
     m_rightEdge = rightEdge;
     try {
         m_picker.Open(table, itemName, filter, allowGrouping, currentCode);
-    } catch (const db::Error &error) {
-        m_ui.warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(m_ui, error);
         return false;
     }
     const codes::TNodeTreeModel &tree = m_picker.Tree();

@@ -91,8 +91,8 @@ void TFmBasicInfoMain::InformationListTitleClick(int column)
                                                                                     : Qt::AscendingOrder);
     try {
         SelectRow(std::max(0, m_rows->LocateKey(key)));
-    } catch (const db::Error &error) {
-        m_context.ui.warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(m_context.ui, error);
     }
 }
 

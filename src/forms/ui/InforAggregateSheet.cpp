@@ -174,8 +174,8 @@ void TfmInforAggregateSheet::LoadRecord(const QString &key)
             m_data->Set(i).Close();
     try {
         m_data->Load(m_context.connection, CurrentTab());
-    } catch (const db::Error &error) {
-        m_context.ui.warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(m_context.ui, error);
     }
     showValues(CurrentTab());
     updateButtons();
@@ -198,8 +198,8 @@ void TfmInforAggregateSheet::tabChanging(int index)
     if (!set.IsModified() && !m_data->Key().isEmpty()) {
         try {
             m_data->Load(m_context.connection, index);
-        } catch (const db::Error &error) {
-            m_context.ui.warning(error.message());
+        } catch (const svc::TAppError &error) {
+            svc::ShowError(m_context.ui, error);
         }
     }
     showValues(index);
@@ -263,8 +263,8 @@ void TfmInforAggregateSheet::buildForm(int index, QWidget *page)
             auto *combo = new TCustomDBLookUpCombox(box);
             try {
                 combo->Bind(m_context.codeTables, field.LookupInfo->FromTable);
-            } catch (const db::Error &error) {
-                m_context.ui.warning(error.message());
+            } catch (const svc::TAppError &error) {
+                svc::ShowError(m_context.ui, error);
             }
             connect(combo, &TCodeComboBox::KeyValueChanged, this, [this, &set, name](const QString &code) {
                 if (!m_showing && set.SetValue(name, code))

@@ -158,8 +158,8 @@ void TfmSetInfoItem::Confirm()
     query::TSQLBuilder builder = m_settings.Builder();
     try {
         m_manager.SaveListItems(m_business, builder);
-    } catch (const db::Error &error) {
-        m_ui.warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(m_ui, error);
         return;
     }
     m_result = std::move(builder);

@@ -66,8 +66,8 @@ bool TFmSubSet::Load(const QString &key)
     try {
         m_set.Open(m_context.connection, key);
         return true;
-    } catch (const db::Error &error) {
-        m_context.ui.warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(m_context.ui, error);
         return false;
     }
 }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -78,8 +79,10 @@ int config(const QStringList &args)
 
 int search(const QStringList &args)
 {
+    // Unbuffered on the descriptor, so a failed write (a full disk) is seen
+    // by the write itself and ends the job with 1.
     QFile output;
-    output.open(stdout, QIODevice::WriteOnly);
+    output.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
     query::RunSearchJob(admin::ParseSearch(args), output, err);
     return 0;
 }

@@ -3,15 +3,15 @@
 #include "context/Configuration.h"
 #include "app/Startup.h"
 #include "app/ui/StartupWindows.h"
+#include "platform/ui/GuardedApplication.h"
 #include "platform/ui/QtUi.h"
-
-#include <QApplication>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Tessaly2005"));
     QtUi ui;
+    app.SetUi(&ui);
     TStartupWindows windows(ui);
     return TStartup(InstallationFolder(), ui, windows).run();
 }

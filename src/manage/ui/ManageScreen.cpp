@@ -206,11 +206,8 @@ bool TfmManageScreen::Prepare(const QString &unitCode)
     try {
         query::TSQLDBManager manager(Context().connection, &m_manage.views);
         m_screenList = records::ScreenList(manager.GetListBuilder(m_info.business), m_kind);
-    } catch (const db::Error &error) {
-        Ui().warning(error.message());
-        return false;
-    } catch (const query::TSQLBuildError &error) {
-        Ui().warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(Ui(), error);
         return false;
     }
     m_userLabel->setText(QStringLiteral("当前用户：%1").arg(m_manage.info.CurrentUser.UserName));
@@ -238,8 +235,8 @@ void TfmManageScreen::BuildMenus()
     try {
         const TFunctionMenu menu = TFunctionMenu::Load(Context().connection, m_info.functionGroup);
         TFunctionMenuBuilder::Build(menu, this, m_menuBar, [this](int number) { Dispatch(number); });
-    } catch (const db::Error &error) {
-        Ui().warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(Ui(), error);
     }
     for (const QString &name : records::HiddenActions(m_kind, m_manage.info.VersionType))
         if (auto *action = findChild<QAction *>(name, Qt::FindDirectChildrenOnly))
@@ -291,8 +288,8 @@ void TfmManageScreen::ShowUnit(const records::TOrgNode &unit)
 {
     try {
         ShowList(records::UnitList(ScreenList(), m_kind, unit, m_manage.info.CurrentUser.PartyOrgID));
-    } catch (const query::TSQLBuildError &error) {
-        Ui().warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(Ui(), error);
     }
 }
 
@@ -317,8 +314,8 @@ void TfmManageScreen::SearchByName(const QString &text)
     ForgetListedUnit();
     try {
         ShowList(records::NameSearch(ScreenList(), m_kind, m_unit->code, text));
-    } catch (const query::TSQLBuildError &error) {
-        Ui().warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(Ui(), error);
         return;
     }
     m_locate->setVisible(isPersonScreen(m_kind));
@@ -337,8 +334,8 @@ void TfmManageScreen::Refresh()
     int row = 0;
     try {
         row = std::max(0, QryInfoList()->LocateKey(key));
-    } catch (const db::Error &error) {
-        Ui().warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(Ui(), error);
     }
     SelectRow(row);
     UpdateStatusBar();
@@ -451,8 +448,8 @@ void TfmManageScreen::SetSQLBuilder(const query::TSQLBuilder &columns)
     chosen.ClearConditions(); // the list's own conditions are added again below
     try {
         m_screenList = records::ScreenList(chosen, m_kind);
-    } catch (const query::TSQLBuildError &error) {
-        Ui().warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(Ui(), error);
         return;
     }
     ForgetListedUnit();

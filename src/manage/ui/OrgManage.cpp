@@ -83,8 +83,8 @@ void TfmOrgManage::LocateUnit(const QString &code)
     try {
         if (const int row = QryInfoList()->LocateKey(code.trimmed()); row >= 0)
             SelectRow(row);
-    } catch (const db::Error &error) {
-        Ui().warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(Ui(), error);
     }
 }
 
@@ -110,12 +110,15 @@ void TfmOrgManage::DeleteUnit()
             Ui().information(refusal);
             return;
         }
-    } catch (const db::Error &error) {
-        Ui().warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(Ui(), error);
         return;
     }
     records::TRecordEditor editor(Context().connection, Ui(), Context().hooks);
-    if (!editor.DeleteAllInformation(unit.code, unit.name, Info().business))
+    const auto guard = [code = unit.code](db::Connection &connection) {
+        return records::LockedOrgDeletionRefusal(connection, code);
+    };
+    if (!editor.DeleteAllInformation(unit.code, unit.name, Info().business, guard))
         return;
     LoadTree();
     ForgetListedUnit();

@@ -84,9 +84,7 @@ void TfmSearchResult::SaveList()
         // The list shows its rows in pages; the file gets all of them.
         rows.FetchAll();
         svc::ExportGrid(rows, m_manage.sheet.ui, QDir(m_manage.programFolder).filePath(QStringLiteral("信息输出")));
-    } catch (const db::Error &error) {
-        m_manage.sheet.ui.warning(error.message());
-    } catch (const svc::TExportError &error) {
-        m_manage.sheet.ui.warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(m_manage.sheet.ui, error);
     }
 }

@@ -219,8 +219,8 @@ void TfrmPartyMemberChange::pickCode(TCodeNameBox &box, const QString &table, co
         return;
     try {
         box.SetCode(picker.Code(), workflows::ReadCodeName(m_context.connection, table, picker.Code()));
-    } catch (const db::Error &error) {
-        m_context.ui.warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(m_context.ui, error);
     }
 }
 
@@ -233,8 +233,8 @@ bool TfrmPartyMemberChange::Prepare(TStatusChange mode, const QString &personKey
     if (m_passedIn) {
         try {
             m_member = m_change.ReadMember(personKey);
-        } catch (const db::Error &error) {
-            m_context.ui.warning(error.message());
+        } catch (const svc::TAppError &error) {
+            svc::ShowError(m_context.ui, error);
         }
         if (!m_member)
             return false;
@@ -272,8 +272,8 @@ void TfrmPartyMemberChange::ShowMembers(const QString &unit)
             auto *item = new QListWidgetItem(member.name, m_members);
             item->setData(Qt::UserRole, member.id);
         }
-    } catch (const db::Error &error) {
-        m_context.ui.warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(m_context.ui, error);
     }
 }
 
@@ -286,8 +286,8 @@ bool TfrmPartyMemberChange::Next()
     }
     try {
         m_member = m_change.ReadMember(chosen->data(Qt::UserRole).toString());
-    } catch (const db::Error &error) {
-        m_context.ui.warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(m_context.ui, error);
         return false;
     }
     if (!m_member)
@@ -350,8 +350,8 @@ void TfrmPartyMemberChange::Confirm()
         case workflows::TMemberChangeResult::Cancelled:
             return; // the page and its input stay
         }
-    } catch (const db::Error &error) {
-        m_context.ui.warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(m_context.ui, error);
     }
 }
 

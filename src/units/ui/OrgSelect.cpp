@@ -95,8 +95,8 @@ void TfrmOrgSelect::checkExtension()
     m_duplicate->clear();
     try {
         m_newCode = records::FreeExtendedCode(m_connection, m_chosen->text(), extension);
-    } catch (const db::Error &error) {
-        m_ui.warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(m_ui, error);
         return;
     }
     // Only a well-formed code can be a duplicate worth reporting.

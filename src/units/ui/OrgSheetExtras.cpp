@@ -59,10 +59,8 @@ bool TOrgSheetExtras::move(int step)
         return false;
     try {
         return records::MoveRow(m_connection, *set, step) >= 0;
-    } catch (const records::TRowChangedError &) {
-        m_ui.warning(records::RowChangedMessage());
-    } catch (const db::Error &error) {
-        m_ui.warning(error.message());
+    } catch (const svc::TAppError &error) { // the row-changed message too
+        svc::ShowError(m_ui, error);
     }
     return false;
 }
@@ -81,8 +79,8 @@ bool TOrgSheetExtras::ExtractMembers()
         if (result.added > 0)
             set->Open(m_connection, unit);
         return result.added > 0;
-    } catch (const db::Error &error) {
-        m_ui.warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(m_ui, error);
         return false;
     }
 }

@@ -67,8 +67,8 @@ void TfrmShowPartyMember::ShowUnit(const QString &unitCode)
             row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
             row->setCheckState(Qt::Unchecked);
         }
-    } catch (const db::Error &error) {
-        m_ui.warning(error.message());
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(m_ui, error);
     }
 }
 
