@@ -27,8 +27,8 @@ public:
             {QStringLiteral("ServerName"), server},
             {QStringLiteral("PORT"), QString::number(port)},
             {QStringLiteral("Database"), database},
-            {QStringLiteral("LogId"), QStringLiteral("SYSTEM")},
-            {QStringLiteral("LogPassword"), scrambler::scramble(QStringLiteral("TOLVERN"))},
+            {QStringLiteral("LogId"), TestCluster::instance().settings(database).user},
+            {QStringLiteral("LogPassword"), scrambler::scramble(TestCluster::instance().password())},
         };
         for (const auto &[key, value] : keys)
             TConfiguration::writeKey(m_dir.path(), key, value);

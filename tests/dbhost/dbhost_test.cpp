@@ -162,23 +162,26 @@ TEST(dbhostStartup, ReturnsZeroForUnusableArguments)
 
 // ---- Shutdown -----------------------------------------------------------
 
-// Process ids above the kernel's limit (4194304) never belong to a real
-// launcher, so these socket names cannot collide with one.
+// Process ids above the kernel's limit (4194304) never belong to a process.
 int fakePid(int base) { return base + static_cast<int>(getpid() % 100000); }
 
 enum class Reply { Echo, Different, Close, Hold };
 
-// Listens on a launcher's socket and records each byte it is sent.
+// Listens, as a launcher does, on "syssignal_<pid>" in this process's working
+// folder (a temporary one while it lives), so that this test program is the
+// launcher Shutdown(getpid(), ...) reaches; records each byte it is sent.
 class FakeLauncher {
 public:
-    FakeLauncher(int pid, Reply reply) : reply_(reply)
+    explicit FakeLauncher(Reply reply) : reply_(reply)
     {
-        path_ = "/tmp/syssignal_" + std::to_string(pid);
-        unlink(path_.c_str());
+        oldCwd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (oldCwd_ < 0 || chdir(dir_.str().c_str()) != 0)
+            throw std::runtime_error("cannot enter " + dir_.str());
+        path_ = dir_.sub("syssignal_" + std::to_string(getpid()));
         fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
-        snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path_.c_str());
+        snprintf(addr.sun_path, sizeof addr.sun_path, "syssignal_%d", getpid());
         if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(fd_, 8) != 0)
             throw std::runtime_error("cannot listen on " + path_);
         chmod(path_.c_str(), 0600);
@@ -195,8 +198,13 @@ public:
         close(stop_[0]);
         close(stop_[1]);
         unlink(path_.c_str());
+        if (fchdir(oldCwd_) != 0) {
+            // the test's working folder is gone; nothing depends on it
+        }
+        close(oldCwd_);
     }
 
+    int pid() const { return getpid(); }
     void setReply(Reply reply) { reply_ = reply; }
     const std::string &path() const { return path_; }
 
@@ -250,6 +258,8 @@ private:
         }
     }
 
+    TempDir dir_;
+    int oldCwd_ = -1;
     std::atomic<Reply> reply_;
     std::string path_;
     int fd_ = -1;
@@ -269,8 +279,8 @@ struct SignalCase {
 
 TEST(dbhostShutdown, SendsTheSignalNumberAndReadsTheConfirmation)
 {
-    const int pid = fakePid(2000000000);
-    FakeLauncher launcher(pid, Reply::Echo);
+    FakeLauncher launcher(Reply::Echo);
+    const int pid = launcher.pid();
 
     const std::vector<SignalCase> cases = {
         { "SIGTERM", Reply::Echo, 0, 0, { 15 } },
@@ -310,10 +320,9 @@ TEST(dbhostShutdown, SendsTheSignalNumberAndReadsTheConfirmation)
 
 TEST(dbhostShutdown, RejectsBadArgumentsAndAbsentLaunchers)
 {
-    const int pid = fakePid(2000000000);
-    FakeLauncher launcher(pid, Reply::Echo);
+    FakeLauncher launcher(Reply::Echo);
+    const int pid = launcher.pid();
     const int absent = fakePid(2100000000);
-    unlink(("/tmp/syssignal_" + std::to_string(absent)).c_str());
 
     struct Case {
         const char *label;
@@ -338,8 +347,8 @@ TEST(dbhostShutdown, RejectsBadArgumentsAndAbsentLaunchers)
 
 TEST(dbhostShutdown, ReportsAccessDenied)
 {
-    const int pid = fakePid(2000000000);
-    FakeLauncher launcher(pid, Reply::Echo);
+    FakeLauncher launcher(Reply::Echo);
+    const int pid = launcher.pid();
     int result = -2;
     int error = 0;
     if (geteuid() == 0) {

@@ -14,8 +14,8 @@ TConfiguration configurationFor(const QString &database)
     c.ServerName = QStringLiteral("localhost");
     c.Port = QString::number(TestCluster::instance().port());
     c.Database = database;
-    c.LogId = QStringLiteral("SYSTEM");
-    c.LogPassword = QStringLiteral("TOLVERN");
+    c.LogId = TestCluster::instance().settings(database).user;
+    c.LogPassword = TestCluster::instance().password();
     return c;
 }
 
