@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -127,6 +128,35 @@ TEST(dbhostServer, StartPingCheckSignalStopAndRestart)
         EXPECT_EQ(readFile(data + "/halvard.pid"), before);
         EXPECT_TRUE(fs::exists(socketPath));
         EXPECT_EQ(Check(pid, data.c_str(), "hvdb"), 0);
+        EXPECT_EQ(Ping(conninfo.c_str()), 0);
+    }
+
+    // Another user gets no signal through, even where the socket's mode
+    // would let it connect: the launcher asks the kernel who is calling.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chmod(socketPath.c_str(), 0666), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(99);
+            int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+            if (fd < 0 || connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
+                _exit(98);
+            unsigned char byte = 2; // SIGINT
+            unsigned char reply = 0;
+            if (send(fd, &byte, 1, MSG_NOSIGNAL) != 1)
+                _exit(97);
+            _exit(recv(fd, &reply, 1, 0) <= 0 ? 0 : 96); // closed without a reply
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+        ASSERT_EQ(chmod(socketPath.c_str(), 0600), 0);
+        EXPECT_NE(launcherLog(dir).find("signal refused"), std::string::npos) << launcherLog(dir);
         EXPECT_EQ(Ping(conninfo.c_str()), 0);
     }
 

@@ -676,10 +676,11 @@ int main(int argc, char **argv)
      * data folder and of the data folder itself. */
     char parent[PATH_MAX];
     char name[PATH_MAX];
-    snprintf(parent, sizeof parent, "%s", datadir);
-    snprintf(name, sizeof name, "%s", datadir);
-    snprintf(parent, sizeof parent, "%s", dirname(parent));
-    snprintf(name, sizeof name, "%s", basename(name));
+    char scratch[PATH_MAX];
+    snprintf(scratch, sizeof scratch, "%s", datadir);
+    snprintf(parent, sizeof parent, "%s", dirname(scratch));
+    snprintf(scratch, sizeof scratch, "%s", datadir);
+    snprintf(name, sizeof name, "%s", basename(scratch));
     int parent_fd = open(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent_fd < 0) {
         fprintf(stderr, "hvdb: cannot open %s: %s\n", parent, strerror(errno));
