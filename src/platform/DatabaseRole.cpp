@@ -40,8 +40,10 @@ QString scramVerifier(db::Connection &connection, const QString &role, const QSt
 
 QString newPassword()
 {
+    // Letters and the digits 3 to 9: scrambled for statistics.ini (each code
+    // lowered by at most 18) they stay printable characters.
     static const QString alphabet =
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz3456789");
     QString password;
     for (int i = 0; i < 24; ++i)
         password += alphabet.at(QRandomGenerator::system()->bounded(int(alphabet.size())));

@@ -17,7 +17,8 @@ inline constexpr const char *Superuser = "SYSTEM";
 // The role a new installation's programs log in as.
 inline constexpr const char *ProgramRole = "tessaly";
 
-// 24 letters and digits from the system's secure random source.
+// 24 letters and digits from the system's secure random source (about
+// 140 bits).
 QString newPassword();
 
 // The superuser's settings for the local server whose data folder is dataDir.

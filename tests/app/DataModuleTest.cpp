@@ -152,16 +152,18 @@ TEST(InstallationTest, InitialisedFolderStartsConnectsAndStops)
     }
     EXPECT_EQ(info.VersionType, TVersionType::vtSingle);
     const QStringList config = installation.describeConfiguration();
-    EXPECT_TRUE(config.contains(QStringLiteral("LogPassword=*******")));
+    // The installation's own password, 24 characters, never shown.
+    EXPECT_TRUE(config.contains(QStringLiteral("LogPassword=") + QString(24, QLatin1Char('*'))));
     EXPECT_TRUE(config.contains(QStringLiteral("VersionType=vtSingle")));
 
     // A second initialisation of the same folder keeps it and its server.
     installation.initialise(QStringLiteral(TESSALY_BIN_DIR), 0, [](const QString &) {});
     EXPECT_EQ(installation.serverPid(), pid);
 
-    EXPECT_TRUE(installation.stopServer());
+    EXPECT_EQ(installation.stopServer(), LocalServer::Stop::Stopped);
     EXPECT_FALSE(installation.serverAnswers());
     EXPECT_EQ(installation.serverPid(), 0);
+    EXPECT_EQ(installation.stopServer(), LocalServer::Stop::NotRunning);
 }
 
 } // namespace
