@@ -24,8 +24,10 @@ QString quotedRole(const QString &role)
 QString scramVerifier(db::Connection &connection, const QString &role, const QString &password)
 {
     const QVariant handle = connection.handle().driver()->handle();
-    if (qstrcmp(handle.typeName(), "PGconn*") != 0)
-        throw db::Error(QStringLiteral("no PostgreSQL connection to encrypt the password with"));
+    const QByteArray type = handle.typeName(); // "PGconn*" or "pg_conn*", as the driver registered it
+    if (type != "PGconn*" && type != "pg_conn*")
+        throw db::Error(QStringLiteral("no PostgreSQL connection to encrypt the password with (%1)")
+                            .arg(QLatin1String(handle.typeName())));
     PGconn *native = *static_cast<PGconn *const *>(handle.constData());
     char *verifier = PQencryptPasswordConn(native, password.toUtf8().constData(), role.toUtf8().constData(),
                                            "scram-sha-256");
