@@ -55,11 +55,19 @@ TestCluster &TestCluster::instance()
 TestCluster::TestCluster()
 {
     ensureCoreApplication();
-    start();
-    installTemplate();
+    try {
+        start();
+        installTemplate();
+    } catch (...) {
+        // No destructor runs for a half-made object: stop what was started.
+        stop();
+        throw;
+    }
 }
 
-TestCluster::~TestCluster()
+TestCluster::~TestCluster() { stop(); }
+
+void TestCluster::stop()
 {
     if (m_pid > 0) {
         Shutdown(m_pid, "SIGINT");
@@ -69,6 +77,8 @@ TestCluster::~TestCluster()
     }
     if (!m_root.isEmpty())
         QDir(m_root).removeRecursively();
+    m_pid = 0;
+    m_root.clear();
 }
 
 void TestCluster::start()

@@ -32,6 +32,7 @@ public:
 private:
     TestCluster();
     void start();
+    void stop();
     void installTemplate();
 
     QString m_root;
