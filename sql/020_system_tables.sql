@@ -301,11 +301,11 @@ CREATE TABLE sys_operate (
 );
 CREATE UNIQUE INDEX sys_operate_userlog ON sys_operate (lower(userlog));
 
--- The system user; its password is "admin" until an administrator changes it.
+-- The system user. Its password is "admin" until an administrator changes
+-- it; the salt and hash are made for each installation when it is installed
+-- (SetInitialSystemPassword), so none is shipped here.
 INSERT INTO sys_operate (userid, username, userlog, password, ordernum, issystem, partyorgid, functionright)
-VALUES (1, '系统管理员', 'admin',
-        'pbkdf2-sha256$100000$ff82cca9a3baa4bfa303ba6e97244f84$612a0578dc8850bac2cc6dbb71aad44f00357f678c6ba333317b70a385119bc5',
-        1, 1, '', '');
+VALUES (1, '系统管理员', 'admin', '', 1, 1, '', '');
 
 CREATE TABLE sys_role (
     roleid   INTEGER      NOT NULL PRIMARY KEY,

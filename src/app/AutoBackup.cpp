@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -25,7 +26,15 @@ QString AutoBackup::todaysBackup() const
 
 QString AutoBackup::todaysMarker() const { return todaysBackup() + QStringLiteral(".declined"); }
 
-void AutoBackup::prepareFolders() const { QDir().mkpath(folder()); }
+void AutoBackup::prepareFolders() const
+{
+    // Backups hold every person's data: both folders are the owner's only.
+    const QFileDevice::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    for (const QString &path : {QFileInfo(folder()).path(), folder()}) {
+        QDir().mkpath(path);
+        QFile::setPermissions(path, owner);
+    }
+}
 
 bool AutoBackup::shouldAsk() const { return !QFile::exists(todaysBackup()) && !QFile::exists(todaysMarker()); }
 

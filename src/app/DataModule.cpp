@@ -54,18 +54,22 @@ void TDMComPty::startLocalServer(IProgress &progress)
 {
     progress.setText(QStringLiteral("数据库正在启动..."));
     const QString ping = m_config.pingString();
-    const bool answered = LocalServer::ping(ping);
+    const LocalServer::Ping state = LocalServer::pingState(ping);
     progress.step(5);
-    if (answered)
+    // A server that refuses our login, or is starting, runs already: a
+    // second launcher would only fail on its lock.
+    if (state == LocalServer::Ping::Answers || state == LocalServer::Ping::LoginRefused)
         return;
-    ServerProcessId = LocalServer(m_folder).start(m_config.Port);
+    if (state == LocalServer::Ping::NoServer)
+        ServerProcessId = LocalServer(m_folder).start(m_config.Port);
     wait(500);
     int step = 10;
     for (int attempt = 0; attempt < 81; ++attempt) {
         progress.step(step);
         progress.paint();
         step = std::max(1, step - 1);
-        if (LocalServer::ping(ping))
+        const LocalServer::Ping now = LocalServer::pingState(ping);
+        if (now != LocalServer::Ping::NoServer && now != LocalServer::Ping::Starting)
             return;
         wait(500);
     }
@@ -79,15 +83,19 @@ std::unique_ptr<db::Connection> connectUpdater(const QString &installFolder, int
         return nullptr;
     const TConfiguration config = TConfiguration::read(folder, TConfiguration::Program::Updater);
     const auto pause = wait ? wait : std::function<void(int)>(sleepMs);
-    if (!LocalServer::ping(config.pingString())) {
+    if (LocalServer::pingState(config.pingString()) == LocalServer::Ping::NoServer) {
         const LocalServer server(folder);
         if (QFileInfo(server.binDir()).isDir()) {
             const int pid = server.start(config.Port);
             if (serverProcessId)
                 *serverProcessId = pid;
             pause(2000);
-            for (int attempt = 0; attempt < 10 && !LocalServer::ping(config.pingString()); ++attempt)
+            for (int attempt = 0; attempt < 10; ++attempt) {
+                const LocalServer::Ping state = LocalServer::pingState(config.pingString());
+                if (state != LocalServer::Ping::NoServer && state != LocalServer::Ping::Starting)
+                    break;
                 pause(500);
+            }
         }
     }
     try {

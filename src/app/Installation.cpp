@@ -2,12 +2,15 @@
 
 #include "context/Scrambler.h"
 #include "platform/Database.h"
-#include "platform/LocalServer.h"
+#include "platform/DatabaseRole.h"
+#include "platform/IniFile.h"
 #include "platform/SchemaInstaller.h"
+#include "rights/InitialPassword.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -46,6 +49,12 @@ void copyFolder(const QString &from, const QString &to)
             copyFile(entry.filePath(), target);
     }
 }
+// Folders that hold personal data (exports, imports, backups): the owner's only.
+void makePrivateFolder(const QString &path)
+{
+    if (!QDir().mkpath(path) || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        fail(QStringLiteral("cannot create the private folder %1").arg(path));
+}
 } // namespace
 
 Installation::Installation(const QString &folder) : m_folder(QDir(folder).absolutePath()) {}
@@ -64,7 +73,7 @@ void Installation::initialise(const QString &programDir, int port, const Report 
     if (!dir.mkpath(QStringLiteral("halvard/4.1/data")))
         fail(QStringLiteral("cannot create %1").arg(m_folder));
     for (const char *work : {"信息输出", "信息输入"})
-        dir.mkpath(QString::fromUtf8(work));
+        makePrivateFolder(dir.filePath(QString::fromUtf8(work)));
 
     copyPrograms(programDir);
     if (!existing) {
@@ -77,7 +86,8 @@ void Installation::initialise(const QString &programDir, int port, const Report 
         writeConfiguration(chosen);
         report(QStringLiteral("configuration written (port %1)").arg(chosen));
     }
-    startServer(report);
+    ensureServer(report);
+    secureDatabaseLogin(report);
 
     const TConfiguration config = configuration();
     db::ConnectionSettings settings = config.connectionSettings();
@@ -85,10 +95,68 @@ void Installation::initialise(const QString &programDir, int port, const Report 
     db::Connection connection(settings);
     const int applied = SchemaInstaller::upgrade(
         connection, [&](const QString &name) { report(QStringLiteral("installing %1").arg(name)); });
+    if (SetInitialSystemPassword(connection) > 0)
+        report(QStringLiteral("system user admin: password \"%1\" (change it after the first login)")
+                   .arg(QLatin1String(kInitialSystemPassword)));
     report(QStringLiteral("database %1 at version %2 (%3 script(s) applied)")
                .arg(config.Database)
                .arg(SchemaInstaller::installedVersion(connection))
                .arg(applied));
+}
+
+void Installation::secureDatabaseLogin(const Report &report) const
+{
+    const TConfiguration config = configuration();
+    std::unique_ptr<db::Connection> configured;
+    try {
+        configured = std::make_unique<db::Connection>(config.connectionSettings());
+    } catch (const db::Error &) {
+        // a new installation's role does not exist yet; its password is unknown
+    }
+    if (configured && !dbrole::isSuperuser(*configured))
+        return;
+
+    // An installation of an earlier version logs in as the superuser with the
+    // old fixed password: that login does the change and then loses its
+    // password. Otherwise the superuser comes in through the private socket.
+    const bool upgrading = configured != nullptr;
+    std::unique_ptr<db::Connection> superuser = std::move(configured);
+    if (!superuser) {
+        try {
+            superuser = std::make_unique<db::Connection>(
+                dbrole::superuserSettings(LocalServer(m_folder).dataDir(), config.Port.toInt(), config.Database));
+        } catch (const db::Error &e) {
+            fail(QStringLiteral("the server refuses the login in %1, and its superuser cannot log in through %2: %3")
+                     .arg(QLatin1String(TConfiguration::FileName), LocalServer(m_folder).dataDir(), e.message()));
+        }
+    }
+    const QString role = (upgrading || config.LogId.isEmpty() || config.LogId == QLatin1String(dbrole::Superuser))
+                             ? QString::fromLatin1(dbrole::ProgramRole)
+                             : config.LogId;
+    const QString password = dbrole::newPassword();
+    db::Transaction transaction(*superuser);
+    dbrole::ensureRole(*superuser, role, password);
+    dbrole::giveDatabase(*superuser, role);
+    if (upgrading)
+        superuser->exec(QStringLiteral("ALTER ROLE CURRENT_USER PASSWORD NULL"));
+    // The file is written before the commit: a failed write leaves the
+    // database as the file describes it.
+    writeLogin(role, password);
+    transaction.commit();
+    report(upgrading ? QStringLiteral("database login changed from the superuser to role %1 with a new password")
+                           .arg(role)
+                     : QStringLiteral("database role %1 made with a new password").arg(role));
+}
+
+void Installation::writeLogin(const QString &role, const QString &password) const
+{
+    const QString path = QDir(m_folder).filePath(QLatin1String(TConfiguration::FileName));
+    IniFile ini(path);
+    ini.load();
+    ini.setValue(QLatin1String(TConfiguration::Section), QStringLiteral("LogId"), role);
+    ini.setValue(QLatin1String(TConfiguration::Section), QStringLiteral("LogPassword"), scrambler::scramble(password));
+    ini.save();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void Installation::copyPrograms(const QString &programDir) const
@@ -116,8 +184,9 @@ void Installation::writeConfiguration(int port) const
         {QStringLiteral("DRIVER"), QStringLiteral("{Halvard ODBC driver}")},
         {QStringLiteral("ServerName"), QStringLiteral("LOCALHOST")},
         {QStringLiteral("Database"), QStringLiteral("Tessaly2007")},
-        {QStringLiteral("LogId"), QStringLiteral("SYSTEM")},
-        {QStringLiteral("LogPassword"), scrambler::scramble(QStringLiteral("TOLVERN"))},
+        // The password comes with the role (secureDatabaseLogin).
+        {QStringLiteral("LogId"), QLatin1String(dbrole::ProgramRole)},
+        {QStringLiteral("LogPassword"), QString()},
         {QStringLiteral("PORT"), QString::number(port)},
         {QStringLiteral("UserName"), QStringLiteral("admin")},
         {QStringLiteral("VersionType"), scrambler::scramble(QStringLiteral("vtSingle"))},
@@ -129,23 +198,43 @@ void Installation::writeConfiguration(int port) const
         TConfiguration::writeKey(m_folder, key, value);
 }
 
-int Installation::startServer(const Report &report) const
+LocalServer::Ping Installation::ensureServer(const Report &report) const
 {
     const TConfiguration config = configuration();
-    if (LocalServer::ping(config.pingString())) {
+    const QString ping = config.pingString();
+    LocalServer::Ping state = LocalServer::pingState(ping);
+    if (state == LocalServer::Ping::Answers || state == LocalServer::Ping::LoginRefused) {
         report(QStringLiteral("server already answers on port %1").arg(config.Port));
-        return 0;
+        return state;
     }
+    // Only where nothing answers may a launcher start: a server that is
+    // starting, or that refuses our login, is running already.
+    int pid = 0;
     const LocalServer server(m_folder);
-    const int pid = server.start(config.Port);
-    if (pid <= 0)
-        fail(QStringLiteral("the server launcher in %1 could not be started").arg(server.binDir()));
-    report(QStringLiteral("server starting (process %1, port %2)...").arg(pid).arg(config.Port));
+    if (state == LocalServer::Ping::NoServer) {
+        pid = server.start(config.Port);
+        if (pid <= 0)
+            fail(QStringLiteral("the server launcher in %1 could not be started").arg(server.binDir()));
+        report(QStringLiteral("server starting (process %1, port %2)...").arg(pid).arg(config.Port));
+    } else {
+        report(QStringLiteral("the server on port %1 is starting; waiting for it").arg(config.Port));
+    }
     // The first start initialises the data folder, which takes a while.
-    if (!LocalServer::waitForPing(config.pingString(), 180000, pid))
+    state = LocalServer::waitForPing(ping, 180000, pid);
+    if (state != LocalServer::Ping::Answers && state != LocalServer::Ping::LoginRefused)
         fail(QStringLiteral("the server did not answer on port %1\n%2").arg(config.Port, server.logTail()));
     report(QStringLiteral("server answers on port %1").arg(config.Port));
-    return pid;
+    return state;
+}
+
+int Installation::startServer(const Report &report) const
+{
+    const int before = serverPid();
+    if (ensureServer(report) == LocalServer::Ping::LoginRefused)
+        fail(QStringLiteral("the server on port %1 refuses the login in %2 (user %3); tessaly-admin init renews it")
+                 .arg(configuration().Port, QLatin1String(TConfiguration::FileName), configuration().LogId));
+    const int after = serverPid();
+    return after != before ? after : 0;
 }
 
 DemoDataSummary Installation::addDemoData(const DemoDataOptions &options, const DemoDataGenerator::Progress &progress,
@@ -158,9 +247,11 @@ DemoDataSummary Installation::addDemoData(const DemoDataOptions &options, const 
     return DemoDataGenerator(connection).generate(options, progress);
 }
 
-bool Installation::stopServer() const { return LocalServer(m_folder).stop(); }
+LocalServer::Stop Installation::stopServer() const { return LocalServer(m_folder).stop(); }
 
-bool Installation::serverAnswers() const { return LocalServer::ping(configuration().pingString()); }
+bool Installation::serverAnswers() const { return serverState() == LocalServer::Ping::Answers; }
+
+LocalServer::Ping Installation::serverState() const { return LocalServer::pingState(configuration().pingString()); }
 
 int Installation::serverPid() const { return LocalServer(m_folder).runningPid(); }
 

@@ -4,6 +4,7 @@
 
 #include "context/Configuration.h"
 #include "demo/DemoData.h"
+#include "platform/LocalServer.h"
 
 #include <QString>
 #include <functional>
@@ -23,11 +24,13 @@ public:
     // port 0 means the default port or the next free one. Throws on failure.
     void initialise(const QString &programDir, int port, const Report &report);
 
-    // Starts the server unless it already answers; returns the process id
-    // (0 when it was already running). Throws with the launcher's log on failure.
+    // Starts the server unless one runs already; returns the new launcher's
+    // process id (0 when it was running). Throws with the launcher's log on
+    // failure, and when the server refuses the configured login.
     int startServer(const Report &report) const;
-    bool stopServer() const;
+    LocalServer::Stop stopServer() const;
     bool serverAnswers() const;
+    LocalServer::Ping serverState() const;
     int serverPid() const;
 
     // Generates demo data into the installation's database, starting the
@@ -43,6 +46,15 @@ public:
 private:
     void copyPrograms(const QString &programDir) const;
     void writeConfiguration(int port) const;
+    // Starts the launcher only when no server answers at all; returns
+    // Answers or LoginRefused, or throws.
+    LocalServer::Ping ensureServer(const Report &report) const;
+    // Makes sure the configured login is the program's own role, not the
+    // superuser: makes the role with a new random password, or converts an
+    // installation that still logs in as the superuser with the old fixed
+    // password. Writes LogId and LogPassword (scrambled) to statistics.ini.
+    void secureDatabaseLogin(const Report &report) const;
+    void writeLogin(const QString &role, const QString &password) const;
 
     QString m_folder;
 };

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -15,11 +17,11 @@ struct Defaults {
 
 const Defaults &defaultsFor(TConfiguration::Program program)
 {
-    // The stored (scrambled) default passwords are installation values.
-    static const Defaults main{"MSDASQL.1", "{Halvard ODBC driver}", "(local)", "QDRM", "sa", "54321", "admin",
-                               scrambler::scramble(QStringLiteral("sa"))};
+    // No default password: every installation has its own, made by
+    // tessaly-admin init; a file without one logs in with none (and fails).
+    static const Defaults main{"MSDASQL.1", "{Halvard ODBC driver}", "(local)", "QDRM", "sa", "54321", "admin", {}};
     static const Defaults updater{"MSDASQL.1", "{Halvard ODBC driver}", "LOCALHOST", "NTV", "SYSTEM", "50321",
-                                  "admin", scrambler::scramble(QStringLiteral("TOLVERN"))};
+                                  "admin", {}};
     return program == TConfiguration::Program::Main ? main : updater;
 }
 
@@ -98,10 +100,27 @@ QString TConfiguration::connectionString(Program program) const
         + QStringLiteral(";PORT= ") + Port;
 }
 
+namespace {
+// A libpq connection-string value: quoted when empty or holding a blank,
+// quote or backslash, which are escaped inside the quotes.
+QString conninfoValue(const QString &value)
+{
+    static const QRegularExpression special(QStringLiteral("[\\s'\\\\]"));
+    if (!value.isEmpty() && !value.contains(special))
+        return value;
+    QString escaped = value;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+} // namespace
+
 QString TConfiguration::pingString() const
 {
-    return QStringLiteral("user=SYSTEM password=TOLVERN port=") + Port + QStringLiteral(" host=") + ServerName
-        + QStringLiteral(" dbname=") + Database;
+    // The configured login: a server that answers but refuses it is told
+    // apart from one that is not there (see LocalServer::pingState).
+    return QStringLiteral("user=") + conninfoValue(LogId) + QStringLiteral(" password=") + conninfoValue(LogPassword)
+        + QStringLiteral(" port=") + conninfoValue(Port) + QStringLiteral(" host=") + conninfoValue(ServerName)
+        + QStringLiteral(" dbname=") + conninfoValue(Database);
 }
 
 db::ConnectionSettings TConfiguration::connectionSettings(Program program) const
@@ -145,6 +164,8 @@ void TConfiguration::writeKey(const QString &folder, const QString &key, const Q
     ini.load();
     ini.setValue(QLatin1String(Section), key, value);
     ini.save();
+    // It holds the database password: the owner's only.
+    QFile::setPermissions(iniPath(folder), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QString InstallationFolder(const QString &given)

@@ -267,7 +267,9 @@ int Shutdown(int pid, const char *signal)
     struct sockaddr_un addr;
     memset(&addr, 0, sizeof addr);
     addr.sun_family = AF_UNIX;
-    snprintf(addr.sun_path, sizeof addr.sun_path, "/tmp/syssignal_%d", pid);
+    /* The launcher's socket lives in its working folder, inside the
+     * installation; only its own user and root may follow this link. */
+    snprintf(addr.sun_path, sizeof addr.sun_path, "/proc/%d/cwd/syssignal_%d", pid, pid);
 
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
@@ -292,6 +294,15 @@ int Shutdown(int pid, const char *signal)
         }
         struct timespec pause = { 0, 10 * 1000 * 1000 };
         nanosleep(&pause, NULL);
+    }
+
+    /* Whoever listens there must be the launcher itself, not a process that
+     * took the name in its folder. */
+    if (!err) {
+        struct ucred peer;
+        socklen_t len = sizeof peer;
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.pid != pid)
+            err = ESRCH;
     }
 
     unsigned char byte = (unsigned char)number;
@@ -338,8 +349,10 @@ int Shutdown(int pid, const char *signal)
 
 int Ping(const char *conninfo)
 {
-    if (!conninfo)
+    if (!conninfo) {
+        errno = EINVAL;
         return -1;
+    }
 
     /* An unreachable host must not hang the caller for the system's TCP
      * time-out; a caller's own connect_timeout wins. */
@@ -350,15 +363,31 @@ int Ping(const char *conninfo)
     }
     size_t len = strlen(conninfo) + strlen(extra) + 1;
     char *full = malloc(len);
-    if (!full)
+    if (!full) {
+        errno = EINVAL;
         return -1;
+    }
     snprintf(full, len, "%s%s", conninfo, extra);
 
     PGconn *conn = PQconnectdb(full);
-    free(full);
     int ok = conn && PQstatus(conn) == CONNECTION_OK;
     PQfinish(conn);
-    return ok ? 0 : -1;
+    /* Why not: a second, login-free probe tells a server that refuses this
+     * login from one still starting and from none at all. */
+    int why = 0;
+    if (!ok) {
+        switch (PQping(full)) {
+        case PQPING_OK: why = EPERM; break;
+        case PQPING_REJECT: why = EAGAIN; break;
+        case PQPING_NO_RESPONSE: why = ESRCH; break;
+        default: why = EINVAL; break;
+        }
+    }
+    free(full);
+    if (ok)
+        return 0;
+    errno = why;
+    return -1;
 }
 
 /* ---- Check ------------------------------------------------------------- */

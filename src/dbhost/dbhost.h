@@ -22,7 +22,10 @@ DBHOST_API int Startup(const char *bin_dir, const char *data_dir, const char *ex
  * set (1 access denied, 3 no such server, 22 bad argument) otherwise. */
 DBHOST_API int Shutdown(int pid, const char *signal);
 
-/* 0 when a connection with the libpq connection string succeeds, else -1. */
+/* 0 when a connection with the libpq connection string succeeds, else -1
+ * with errno telling why: 3 no server answers, 1 a server answers but
+ * refuses this login (password, user or database), 11 a server answers but
+ * takes no connections yet (starting or stopping), 22 unusable string. */
 DBHOST_API int Ping(const char *conninfo);
 
 /* 0 when pid is the running server of data_dir, else -1 (errno set). */

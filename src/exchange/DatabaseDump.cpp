@@ -54,6 +54,13 @@ void DatabaseDump::backup(const QString &target) const
 {
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
+    // A dump holds every person's data: the file is the owner's only from
+    // its first byte (pg_dump keeps the mode of the file it truncates).
+    {
+        QFile file(partial);
+        if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+            fail(QStringLiteral("无法写入备份文件%1").arg(target));
+    }
     try {
         run(QStringLiteral("pg_dump"), {QStringLiteral("-Fc"), QStringLiteral("-f"), partial, m_config.Database});
     } catch (...) {

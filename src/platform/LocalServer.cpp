@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -37,34 +38,44 @@ int LocalServer::runningPid() const
     return Check(pid, dataDir().toLocal8Bit().constData(), exeName().toLocal8Bit().constData()) == 0 ? pid : 0;
 }
 
-bool LocalServer::stop(int waitMs) const
+LocalServer::Stop LocalServer::stop(int waitMs) const
 {
     const int pid = runningPid();
     if (pid == 0)
-        return true;
+        return Stop::NotRunning;
     if (Shutdown(pid, "SIGINT") != 0)
-        return false;
+        return Stop::Failed;
     QElapsedTimer timer;
     timer.start();
     while (::kill(pid, 0) == 0 && timer.elapsed() < waitMs)
         QThread::msleep(100);
-    return ::kill(pid, 0) != 0;
+    return ::kill(pid, 0) != 0 ? Stop::Stopped : Stop::Failed;
 }
 
-bool LocalServer::ping(const QString &conninfo)
+bool LocalServer::ping(const QString &conninfo) { return pingState(conninfo) == Ping::Answers; }
+
+LocalServer::Ping LocalServer::pingState(const QString &conninfo)
 {
-    return Ping(conninfo.toUtf8().constData()) == 0;
+    if (::Ping(conninfo.toUtf8().constData()) == 0)
+        return Ping::Answers;
+    switch (errno) {
+    case EPERM: return Ping::LoginRefused;
+    case EAGAIN: return Ping::Starting;
+    case ESRCH: return Ping::NoServer;
+    default: return Ping::BadArguments;
+    }
 }
 
-bool LocalServer::waitForPing(const QString &conninfo, int timeoutMs, int pid)
+LocalServer::Ping LocalServer::waitForPing(const QString &conninfo, int timeoutMs, int pid)
 {
     QElapsedTimer timer;
     timer.start();
     while (true) {
-        if (ping(conninfo))
-            return true;
+        const Ping state = pingState(conninfo);
+        if (state != Ping::NoServer && state != Ping::Starting)
+            return state;
         if (timer.elapsed() >= timeoutMs || (pid > 0 && ::kill(pid, 0) != 0))
-            return false;
+            return state;
         QThread::msleep(200);
     }
 }

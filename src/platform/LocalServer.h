@@ -15,17 +15,22 @@ public:
     QString logFile() const;
     bool hasDataDir() const;
 
+    // What a ping found: only NoServer means another launcher may start.
+    enum class Ping { Answers, NoServer, LoginRefused, Starting, BadArguments };
+    enum class Stop { NotRunning, Stopped, Failed };
+
     // Starts the launcher; the process id, or 0 on failure.
     int start(const QString &port) const;
     // Pid from halvard.pid when that process is the running server, else 0.
     int runningPid() const;
     // Asks the server to stop (fast shutdown) and waits until it is gone.
-    bool stop(int waitMs = 30000) const;
+    Stop stop(int waitMs = 30000) const;
 
     static bool ping(const QString &conninfo);
-    // Pings every 200 ms until it answers or the time is up; gives up early
-    // when the process pid (if given) has died.
-    static bool waitForPing(const QString &conninfo, int timeoutMs, int pid = 0);
+    static Ping pingState(const QString &conninfo);
+    // Pings every 200 ms while there is no server or it is starting, until
+    // the time is up; gives up early when the process pid (if given) died.
+    static Ping waitForPing(const QString &conninfo, int timeoutMs, int pid = 0);
     // The last lines of the launcher's log, for error messages.
     QString logTail(int lines = 15) const;
 

@@ -59,28 +59,55 @@ QString hashPassword(const QString &password)
         + QString::fromLatin1(salt.toHex()) + u'$' + QString::fromLatin1(key->toHex());
 }
 
+namespace {
+
+struct ParsedHash {
+    int iterations;
+    QByteArray salt;
+    QByteArray key;
+};
+
+std::optional<ParsedHash> parseHash(const QString &stored)
+{
+    const QStringList parts = stored.trimmed().split(u'$');
+    if (parts.size() != 4 || parts.at(0) != kScheme)
+        return std::nullopt;
+    // Digits only: no sign, blank or leading zero.
+    const QString &count = parts.at(1);
+    if (count.isEmpty() || count.size() > 8 || count.startsWith(u'0'))
+        return std::nullopt;
+    for (QChar c : count)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    const int iterations = count.toInt();
+    if (iterations < 1 || iterations > kMaxIterations)
+        return std::nullopt;
+    const auto salt = fromHex(parts.at(2), 1, kMaxSaltBytes);
+    const auto key = fromHex(parts.at(3), kKeyBytes, kKeyBytes);
+    if (!salt || !key)
+        return std::nullopt;
+    return ParsedHash{iterations, *salt, *key};
+}
+
+} // namespace
+
+bool isPasswordHash(const QString &text)
+{
+    try {
+        return parseHash(text).has_value();
+    } catch (...) {
+        return false;
+    }
+}
+
 bool verifyPassword(const QString &password, const QString &stored)
 {
     try {
-        const QStringList parts = stored.trimmed().split(u'$');
-        if (parts.size() != 4 || parts.at(0) != kScheme)
+        const auto hash = parseHash(stored);
+        if (!hash)
             return false;
-        // Digits only: no sign, blank or leading zero.
-        const QString &count = parts.at(1);
-        if (count.isEmpty() || count.size() > 8 || count.startsWith(u'0'))
-            return false;
-        for (QChar c : count)
-            if (c < u'0' || c > u'9')
-                return false;
-        const int iterations = count.toInt();
-        if (iterations < 1 || iterations > kMaxIterations)
-            return false;
-        const auto salt = fromHex(parts.at(2), 1, kMaxSaltBytes);
-        const auto expected = fromHex(parts.at(3), kKeyBytes, kKeyBytes);
-        if (!salt || !expected)
-            return false;
-        const auto actual = derive(password, *salt, iterations, kKeyBytes);
-        return actual && CRYPTO_memcmp(actual->constData(), expected->constData(), size_t(kKeyBytes)) == 0;
+        const auto actual = derive(password, hash->salt, hash->iterations, kKeyBytes);
+        return actual && CRYPTO_memcmp(actual->constData(), hash->key.constData(), size_t(kKeyBytes)) == 0;
     } catch (...) {
         return false;
     }

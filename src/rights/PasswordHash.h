@@ -16,3 +16,7 @@ QString hashPassword(const QString &password);
 // stored text (a plain-text password, a damaged field) never matches; never
 // throws.
 bool verifyPassword(const QString &password, const QString &stored);
+
+// True only for a complete, well-formed hash text that verifyPassword can
+// use; a text that merely starts like one is not a hash.
+bool isPasswordHash(const QString &text);

@@ -6,10 +6,11 @@
 namespace {
 
 // A typed password is hashed before it is stored; a hash read from the
-// store is written back as it is.
+// store is written back as it is. Only a complete, well-formed hash counts
+// as one: a typed text that merely starts like a hash is hashed.
 QString storedPassword(const QString &password)
 {
-    return password.startsWith(QLatin1String("pbkdf2-sha256$")) ? password : hashPassword(password);
+    return isPasswordHash(password) ? password : hashPassword(password);
 }
 
 TUser userFrom(const db::Query &row)

@@ -27,8 +27,8 @@ public:
             {QStringLiteral("ServerName"), server},
             {QStringLiteral("PORT"), QString::number(port)},
             {QStringLiteral("Database"), database},
-            {QStringLiteral("LogId"), QStringLiteral("SYSTEM")},
-            {QStringLiteral("LogPassword"), scrambler::scramble(QStringLiteral("TOLVERN"))},
+            {QStringLiteral("LogId"), TestCluster::instance().settings(database).user},
+            {QStringLiteral("LogPassword"), scrambler::scramble(TestCluster::instance().password())},
         };
         for (const auto &[key, value] : keys)
             TConfiguration::writeKey(m_dir.path(), key, value);
@@ -152,16 +152,18 @@ TEST(InstallationTest, InitialisedFolderStartsConnectsAndStops)
     }
     EXPECT_EQ(info.VersionType, TVersionType::vtSingle);
     const QStringList config = installation.describeConfiguration();
-    EXPECT_TRUE(config.contains(QStringLiteral("LogPassword=*******")));
+    // The installation's own password, 24 characters, never shown.
+    EXPECT_TRUE(config.contains(QStringLiteral("LogPassword=") + QString(24, QLatin1Char('*'))));
     EXPECT_TRUE(config.contains(QStringLiteral("VersionType=vtSingle")));
 
     // A second initialisation of the same folder keeps it and its server.
     installation.initialise(QStringLiteral(TESSALY_BIN_DIR), 0, [](const QString &) {});
     EXPECT_EQ(installation.serverPid(), pid);
 
-    EXPECT_TRUE(installation.stopServer());
+    EXPECT_EQ(installation.stopServer(), LocalServer::Stop::Stopped);
     EXPECT_FALSE(installation.serverAnswers());
     EXPECT_EQ(installation.serverPid(), 0);
+    EXPECT_EQ(installation.stopServer(), LocalServer::Stop::NotRunning);
 }
 
 } // namespace

@@ -16,9 +16,8 @@ protected:
     {
         TestCluster &cluster = TestCluster::instance();
         name = QStringLiteral("upgrade_%1").arg(::testing::UnitTest::GetInstance()->random_seed());
-        db::Connection admin(cluster.settings(QStringLiteral("Tessaly2007")));
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
-        admin.exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+        cluster.dropDatabase(name);
+        cluster.createEmptyDatabase(name);
         connection = std::make_unique<db::Connection>(cluster.settings(name));
     }
     void TearDown() override

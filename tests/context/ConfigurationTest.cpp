@@ -47,12 +47,13 @@ TEST(ConfigurationTest, DefaultsApplyKeyByKeyForEachProgram)
     EXPECT_EQ(main.Database, QStringLiteral("QDRM"));
     EXPECT_EQ(main.LogId, QStringLiteral("sa"));
     EXPECT_EQ(main.UserName, QStringLiteral("admin"));
-    EXPECT_EQ(main.LogPassword.size(), 2);
+    // No fixed password: each installation's own is in its file.
+    EXPECT_EQ(main.LogPassword, QString());
 
     EXPECT_EQ(updater.ServerName, QStringLiteral("db-host"));
     EXPECT_EQ(updater.Database, QStringLiteral("NTV"));
     EXPECT_EQ(updater.LogId, QStringLiteral("SYSTEM"));
-    EXPECT_EQ(updater.LogPassword, QStringLiteral("TOLVERN"));
+    EXPECT_EQ(updater.LogPassword, QString());
 
     QTemporaryDir empty;
     const auto none = TConfiguration::read(empty.path(), TConfiguration::Program::Updater);
@@ -164,8 +165,32 @@ TEST(ConfigurationTest, WriteKeyChangesOnlyThatKey)
     const auto c = TConfiguration::read(dir.path(), TConfiguration::Program::Main);
     EXPECT_EQ(c.UserName, QStringLiteral("张三"));
     EXPECT_EQ(c.ServerName, QStringLiteral("192.168.1.9"));
-    EXPECT_EQ(c.pingString(),
-              QStringLiteral("user=SYSTEM password=TOLVERN port=54321 host=192.168.1.9 dbname=QDRM"));
+    EXPECT_EQ(c.pingString(), QStringLiteral("user=sa password='' port=54321 host=192.168.1.9 dbname=QDRM"));
+}
+
+// The ping logs in as the configuration says; values that libpq would split
+// or misread are quoted.
+TEST(ConfigurationTest, PingStringCarriesTheConfiguredLogin)
+{
+    struct Case {
+        const char *user, *password, *database;
+        const char *expected;
+    };
+    const std::vector<Case> cases = {
+        {"tessaly", "Ab3xY9", "Tessaly2007", "user=tessaly password=Ab3xY9 port=6001 host=localhost dbname=Tessaly2007"},
+        {"tessaly", "", "Tessaly2007", "user=tessaly password='' port=6001 host=localhost dbname=Tessaly2007"},
+        {"tessaly", "a b", "党员 库", "user=tessaly password='a b' port=6001 host=localhost dbname='党员 库'"},
+        {"o'neil", "back\\slash", "db", "user='o\\'neil' password='back\\\\slash' port=6001 host=localhost dbname=db"},
+    };
+    for (const Case &c : cases) {
+        TConfiguration config;
+        config.LogId = QString::fromUtf8(c.user);
+        config.LogPassword = QString::fromUtf8(c.password);
+        config.Database = QString::fromUtf8(c.database);
+        config.Port = QStringLiteral("6001");
+        config.ServerName = QStringLiteral("localhost");
+        EXPECT_EQ(config.pingString(), QString::fromUtf8(c.expected)) << c.user << " " << c.password;
+    }
 }
 
 } // namespace

@@ -7,10 +7,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <arpa/inet.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -162,23 +164,26 @@ TEST(dbhostStartup, ReturnsZeroForUnusableArguments)
 
 // ---- Shutdown -----------------------------------------------------------
 
-// Process ids above the kernel's limit (4194304) never belong to a real
-// launcher, so these socket names cannot collide with one.
+// Process ids above the kernel's limit (4194304) never belong to a process.
 int fakePid(int base) { return base + static_cast<int>(getpid() % 100000); }
 
 enum class Reply { Echo, Different, Close, Hold };
 
-// Listens on a launcher's socket and records each byte it is sent.
+// Listens, as a launcher does, on "syssignal_<pid>" in this process's working
+// folder (a temporary one while it lives), so that this test program is the
+// launcher Shutdown(getpid(), ...) reaches; records each byte it is sent.
 class FakeLauncher {
 public:
-    FakeLauncher(int pid, Reply reply) : reply_(reply)
+    explicit FakeLauncher(Reply reply) : reply_(reply)
     {
-        path_ = "/tmp/syssignal_" + std::to_string(pid);
-        unlink(path_.c_str());
+        oldCwd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (oldCwd_ < 0 || chdir(dir_.str().c_str()) != 0)
+            throw std::runtime_error("cannot enter " + dir_.str());
+        path_ = dir_.sub("syssignal_" + std::to_string(getpid()));
         fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
-        snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path_.c_str());
+        snprintf(addr.sun_path, sizeof addr.sun_path, "syssignal_%d", getpid());
         if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(fd_, 8) != 0)
             throw std::runtime_error("cannot listen on " + path_);
         chmod(path_.c_str(), 0600);
@@ -195,8 +200,13 @@ public:
         close(stop_[0]);
         close(stop_[1]);
         unlink(path_.c_str());
+        if (fchdir(oldCwd_) != 0) {
+            // the test's working folder is gone; nothing depends on it
+        }
+        close(oldCwd_);
     }
 
+    int pid() const { return getpid(); }
     void setReply(Reply reply) { reply_ = reply; }
     const std::string &path() const { return path_; }
 
@@ -250,6 +260,8 @@ private:
         }
     }
 
+    TempDir dir_;
+    int oldCwd_ = -1;
     std::atomic<Reply> reply_;
     std::string path_;
     int fd_ = -1;
@@ -269,8 +281,8 @@ struct SignalCase {
 
 TEST(dbhostShutdown, SendsTheSignalNumberAndReadsTheConfirmation)
 {
-    const int pid = fakePid(2000000000);
-    FakeLauncher launcher(pid, Reply::Echo);
+    FakeLauncher launcher(Reply::Echo);
+    const int pid = launcher.pid();
 
     const std::vector<SignalCase> cases = {
         { "SIGTERM", Reply::Echo, 0, 0, { 15 } },
@@ -310,10 +322,9 @@ TEST(dbhostShutdown, SendsTheSignalNumberAndReadsTheConfirmation)
 
 TEST(dbhostShutdown, RejectsBadArgumentsAndAbsentLaunchers)
 {
-    const int pid = fakePid(2000000000);
-    FakeLauncher launcher(pid, Reply::Echo);
+    FakeLauncher launcher(Reply::Echo);
+    const int pid = launcher.pid();
     const int absent = fakePid(2100000000);
-    unlink(("/tmp/syssignal_" + std::to_string(absent)).c_str());
 
     struct Case {
         const char *label;
@@ -338,8 +349,8 @@ TEST(dbhostShutdown, RejectsBadArgumentsAndAbsentLaunchers)
 
 TEST(dbhostShutdown, ReportsAccessDenied)
 {
-    const int pid = fakePid(2000000000);
-    FakeLauncher launcher(pid, Reply::Echo);
+    FakeLauncher launcher(Reply::Echo);
+    const int pid = launcher.pid();
     int result = -2;
     int error = 0;
     if (geteuid() == 0) {
@@ -448,14 +459,137 @@ TEST(dbhostCheck, RejectsMissingFoldersAndProcesses)
 
 // ---- Ping ---------------------------------------------------------------
 
-TEST(dbhostPing, FailsWithoutAServer)
-{
-    const std::string closed = "user=SYSTEM password=TOLVERN host=127.0.0.1 dbname=Tessaly2007 port=" + std::to_string(freePort());
-    for (const char *conninfo : { static_cast<const char *>(nullptr), closed.c_str(), "not a = connection string",
-                                  "postgresql://127.0.0.1:1/none" }) {
-        SCOPED_TRACE(conninfo ? conninfo : "(null)");
-        EXPECT_EQ(Ping(conninfo), -1);
+// A TCP server that answers every connection attempt as PostgreSQL does
+// while it starts: SSL refused, then the start-up packet answered with the
+// error 57P03 ("cannot connect now").
+class StartingServer {
+public:
+    StartingServer()
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(fd_, 8) != 0
+            || getsockname(fd_, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+            throw std::runtime_error("cannot listen");
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { serve(); });
     }
+    ~StartingServer()
+    {
+        shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        close(fd_);
+    }
+    int port() const { return port_; }
+
+private:
+    void serve()
+    {
+        for (;;) {
+            int conn = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (conn < 0)
+                return;
+            for (;;) {
+                uint32_t length = 0;
+                if (recv(conn, &length, 4, MSG_WAITALL) != 4)
+                    break;
+                std::string body(ntohl(length) - 4, '\0');
+                if (!body.empty() && recv(conn, body.data(), body.size(), MSG_WAITALL) != ssize_t(body.size()))
+                    break;
+                uint32_t code = 0;
+                memcpy(&code, body.data(), 4);
+                if (ntohl(code) == 80877103 || ntohl(code) == 80877104) { // SSL or GSS encryption request
+                    send(conn, "N", 1, MSG_NOSIGNAL);
+                    continue;
+                }
+                const std::string fields = std::string("SFATAL") + '\0' + "C57P03" + '\0'
+                                           + "Mthe database system is starting up" + '\0' + '\0';
+                const uint32_t size = htonl(uint32_t(fields.size() + 4));
+                std::string message = "E";
+                message.append(reinterpret_cast<const char *>(&size), 4).append(fields);
+                send(conn, message.data(), message.size(), MSG_NOSIGNAL);
+                break;
+            }
+            close(conn);
+        }
+    }
+
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// Ping tells why it failed: only "no server" lets a caller start one.
+TEST(dbhostPing, TellsNoServerFromAServerStillStarting)
+{
+    StartingServer starting;
+    const std::string closed = "user=SYSTEM password=x host=127.0.0.1 dbname=Tessaly2007 port=" + std::to_string(freePort());
+    const std::string early = "user=SYSTEM password=x host=127.0.0.1 dbname=Tessaly2007 sslmode=disable port="
+                              + std::to_string(starting.port());
+    struct Case {
+        const char *label;
+        const char *conninfo;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        { "null", nullptr, EINVAL },
+        { "nobody listens", closed.c_str(), ESRCH },
+        { "URI to a closed port", "postgresql://127.0.0.1:1/none", ESRCH },
+        { "not a connection string", "not a = connection string", EINVAL },
+        { "server starting", early.c_str(), EAGAIN },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        errno = 0;
+        EXPECT_EQ(Ping(c.conninfo), -1);
+        EXPECT_EQ(errno, c.error);
+    }
+}
+
+// A process that took the launcher's socket name in its folder answers
+// like a launcher, but it is not the process asked for.
+TEST(dbhostShutdown, RefusesAnImpostorOnTheLaunchersSocket)
+{
+    TempDir dir;
+    const int self = getpid();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t impostor = fork();
+    ASSERT_GE(impostor, 0);
+    if (impostor == 0) {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        snprintf(addr.sun_path, sizeof addr.sun_path, "%s/syssignal_%d", dir.str().c_str(), self);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(fd, 4) != 0)
+            _exit(1);
+        (void)!write(ready[1], "x", 1);
+        for (;;) { // echoes whatever it is sent
+            int conn = accept(fd, nullptr, nullptr);
+            unsigned char byte;
+            if (conn >= 0 && recv(conn, &byte, 1, 0) == 1)
+                send(conn, &byte, 1, MSG_NOSIGNAL);
+            close(conn);
+        }
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    const int oldCwd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(chdir(dir.str().c_str()), 0);
+    errno = 0;
+    const int result = Shutdown(self, "0");
+    const int error = errno;
+    ASSERT_EQ(fchdir(oldCwd), 0);
+    close(oldCwd);
+    kill(impostor, SIGKILL);
+    waitpid(impostor, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(error, ESRCH);
 }
 
 } // namespace

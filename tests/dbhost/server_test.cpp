@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -50,13 +51,39 @@ private:
     std::vector<int> pids_;
 };
 
+// Runs the launcher directly; returns its exit status and its stderr.
+std::pair<int, std::string> runLauncher(const std::vector<std::string> &args, const TempDir &dir)
+{
+    const std::string errPath = dir.sub("stderr.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> all = { kBinDir + "/hvdb" };
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (auto &a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return { -1, "spawn failed" };
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return { WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readFile(errPath) };
+}
+
 TEST(dbhostServer, StartPingCheckSignalStopAndRestart)
 {
     TempDir dir;
     const std::string data = dir.sub("data");
     fs::create_directory(data);
     const std::string port = std::to_string(freePort());
-    const std::string conninfo = "user=SYSTEM password=TOLVERN port=" + port + " host=localhost dbname=Tessaly2007";
+    // The superuser has no password: it comes in through the socket inside
+    // the data folder, as the user who started the launcher.
+    const std::string conninfo = "user=SYSTEM port=" + port + " host='" + data + "' dbname=Tessaly2007";
     ServerGuard guard(data);
 
     // First start: the launcher initialises the folder, then serves.
@@ -66,16 +93,72 @@ TEST(dbhostServer, StartPingCheckSignalStopAndRestart)
     ASSERT_TRUE(waitUntil([&] { return Ping(conninfo.c_str()) == 0; }, std::chrono::seconds(120)))
         << "the server never answered; launcher log:\n" << launcherLog(dir);
     EXPECT_TRUE(fs::exists(data + "/PG_VERSION"));
-    EXPECT_EQ(Ping(("user=SYSTEM password=WRONG port=" + port + " host=localhost dbname=Tessaly2007").c_str()), -1)
-        << "password authentication is not enforced";
+    // Over TCP the superuser cannot log in with any password; the server
+    // answers, so Ping says "refused", not "no server".
+    for (const char *password : { "TOLVERN", "", "WRONG" }) {
+        SCOPED_TRACE(password);
+        errno = 0;
+        EXPECT_EQ(Ping(("user=SYSTEM password='" + std::string(password) + "' port=" + port
+                        + " host=localhost dbname=Tessaly2007").c_str()),
+                  -1);
+        EXPECT_EQ(errno, EPERM);
+    }
+    EXPECT_EQ(launcherLog(dir).find("TOLVERN"), std::string::npos);
+    struct stat logStat{};
+    ASSERT_EQ(stat(dir.sub("hvdb.log").c_str(), &logStat), 0);
+    EXPECT_EQ(logStat.st_mode & 0777, 0600u);
 
     // The pid file names the launcher, and the launcher is what Check finds.
     EXPECT_EQ(atoi(readFile(data + "/halvard.pid").c_str()), pid);
-    const std::string socketPath = "/tmp/syssignal_" + std::to_string(pid);
+    // The signal socket sits beside the data folder, not under /tmp.
+    const std::string socketPath = dir.sub("syssignal_" + std::to_string(pid));
     struct stat st{};
     ASSERT_EQ(stat(socketPath.c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(fs::exists("/tmp/syssignal_" + std::to_string(pid)));
+
+    // A second launcher on the running folder refuses at once and leaves
+    // the first one, its pid file and its socket as they were.
+    {
+        const std::string before = readFile(data + "/halvard.pid");
+        auto [status, err] = runLauncher({ "-Z", "-D", data, "-p", port }, dir);
+        EXPECT_NE(status, 0);
+        EXPECT_NE(err.find("already runs"), std::string::npos) << err;
+        EXPECT_EQ(readFile(data + "/halvard.pid"), before);
+        EXPECT_TRUE(fs::exists(socketPath));
+        EXPECT_EQ(Check(pid, data.c_str(), "hvdb"), 0);
+        EXPECT_EQ(Ping(conninfo.c_str()), 0);
+    }
+
+    // Another user gets no signal through, even where the socket's mode
+    // would let it connect: the launcher asks the kernel who is calling.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chmod(socketPath.c_str(), 0666), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(99);
+            int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+            if (fd < 0 || connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
+                _exit(98);
+            unsigned char byte = 2; // SIGINT
+            unsigned char reply = 0;
+            if (send(fd, &byte, 1, MSG_NOSIGNAL) != 1)
+                _exit(97);
+            _exit(recv(fd, &reply, 1, 0) <= 0 ? 0 : 96); // closed without a reply
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+        ASSERT_EQ(chmod(socketPath.c_str(), 0600), 0);
+        EXPECT_NE(launcherLog(dir).find("signal refused"), std::string::npos) << launcherLog(dir);
+        EXPECT_EQ(Ping(conninfo.c_str()), 0);
+    }
 
     struct CheckCase {
         const char *exe;
@@ -122,30 +205,6 @@ TEST(dbhostServer, StartPingCheckSignalStopAndRestart)
     EXPECT_EQ(Shutdown(again, "SIGINT"), 0);
     EXPECT_TRUE(waitUntil([&] { return processGone(again); }, std::chrono::seconds(60))) << launcherLog(dir);
     EXPECT_EQ(Ping(conninfo.c_str()), -1);
-}
-
-// Runs the launcher directly; returns its exit status and its stderr.
-std::pair<int, std::string> runLauncher(const std::vector<std::string> &args, const TempDir &dir)
-{
-    const std::string errPath = dir.sub("stderr.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> all = { kBinDir + "/hvdb" };
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (auto &a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return { -1, "spawn failed" };
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return { WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readFile(errPath) };
 }
 
 TEST(dbhostLauncher, RejectsBadCommandLines)

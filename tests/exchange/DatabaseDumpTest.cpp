@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace {
 
@@ -14,8 +15,8 @@ TConfiguration configurationFor(const QString &database)
     c.ServerName = QStringLiteral("localhost");
     c.Port = QString::number(TestCluster::instance().port());
     c.Database = database;
-    c.LogId = QStringLiteral("SYSTEM");
-    c.LogPassword = QStringLiteral("TOLVERN");
+    c.LogId = TestCluster::instance().settings(database).user;
+    c.LogPassword = TestCluster::instance().password();
     return c;
 }
 
@@ -27,9 +28,15 @@ TEST_F(DatabaseDumpTest, BackupAndRestoreBringBackTheData)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("备份 1.bf"));
     const DatabaseDump dump(configurationFor(databaseName()));
+    // Whatever the umask lets others read, the dump is its owner's only.
+    const mode_t umaskBefore = ::umask(022);
     dump.backup(file);
+    ::umask(umaskBefore);
     EXPECT_GT(QFile(file).size(), 0);
     EXPECT_FALSE(QFile::exists(file + QStringLiteral(".part")));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     db().exec(QStringLiteral("DELETE FROM kept WHERE name = '张三'; CREATE TABLE added_later (x INT)"));
     dump.restore(file);

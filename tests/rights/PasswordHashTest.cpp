@@ -115,6 +115,25 @@ TEST(PasswordHashTest, MalformedOrAlteredStoredTextsNeverMatch)
         EXPECT_FALSE(verifyPassword(QStringLiteral("admin"), c.stored)) << c.what << ": " << utf8(c.stored);
 }
 
+TEST(PasswordHashTest, OnlyACompleteHashIsAHash)
+{
+    const QString stored = hashPassword(QStringLiteral("admin"));
+    const std::vector<std::pair<QString, bool>> cases = {
+        {stored, true},
+        {QStringLiteral(" ") + stored + QStringLiteral(" "), true},
+        {QStringLiteral("pbkdf2-sha256$"), false},
+        {QStringLiteral("pbkdf2-sha256$whatever"), false},
+        {stored.left(stored.size() - 1), false},
+        {withField(stored, 1, QStringLiteral("0")), false},
+        {withField(stored, 2, QStringLiteral("zz")), false},
+        {withField(stored, 0, QStringLiteral("md5")), false},
+        {QStringLiteral("admin"), false},
+        {QString(), false},
+    };
+    for (const auto &[text, hash] : cases)
+        EXPECT_EQ(isPasswordHash(text), hash) << utf8(text);
+}
+
 TEST(PasswordHashTest, EachHashHasItsOwnSalt)
 {
     const QString first = hashPassword(QStringLiteral("admin"));

@@ -1,5 +1,6 @@
 // The users, roles and grants store against the standard database.
 #include "metadata/StructureManager.h"
+#include "rights/InitialPassword.h"
 #include "rights/PasswordHash.h"
 #include "rights/RightManager.h"
 #include "support/ConcurrentUsers.h"
@@ -68,6 +69,68 @@ TEST_F(RightManagerTest, UsersAreStoredWithHashedPasswordsAndReadBackWhole)
     }
     EXPECT_FALSE(store().GetUser(99).has_value());
     EXPECT_FALSE(store().GetUserByLogin(QStringLiteral("nobody")).has_value());
+}
+
+// Only a complete hash read back from the store is kept as it is; a typed
+// password that merely starts like one is hashed and works as a password.
+TEST_F(RightManagerTest, ATypedPasswordThatLooksLikeAHashIsHashed)
+{
+    const QString real = hashPassword(QStringLiteral("other"));
+    const std::vector<std::pair<QString, bool>> cases = {
+        {QStringLiteral("pbkdf2-sha256$"), true},
+        {QStringLiteral("pbkdf2-sha256$1$00$00"), true},
+        {real.left(real.size() - 2), true},
+        {real, false}, // a complete hash is taken as one
+    };
+    for (const auto &[typed, hashed] : cases) {
+        SCOPED_TRACE(typed.toStdString());
+        TUser user = clerk();
+        user.Password = typed;
+        store().InsertUser(user);
+        const QString stored = db().scalar(QStringLiteral("SELECT password FROM sys_operate WHERE userid = 7")).toString();
+        EXPECT_EQ(stored != typed, hashed);
+        EXPECT_TRUE(isPasswordHash(stored));
+        EXPECT_EQ(verifyPassword(typed, stored), hashed);
+        store().DeleteUser(user);
+    }
+}
+
+// The system user's "admin" gets its salt and hash at install time; a
+// changed password is left alone.
+TEST_F(RightManagerTest, TheInitialSystemPasswordIsHashedPerInstallation)
+{
+    const QString shipped = QStringLiteral("pbkdf2-sha256$100000$ff82cca9a3baa4bfa303ba6e97244f84$"
+                                           "612a0578dc8850bac2cc6dbb71aad44f00357f678c6ba333317b70a385119bc5");
+    const QString changed = hashPassword(QStringLiteral("changed"));
+    const QString installed = db().scalar(QStringLiteral("SELECT password FROM sys_operate WHERE userid = 1")).toString();
+    EXPECT_TRUE(verifyPassword(QStringLiteral("admin"), installed));
+    EXPECT_NE(installed, shipped);
+    struct Case {
+        const char *label;
+        QVariant before;
+        int updated;
+    };
+    const std::vector<Case> cases = {
+        {"empty", QStringLiteral(""), 1},
+        {"null", QVariant(), 1},
+        {"the hash earlier versions shipped", shipped, 1},
+        {"changed by an administrator", changed, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        db::Query(db(), QStringLiteral("UPDATE sys_operate SET password = :P WHERE userid = 1"))
+            .bind(QStringLiteral("P"), c.before.isValid() ? c.before : QVariant(QMetaType::fromType<QString>()))
+            .exec();
+        EXPECT_EQ(SetInitialSystemPassword(db()), c.updated);
+        const QString after = db().scalar(QStringLiteral("SELECT password FROM sys_operate WHERE userid = 1")).toString();
+        if (c.updated) {
+            EXPECT_TRUE(verifyPassword(QStringLiteral("admin"), after));
+            EXPECT_NE(after, shipped);
+            EXPECT_NE(after, installed) << "a salt of its own";
+        } else {
+            EXPECT_EQ(after, changed);
+        }
+    }
 }
 
 TEST_F(RightManagerTest, UpdatingAUserReadBeforeKeepsWhatWasNotChanged)

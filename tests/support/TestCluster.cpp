@@ -1,7 +1,9 @@
 #include "support/TestCluster.h"
 
 #include "dbhost.h"
+#include "platform/DatabaseRole.h"
 #include "platform/SchemaInstaller.h"
+#include "rights/InitialPassword.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,11 +18,6 @@
 
 namespace {
 const char *const kTemplate = "tessaly_template";
-
-QString pingString(int port, const QString &database)
-{
-    return QStringLiteral("user=SYSTEM password=TOLVERN port=%1 host=localhost dbname=%2").arg(port).arg(database);
-}
 } // namespace
 
 void ensureCoreApplication()
@@ -58,11 +55,19 @@ TestCluster &TestCluster::instance()
 TestCluster::TestCluster()
 {
     ensureCoreApplication();
-    start();
-    installTemplate();
+    try {
+        start();
+        installTemplate();
+    } catch (...) {
+        // No destructor runs for a half-made object: stop what was started.
+        stop();
+        throw;
+    }
 }
 
-TestCluster::~TestCluster()
+TestCluster::~TestCluster() { stop(); }
+
+void TestCluster::stop()
 {
     if (m_pid > 0) {
         Shutdown(m_pid, "SIGINT");
@@ -72,6 +77,8 @@ TestCluster::~TestCluster()
     }
     if (!m_root.isEmpty())
         QDir(m_root).removeRecursively();
+    m_pid = 0;
+    m_root.clear();
 }
 
 void TestCluster::start()
@@ -89,7 +96,12 @@ void TestCluster::start()
     m_pid = Startup(TESSALY_BIN_DIR, m_dataDir.toLocal8Bit().constData(), "hvdb", port.constData());
     if (m_pid <= 0)
         throw std::runtime_error("the server launcher could not be started");
-    const QByteArray ping = pingString(m_port, QStringLiteral("Tessaly2007")).toUtf8();
+    // Ready when the superuser gets in through the private socket.
+    const QByteArray ping = QStringLiteral("host='%1' port=%2 user=%3 dbname=Tessaly2007")
+                                .arg(m_dataDir)
+                                .arg(m_port)
+                                .arg(QLatin1String(dbrole::Superuser))
+                                .toUtf8();
     for (int attempt = 0; attempt < 600; ++attempt) {
         if (Ping(ping.constData()) == 0)
             return;
@@ -106,33 +118,50 @@ db::ConnectionSettings TestCluster::settings(const QString &database) const
     s.host = QStringLiteral("localhost");
     s.port = m_port;
     s.database = database;
-    s.user = QStringLiteral("SYSTEM");
-    s.password = QStringLiteral("TOLVERN");
+    s.user = QLatin1String(dbrole::ProgramRole);
+    s.password = m_password;
     s.statementTimeoutMs = 0;
     return s;
 }
 
+db::ConnectionSettings TestCluster::superuserSettings(const QString &database) const
+{
+    return dbrole::superuserSettings(m_dataDir, m_port, database);
+}
+
+// The programs' role as an installation makes it, with a password of this
+// cluster's own; the template and every test database belong to it.
 void TestCluster::installTemplate()
 {
+    m_password = dbrole::newPassword();
     {
-        db::Connection admin(settings(QStringLiteral("Tessaly2007")));
-        admin.exec(QStringLiteral("CREATE DATABASE %1").arg(QLatin1String(kTemplate)));
+        db::Connection admin(superuserSettings(QStringLiteral("Tessaly2007")));
+        dbrole::ensureRole(admin, QLatin1String(dbrole::ProgramRole), m_password);
     }
+    createEmptyDatabase(QLatin1String(kTemplate));
     db::Connection connection(settings(QLatin1String(kTemplate)));
     SchemaInstaller::upgrade(connection);
+    SetInitialSystemPassword(connection);
+}
+
+void TestCluster::createEmptyDatabase(const QString &name)
+{
+    db::Connection admin(superuserSettings(QStringLiteral("Tessaly2007")));
+    admin.exec(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(name, QLatin1String(dbrole::ProgramRole)));
 }
 
 QString TestCluster::createDatabase()
 {
     const QString name = QStringLiteral("t%1_%2").arg(::getpid()).arg(++m_serial);
-    db::Connection admin(settings(QStringLiteral("Tessaly2007")));
-    admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, QLatin1String(kTemplate)));
+    db::Connection admin(superuserSettings(QStringLiteral("Tessaly2007")));
+    admin.exec(QStringLiteral("CREATE DATABASE %1 OWNER %2 TEMPLATE %3")
+                   .arg(name, QLatin1String(dbrole::ProgramRole), QLatin1String(kTemplate)));
     return name;
 }
 
 void TestCluster::dropDatabase(const QString &name)
 {
-    db::Connection admin(settings(QStringLiteral("Tessaly2007")));
+    db::Connection admin(superuserSettings(QStringLiteral("Tessaly2007")));
     admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
 }
 

@@ -17,15 +17,22 @@ public:
     int port() const { return m_port; }
     int serverPid() const { return m_pid; }
     QString dataDir() const { return m_dataDir; }
-    // Connection settings of the superuser for the given database.
+    // Connection settings of the programs' role (not a superuser) for the
+    // given database, as an installation's statistics.ini gives them.
     db::ConnectionSettings settings(const QString &database) const;
+    QString password() const { return m_password; }
+    // The superuser, through the server's private socket.
+    db::ConnectionSettings superuserSettings(const QString &database) const;
     // A new database copied from the template; the caller drops it.
     QString createDatabase();
+    // An empty database of that name owned by the programs' role.
+    void createEmptyDatabase(const QString &name);
     void dropDatabase(const QString &name);
 
 private:
     TestCluster();
     void start();
+    void stop();
     void installTemplate();
 
     QString m_root;
@@ -33,6 +40,7 @@ private:
     int m_port = 0;
     int m_pid = 0;
     int m_serial = 0;
+    QString m_password;
 };
 
 // Base fixture for tests that need a database: a fresh copy of the standard

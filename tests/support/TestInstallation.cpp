@@ -22,8 +22,8 @@ TestInstallation::TestInstallation(const QString &database, TVersionType kind, c
         {"ServerName", server},
         {"PORT", QString::number(TestCluster::instance().port())},
         {"Database", database},
-        {"LogId", QStringLiteral("SYSTEM")},
-        {"LogPassword", scrambler::scramble(QStringLiteral("TOLVERN"))},
+        {"LogId", TestCluster::instance().settings(database).user},
+        {"LogPassword", scrambler::scramble(TestCluster::instance().password())},
         {"VersionType", scrambler::scramble(versionTypeName(kind))},
     };
     for (const auto &[key, value] : keys)

@@ -53,21 +53,36 @@ int server(const QStringList &args)
         installation.startServer(out);
         return 0;
     case admin::ServerAction::Stop:
-        if (!installation.stopServer()) {
+        switch (installation.stopServer()) {
+        case LocalServer::Stop::Stopped:
+            out(QStringLiteral("server stopped"));
+            return 0;
+        case LocalServer::Stop::Failed:
             err(QStringLiteral("the server did not stop"));
             return 1;
+        case LocalServer::Stop::NotRunning:
+            break;
         }
-        out(QStringLiteral("server stopped"));
+        // No launcher of this installation; say so only if nothing answers.
+        if (installation.serverState() != LocalServer::Ping::NoServer) {
+            err(QStringLiteral("a server answers on port %1, but no launcher of this installation runs it")
+                    .arg(installation.configuration().Port));
+            return 1;
+        }
+        out(QStringLiteral("server not running"));
         return 0;
     case admin::ServerAction::Status:
         break;
     }
     const int pid = installation.serverPid();
-    const bool answers = installation.serverAnswers();
+    const LocalServer::Ping state = installation.serverState();
+    const char *answer = state == LocalServer::Ping::Answers        ? "yes"
+                         : state == LocalServer::Ping::LoginRefused ? "refuses our login"
+                         : state == LocalServer::Ping::Starting     ? "starting"
+                                                                    : "no";
     out(QStringLiteral("process: %1").arg(pid > 0 ? QString::number(pid) : QStringLiteral("none")));
-    out(QStringLiteral("answers: %1 (port %2)")
-            .arg(answers ? QStringLiteral("yes") : QStringLiteral("no"), installation.configuration().Port));
-    return answers ? 0 : 3;
+    out(QStringLiteral("answers: %1 (port %2)").arg(QLatin1String(answer), installation.configuration().Port));
+    return state == LocalServer::Ping::Answers ? 0 : 3;
 }
 
 int config(const QStringList &args)

@@ -5,19 +5,27 @@
  * Runs PostgreSQL's postmaster for <datadir> as a child and stays in front
  * of it, so that the process the control library starts, checks and signals
  * is this one:
- *   - a data folder without PG_VERSION is initialised first (superuser
- *     SYSTEM/TOLVERN, UTF8, TCP on localhost only, the system database);
+ *   - the data folder is locked (flock on its directory handle) for the
+ *     launcher's life: a second launcher on the same folder refuses to start
+ *     and touches nothing;
+ *   - a data folder without PG_VERSION is initialised first (superuser SYSTEM
+ *     without a password, reached only through the server's private socket
+ *     inside the data folder; UTF8; TCP on localhost with SCRAM; the system
+ *     database);
  *   - <datadir>/halvard.pid holds this launcher's pid;
- *   - /tmp/syssignal_<pid> takes one-byte signal numbers, sends the matching
- *     Linux signal to the postmaster and echoes the byte;
+ *   - the socket "syssignal_<pid>" in the launcher's working folder (the
+ *     folder holding the data folder) takes one-byte signal numbers from the
+ *     launcher's own user or root, sends the matching Linux signal to the
+ *     postmaster and echoes the byte;
  *   - SIGTERM/SIGINT/SIGQUIT/SIGHUP received here are passed on;
  *   - the launcher exits with the postmaster's status.
- * Started as root, PostgreSQL runs as the "postgres" user (it refuses root).
+ * Started as root, PostgreSQL runs as the "postgres" user (it refuses root);
+ * the launcher then never follows a link where that user could plant one.
  *
  * The server's output and the launcher's messages go to hvdb.log beside the
- * data folder (<datadir>/../hvdb.log): initdb needs the data folder empty, and
- * the log should survive a data folder that is replaced. Messages also go to
- * stderr for a person running the launcher by hand. */
+ * data folder (<datadir>/../hvdb.log, mode 0600): initdb needs the data
+ * folder empty, and the log should survive a data folder that is replaced.
+ * Messages also go to stderr for a person running the launcher by hand. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -32,6 +40,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -40,7 +49,6 @@
 #include <unistd.h>
 
 #define SUPERUSER "SYSTEM"
-#define SUPERUSER_PASSWORD "TOLVERN"
 #define SYSTEM_DATABASE "Tessaly2007"
 #define PG_DEFAULT_BINDIR "/usr/lib/postgresql/15/bin"
 #define SERVICE_USER "postgres"
@@ -254,57 +262,66 @@ static int server_can_reach(const char *path)
     return pid > 0 && wait_child(pid) == 0;
 }
 
-static uid_t chown_uid;
-static gid_t chown_gid;
-
-static int chown_entry(const char *path, const struct stat *st, int flag, struct FTW *ftw)
-{
-    (void)flag;
-    (void)ftw;
-    if ((st->st_uid != chown_uid || st->st_gid != chown_gid) && lchown(path, chown_uid, chown_gid) != 0) {
-        say("cannot give %s to user %s: %s", path, run_user, strerror(errno));
-        return 1;
-    }
-    return 0;
-}
-
-static int give_to_server(const char *path)
-{
-    if (!run_as)
-        return 0;
-    chown_uid = run_uid;
-    chown_gid = run_gid;
-    return nftw(path, chown_entry, 32, FTW_PHYS | FTW_MOUNT) == 0 ? 0 : -1;
-}
-
+/* Removes the folder name in parent_fd, a tree the server's user made. The
+ * walk runs as that user, so a link planted inside can never lead it where
+ * that user could not already write; the emptied folder itself sits in our
+ * folder and is removed here, through the folder's handle. */
 static int remove_entry(const char *path, const struct stat *st, int flag, struct FTW *ftw)
 {
     (void)st;
-    (void)ftw;
+    if (ftw->level == 0)
+        return 0;
     return (flag == FTW_DP ? rmdir(path) : unlink(path)) == 0 ? 0 : 1;
 }
 
-static void remove_tree(const char *path)
-{
-    nftw(path, remove_entry, 32, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
-}
-
-static int file_exists(const char *dir, const char *name)
+static void remove_tree_at(int parent_fd, const char *parent, const char *name)
 {
     char path[PATH_MAX];
-    struct stat st;
-    return path_join(path, sizeof path, dir, name) == 0 && stat(path, &st) == 0;
+    if (path_join(path, sizeof path, parent, name) != 0)
+        return;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (drop_privileges() != 0)
+            _exit(1);
+        nftw(path, remove_entry, 32, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+        _exit(0);
+    }
+    if (pid > 0)
+        wait_child(pid);
+    unlinkat(parent_fd, name, AT_REMOVEDIR);
 }
 
-static int append_text(const char *path, const char *text)
+/* Writes text into the file name of folder dir_fd; never through a link. */
+static int write_at(int dir_fd, const char *name, const char *text, int flags)
 {
-    int fd = open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
+    int fd = openat(dir_fd, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | flags, 0600);
     if (fd < 0)
         return -1;
     size_t len = strlen(text);
     ssize_t n = write(fd, text, len);
     int ok = n == (ssize_t)len;
     return (close(fd) == 0 && ok) ? 0 : -1;
+}
+
+/* The data folder's handle, locked for as long as this launcher lives (the
+ * lock goes with the descriptor, which no child inherits); -1 when another
+ * launcher holds it or the folder cannot be opened. */
+static int open_locked(int parent_fd, const char *name, const char *datadir)
+{
+    int fd = openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        say("cannot open the data folder %s: %s", datadir, strerror(errno));
+        return -1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            say("a server launcher already runs for %s; this one stops and changes nothing", datadir);
+        else
+            say("cannot lock the data folder %s: %s", datadir, strerror(errno));
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 /* ---- first start ------------------------------------------------------ */
@@ -334,73 +351,83 @@ static int create_system_database(const char *cluster)
     return (n == (ssize_t)(sizeof sql - 1) && status == 0) ? 0 : -1;
 }
 
+/* Who may log in how. Over TCP every role gives its password (SCRAM); the
+ * superuser has none, so it cannot log in that way at all. It is reached
+ * only through the socket inside the data folder (mode 0700), by the
+ * operating system users that pg_ident.conf maps to it. */
+static const char hba_conf[] =
+    "# Written by hvdb.\n"
+    "local  all  " SUPERUSER "  peer  map=launcher\n"
+    "host   all  " SUPERUSER "  all   reject\n"
+    "host   all  all     127.0.0.1/32  scram-sha-256\n"
+    "host   all  all     ::1/128       scram-sha-256\n";
+
+/* The launcher's own user and the server's user may act as the superuser. */
+static int write_ident_conf(int cluster_fd)
+{
+    struct passwd *me = getpwuid(geteuid());
+    if (!me)
+        return -1;
+    char text[512];
+    int n = snprintf(text, sizeof text, "# Written by hvdb.\nlauncher  %s  " SUPERUSER "\n", me->pw_name);
+    if (run_as && strcmp(run_user, me->pw_name) != 0)
+        n += snprintf(text + n, sizeof text - (size_t)n, "launcher  %s  " SUPERUSER "\n", run_user);
+    return (n > 0 && (size_t)n < sizeof text) ? write_at(cluster_fd, "pg_ident.conf", text, O_TRUNC) : -1;
+}
+
 /* Initialises a cluster in a sibling folder and moves it into place only
  * when complete, so a failed first start never leaves a half-made cluster
  * that a later start would take for a good one. */
-static int initialise(const char *datadir)
+static int initialise(int parent_fd, const char *parent, const char *name)
 {
-    say("initialising a new database cluster in %s", datadir);
-
+    char datadir[PATH_MAX];
+    char cluster_name[NAME_MAX + 1];
     char cluster[PATH_MAX];
-    if (snprintf(cluster, sizeof cluster, "%s.hvdb-init-%d", datadir, (int)getpid()) >= (int)sizeof cluster) {
-        say("data folder path too long: %s", datadir);
+    if (path_join(datadir, sizeof datadir, parent, name) != 0)
+        return -1;
+    say("initialising a new database cluster in %s", datadir);
+    int n = snprintf(cluster_name, sizeof cluster_name, "%s.hvdb-init-%d", name, (int)getpid());
+    if (n < 0 || (size_t)n >= sizeof cluster_name || path_join(cluster, sizeof cluster, parent, cluster_name) != 0) {
+        say("data folder name too long: %s", datadir);
         return -1;
     }
-    remove_tree(cluster);
-    if (mkdir(cluster, 0700) != 0) {
+    remove_tree_at(parent_fd, parent, cluster_name); /* left by an earlier launcher with our pid */
+    if (mkdirat(parent_fd, cluster_name, 0700) != 0) {
         say("cannot create %s: %s", cluster, strerror(errno));
         return -1;
     }
     int rc = -1;
-    char pwfile[] = "/tmp/hvdb-pw-XXXXXX";
-    int pwfd = -1;
-
-    if (give_to_server(cluster) != 0)
+    /* The one change of ownership there is: the new, empty folder, through
+     * its handle. Everything in it is made by the server's user. */
+    int cluster_fd = openat(parent_fd, cluster_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (cluster_fd < 0 || (run_as && fchown(cluster_fd, run_uid, run_gid) != 0)) {
+        say("cannot give %s to user %s: %s", cluster, run_user, strerror(errno));
         goto out;
+    }
     if (!server_can_reach(cluster)) {
         say("user %s cannot reach the data folder %s: every parent folder must let it pass (mode o+x)",
             run_user, datadir);
         goto out;
     }
 
-    /* The password reaches initdb through a private file, never argv. */
-    pwfd = mkstemp(pwfile);
-    if (pwfd < 0) {
-        say("cannot create a temporary password file: %s", strerror(errno));
-        goto out;
-    }
-    static const char pw[] = SUPERUSER_PASSWORD "\n";
-    if (write(pwfd, pw, sizeof pw - 1) != (ssize_t)(sizeof pw - 1)
-        || (run_as && fchown(pwfd, run_uid, run_gid) != 0)) {
-        say("cannot write the temporary password file: %s", strerror(errno));
-        goto out;
-    }
-    close(pwfd);
-    pwfd = -1;
-
     char initdb[PATH_MAX];
-    if (path_join(initdb, sizeof initdb, pg_bindir, "initdb") != 0) {
-        unlink(pwfile);
+    if (path_join(initdb, sizeof initdb, pg_bindir, "initdb") != 0)
         goto out;
-    }
-    char pwopt[64];
-    snprintf(pwopt, sizeof pwopt, "--pwfile=%s", pwfile);
-    char *argv[] = { initdb, "-D", cluster, "-U", SUPERUSER, pwopt, "-E", "UTF8", "--locale=C.UTF-8",
-                     "--auth-host=scram-sha-256", "--auth-local=trust", "--no-instructions", NULL };
+    /* No password anywhere: pg_hba.conf below replaces initdb's. */
+    char *argv[] = { initdb, "-D", cluster, "-U", SUPERUSER, "-E", "UTF8", "--locale=C.UTF-8",
+                     "--auth-local=peer", "--auth-host=reject", "--no-instructions", NULL };
     int status = run(argv, -1);
-    unlink(pwfile);
     if (status != 0) {
         say("initdb failed (status %d); see the log", status);
         goto out;
     }
 
-    /* TCP on localhost only: no socket folder whose path length or
-     * permissions could stop the server. */
-    char conf[PATH_MAX];
-    if (path_join(conf, sizeof conf, cluster, "postgresql.conf") != 0)
-        goto out;
-    if (append_text(conf, "\n# Added by hvdb\nlisten_addresses = 'localhost'\nunix_socket_directories = ''\n") != 0) {
-        say("cannot extend %s: %s", conf, strerror(errno));
+    /* TCP on localhost; the only socket file is the private one the
+     * launcher asks for on the server's command line. */
+    if (write_at(cluster_fd, "postgresql.conf",
+                 "\n# Added by hvdb\nlisten_addresses = 'localhost'\nunix_socket_directories = ''\n", O_APPEND) != 0
+        || write_at(cluster_fd, "pg_hba.conf", hba_conf, O_TRUNC) != 0 || write_ident_conf(cluster_fd) != 0) {
+        say("cannot write the configuration of %s: %s", cluster, strerror(errno));
         goto out;
     }
     if (create_system_database(cluster) != 0) {
@@ -409,18 +436,16 @@ static int initialise(const char *datadir)
     }
 
     /* rename() replaces an empty folder, which is what callers create. */
-    if (rename(cluster, datadir) != 0) {
+    if (renameat(parent_fd, cluster_name, parent_fd, name) != 0) {
         say("cannot move the new cluster into %s: %s", datadir, strerror(errno));
         goto out;
     }
     rc = 0;
 out:
-    if (pwfd >= 0) {
-        close(pwfd);
-        unlink(pwfile);
-    }
+    if (cluster_fd >= 0)
+        close(cluster_fd);
     if (rc != 0)
-        remove_tree(cluster);
+        remove_tree_at(parent_fd, parent, cluster_name);
     return rc;
 }
 
@@ -469,37 +494,58 @@ static int native_signal(int n)
     }
 }
 
-static char socket_path[sizeof ((struct sockaddr_un *)0)->sun_path];
-static char pid_path[PATH_MAX];
+/* The socket's name, relative to the launcher's working folder (the folder
+ * holding the data folder): callers reach it as /proc/<pid>/cwd/<name>, which
+ * only the launcher's own user and root may follow. */
+static char socket_name[32];
+/* The data folder's handle: locked, and the base of every name inside it. */
+static int data_fd = -1;
+static char datadir[PATH_MAX];
+static int pid_written;
 
 static int open_signal_socket(void)
 {
     struct sockaddr_un addr;
     memset(&addr, 0, sizeof addr);
     addr.sun_family = AF_UNIX;
-    snprintf(socket_path, sizeof socket_path, "/tmp/syssignal_%d", (int)getpid());
-    snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket_path);
+    snprintf(socket_name, sizeof socket_name, "syssignal_%d", (int)getpid());
+    snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket_name);
 
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         say("cannot create the signal socket: %s", strerror(errno));
+        socket_name[0] = '\0';
         return -1;
     }
-    unlink(socket_path); /* left by an earlier process with our pid */
+    unlink(socket_name); /* left by an earlier process with our pid */
     mode_t old = umask(0177); /* socket mode 0600: only our user may signal */
     int bound = bind(fd, (struct sockaddr *)&addr, sizeof addr);
     umask(old);
     if (bound != 0 || listen(fd, 16) != 0) {
-        say("cannot listen on %s: %s", socket_path, strerror(errno));
+        say("cannot listen on %s: %s", socket_name, strerror(errno));
         close(fd);
+        socket_name[0] = '\0';
         return -1;
     }
     return fd;
 }
 
+/* Only the launcher's own user and root may signal the server. */
+static int peer_allowed(int fd)
+{
+    struct ucred peer;
+    socklen_t len = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0)
+        return 0;
+    if (peer.uid == 0 || peer.uid == geteuid())
+        return 1;
+    say("signal refused: process %d of user id %d may not signal this server", (int)peer.pid, (int)peer.uid);
+    return 0;
+}
+
 /* One exchange: a byte in, the signal out, the same byte back. A signal
- * that cannot be delivered gets no reply, which the caller reads as "no
- * such server". */
+ * that cannot be delivered, or a caller not allowed to send it, gets no
+ * reply, which the caller reads as "no such server". */
 static void serve_signal(int listen_fd, pid_t server)
 {
     int fd = accept4(listen_fd, NULL, NULL, SOCK_CLOEXEC);
@@ -507,7 +553,7 @@ static void serve_signal(int listen_fd, pid_t server)
         return;
     struct pollfd p = { .fd = fd, .events = POLLIN, .revents = 0 };
     unsigned char n;
-    if (poll(&p, 1, 1000) == 1 && recv(fd, &n, 1, 0) == 1) {
+    if (peer_allowed(fd) && poll(&p, 1, 1000) == 1 && recv(fd, &n, 1, 0) == 1) {
         int sig = n <= 31 ? native_signal(n) : -1;
         int ok = sig == 0 || (sig > 0 && kill(server, sig) == 0);
         if (sig > 0)
@@ -532,40 +578,61 @@ static void on_signal(int sig)
 
 static void cleanup_files(void)
 {
-    if (socket_path[0])
-        unlink(socket_path);
-    if (pid_path[0]) {
-        /* Only our own record: a later launcher may already have its own. */
+    if (socket_name[0])
+        unlink(socket_name);
+    if (pid_written) {
+        /* Only our own record, read without following a link. */
         char text[32] = "";
-        int fd = open(pid_path, O_RDONLY | O_CLOEXEC);
+        int fd = openat(data_fd, "halvard.pid", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
             ssize_t n = read(fd, text, sizeof text - 1);
             text[n > 0 ? n : 0] = '\0';
             close(fd);
             if (atoi(text) == (int)getpid())
-                unlink(pid_path);
+                unlinkat(data_fd, "halvard.pid", 0);
         }
     }
 }
 
-static int write_pid_file(const char *datadir)
+/* The data folder belongs to the server's user, who could plant a link
+ * there: the record is written into a fresh file (O_EXCL creates a new one
+ * and never opens a link) and renamed over halvard.pid, which replaces the
+ * name itself and never what it points to. */
+static int write_pid_file(void)
 {
-    if (path_join(pid_path, sizeof pid_path, datadir, "halvard.pid") != 0) {
-        pid_path[0] = '\0';
-        return -1;
-    }
+    char temp[48];
     char text[32];
+    snprintf(temp, sizeof temp, "halvard.pid.%d", (int)getpid());
     int len = snprintf(text, sizeof text, "%d\n", (int)getpid());
-    int fd = open(pid_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || write(fd, text, (size_t)len) != len) {
-        say("cannot write %s: %s", pid_path, strerror(errno));
-        if (fd >= 0)
-            close(fd);
-        pid_path[0] = '\0';
+    unlinkat(data_fd, temp, 0);
+    int fd = openat(data_fd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int ok = fd >= 0 && write(fd, text, (size_t)len) == len;
+    if (fd >= 0 && close(fd) != 0)
+        ok = 0;
+    if (!ok || renameat(data_fd, temp, data_fd, "halvard.pid") != 0) {
+        say("cannot write %s/halvard.pid: %s", datadir, strerror(errno));
+        unlinkat(data_fd, temp, 0);
         return -1;
     }
-    close(fd);
+    pid_written = 1;
     return 0;
+}
+
+/* "-k" for the server: its socket inside the data folder, for the
+ * superuser. PostgreSQL's list syntax takes a double-quoted name; a name
+ * too long for a socket address gets no socket (the superuser cannot log in
+ * then, which the callers report). */
+static int socket_option(char *out, size_t size, const char *port)
+{
+    size_t plen = port ? strlen(port) : 4;
+    if (strlen(datadir) + sizeof "/.s.PGSQL." + plen > sizeof ((struct sockaddr_un *)0)->sun_path
+        || strchr(datadir, '"') || strchr(datadir, '\\')) {
+        say("the data folder's path %s is too long or unusual for the server's private socket;"
+            " the superuser cannot log in", datadir);
+        return -1;
+    }
+    int n = snprintf(out, size, "unix_socket_directories=\"%s\"", datadir);
+    return (n > 0 && (size_t)n < size) ? 0 : -1;
 }
 
 /* ---- main ------------------------------------------------------------- */
@@ -600,32 +667,60 @@ int main(int argc, char **argv)
         fprintf(stderr, "hvdb: cannot create the data folder %s: %s\n", datadir_arg, strerror(errno));
         return 1;
     }
-    char datadir[PATH_MAX];
     if (!realpath(datadir_arg, datadir)) {
         fprintf(stderr, "hvdb: cannot resolve the data folder %s: %s\n", datadir_arg, strerror(errno));
         return 1;
     }
 
-    char log_path[PATH_MAX];
+    /* Everything is done relative to the handles of the folder holding the
+     * data folder and of the data folder itself. */
     char parent[PATH_MAX];
-    snprintf(parent, sizeof parent, "%s", datadir);
-    if (path_join(log_path, sizeof log_path, dirname(parent), "hvdb.log") != 0)
+    char name[PATH_MAX];
+    char scratch[PATH_MAX];
+    snprintf(scratch, sizeof scratch, "%s", datadir);
+    snprintf(parent, sizeof parent, "%s", dirname(scratch));
+    snprintf(scratch, sizeof scratch, "%s", datadir);
+    snprintf(name, sizeof name, "%s", basename(scratch));
+    int parent_fd = open(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent_fd < 0) {
+        fprintf(stderr, "hvdb: cannot open %s: %s\n", parent, strerror(errno));
         return 1;
-    log_fd = open(log_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    }
+    log_fd = openat(parent_fd, "hvdb.log", O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat log_st;
     if (log_fd < 0)
-        fprintf(stderr, "hvdb: cannot open the log %s: %s (continuing without it)\n", log_path, strerror(errno));
+        fprintf(stderr, "hvdb: cannot open the log %s/hvdb.log: %s (continuing without it)\n", parent, strerror(errno));
+    else if (fstat(log_fd, &log_st) == 0 && log_st.st_uid == geteuid())
+        fchmod(log_fd, 0600); /* a log of an earlier version may be readable by all */
 
     if (find_pg_bindir() != 0 || resolve_run_identity() != 0)
         return 1;
 
-    if (!file_exists(datadir, "PG_VERSION") && initialise(datadir) != 0)
+    data_fd = open_locked(parent_fd, name, datadir);
+    if (data_fd < 0)
         return 1;
-
-    if (give_to_server(datadir) != 0)
+    struct stat st;
+    if (fstatat(data_fd, "PG_VERSION", &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (initialise(parent_fd, parent, name) != 0)
+            return 1;
+        /* The new cluster replaced the folder locked so far. */
+        close(data_fd);
+        data_fd = open_locked(parent_fd, name, datadir);
+        if (data_fd < 0)
+            return 1;
+    }
+    if (run_as && (fstat(data_fd, &st) != 0 || st.st_uid != run_uid)) {
+        say("the data folder %s does not belong to user %s; it was not made by this launcher", datadir, run_user);
         return 1;
+    }
     if (!server_can_reach(datadir)) {
         say("user %s cannot reach the data folder %s: every parent folder must let it pass (mode o+x)",
             run_user, datadir);
+        return 1;
+    }
+    /* The signal socket is made here, inside the installation. */
+    if (fchdir(parent_fd) != 0) {
+        say("cannot enter %s: %s", parent, strerror(errno));
         return 1;
     }
 
@@ -648,10 +743,16 @@ int main(int argc, char **argv)
     char postgres[PATH_MAX];
     if (path_join(postgres, sizeof postgres, pg_bindir, "postgres") != 0)
         return 1;
-    char *pg_argv[] = { postgres, "-D", datadir, NULL, NULL, NULL };
+    char sockets[PATH_MAX + 32];
+    char *pg_argv[] = { postgres, "-D", datadir, "-c", "unix_socket_permissions=0700", NULL, NULL, NULL, NULL, NULL };
+    int argc_pg = 5;
+    if (socket_option(sockets, sizeof sockets, port) == 0) {
+        pg_argv[argc_pg++] = "-c";
+        pg_argv[argc_pg++] = sockets;
+    }
     if (port) {
-        pg_argv[3] = "-p";
-        pg_argv[4] = (char *)port;
+        pg_argv[argc_pg++] = "-p";
+        pg_argv[argc_pg++] = (char *)port;
     }
     pid_t server = spawn(pg_argv, -1);
     if (server < 0) {
@@ -661,7 +762,7 @@ int main(int argc, char **argv)
     say("server started (pid %d) for %s%s%s", (int)server, datadir, port ? " on port " : "", port ? port : "");
 
     int listen_fd = open_signal_socket();
-    if (listen_fd < 0 || write_pid_file(datadir) != 0) {
+    if (listen_fd < 0 || write_pid_file() != 0) {
         kill(server, SIGINT);
         wait_child(server);
         cleanup_files();
