@@ -44,7 +44,7 @@ TEST_F(ComboBoxTest, TypingInitialsACodeOrANameSelectsTheCode)
         {"GB3304", "朝鲜", "10", "朝鲜族"}, // the start of a name
         {"GB3304", "土家族", "15", "土家族"},
         {"KZ55", "女", "2", "女"},
-        {"KZ15", "ysdy", "4", "预备党员"},
+        {"KZ15", "预备", "4", "预备党员"},
         {"KZ43", "2z12", "2Z12", "连续六个月不交纳党费"}, // codes without case
     };
     for (const Case &c : cases) {
@@ -84,6 +84,7 @@ TEST_F(ComboBoxTest, TextThatMeansNoCodeOrSeveralKeepsTheValue)
         QStringList changed, refused;
         QObject::connect(&box, &TCodeComboBox::KeyValueChanged, [&changed](const QString &code) { changed << code; });
         QObject::connect(&box, &TCodeComboBox::TypedTextRefused, [&refused](const QString &text) { refused << text; });
+        box.lineEdit()->selectAll(); // typing replaces the shown name
         typeText(box, QString::fromUtf8(c.typed));
         const QString text = box.lineEdit()->text();
         ASSERT_EQ(box.SettleTyped(), c.result) << c.typed;
@@ -97,6 +98,7 @@ TEST_F(ComboBoxTest, TextThatMeansNoCodeOrSeveralKeepsTheValue)
         EXPECT_EQ(box.SettleTyped(), TCodeComboBox::TTyped::Nothing) << "settled once";
 
         // Leaving the box the way a user does.
+        box.lineEdit()->selectAll();
         typeText(box, text);
         pressKey(box.lineEdit(), Qt::Key_Return);
         EXPECT_EQ(box.KeyValue(), "05");

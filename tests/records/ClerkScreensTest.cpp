@@ -15,7 +15,9 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -469,4 +471,51 @@ TEST_F(ClerkScreensTest, TextFieldsShowTheirValueFromTheStart)
     EXPECT_LE(metrics.horizontalAdvance(identity->text()), identity->width() - 8)
         << "all 18 characters fit the field";
     screenshot(*screen, "member-sheet-identity.png");
+}
+
+// "列表设置" with the person's status: it shows by name, and moving it up
+// keeps every column under its own title.
+TEST_F(ClerkScreensTest, TheListSettingsShowTheStatusAndMovingItKeepsTheColumns)
+{
+    auto screen = OpenActive(TManageKind::Member, TopUnit());
+    const auto visibleTitles = [&] {
+        TInformationList *list = screen->InformationList();
+        QStringList titles;
+        for (int visual = 0; visual < list->horizontalHeader()->count(); ++visual) {
+            const int c = list->horizontalHeader()->logicalIndex(visual);
+            if (!list->isColumnHidden(c))
+                titles << list->model()->headerData(c, Qt::Horizontal).toString();
+        }
+        return titles;
+    };
+    const QStringList before = visibleTitles();
+    ASSERT_TRUE(before.contains(QStringLiteral("人员状态"))) << utf8(before.join(','));
+    for (int step = 0; step < 2; ++step) { // moved once, then once more
+        ui.driveWindows([&](QObject &window) {
+            auto *selected = window.findChild<QListWidget *>(QStringLiteral("lbSelected"));
+            for (int i = 0; selected && i < selected->count(); ++i)
+                if (selected->item(i)->data(Qt::UserRole).toString() == QStringLiteral("A01.A0159"))
+                    selected->setCurrentRow(i);
+            EXPECT_EQ(selected->currentItem()->text(), QStringLiteral("人员状态"));
+            QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnUp")), Qt::LeftButton);
+            QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+            return int(QDialog::Accepted);
+        });
+        QTest::mouseClick(screen->findChild<QPushButton *>(QStringLiteral("BtnSettings")), Qt::LeftButton);
+        const QStringList after = visibleTitles();
+        EXPECT_EQ(after.size(), before.size()) << utf8(after.join(','));
+        EXPECT_EQ(QSet<QString>(after.begin(), after.end()), QSet<QString>(before.begin(), before.end()))
+            << utf8(after.join(','));
+        EXPECT_EQ(after.indexOf(QStringLiteral("人员状态")), before.indexOf(QStringLiteral("人员状态")) - 1 - step);
+    }
+    // Each shown column holds its own item: the status by name, the birth date as stored.
+    records::TRecordListModel &rows = *screen->QryInfoList();
+    ASSERT_GT(rows.rowCount(), 0);
+    const QString key = rows.KeyAt(0);
+    const auto shown = [&](const QString &column) { return rows.index(0, rows.ColumnOf(column)).data().toString(); };
+    EXPECT_EQ(shown(QStringLiteral("LookUp_A0159")),
+              codeTables->GetCodeDataSource(QStringLiteral("KZ15"))
+                  ->TextOf(Stored(QStringLiteral("SELECT A0159 FROM A01 WHERE A0000 = :K"), key)));
+    EXPECT_EQ(shown(QStringLiteral("A0107A")), Stored(QStringLiteral("SELECT A0107A FROM A01 WHERE A0000 = :K"), key));
+    EXPECT_FALSE(screen->InformationList()->isColumnHidden(rows.ColumnOf(QStringLiteral("A0107A"))));
 }
