@@ -507,6 +507,11 @@ TEST_F(ClerkScreensTest, TheListSettingsShowTheStatusAndMovingItKeepsTheColumns)
         EXPECT_EQ(QSet<QString>(after.begin(), after.end()), QSet<QString>(before.begin(), before.end()))
             << utf8(after.join(','));
         EXPECT_EQ(after.indexOf(QStringLiteral("人员状态")), before.indexOf(QStringLiteral("人员状态")) - 1 - step);
+        // The codes stay hidden behind their names wherever the items moved.
+        const records::TRecordListModel &model = *screen->QryInfoList();
+        for (int c = 0; c < model.columnCount(); ++c)
+            EXPECT_EQ(screen->InformationList()->isColumnHidden(c), !model.Columns()[size_t(c)].visible)
+                << utf8(model.Columns()[size_t(c)].name);
     }
     // Each shown column holds its own item: the status by name, the birth date as stored.
     records::TRecordListModel &rows = *screen->QryInfoList();
