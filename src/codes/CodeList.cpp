@@ -68,4 +68,24 @@ int TCodeList::FindTyped(const QString &typed) const
     return best;
 }
 
+std::vector<int> TCodeList::MatchesOfTyped(const QString &typed) const
+{
+    const QString text = typed.trimmed();
+    std::vector<int> best;
+    if (text.isEmpty())
+        return best;
+    int bestRank = std::numeric_limits<int>::max();
+    for (int i = 0; i < Count(); ++i) {
+        const int rank = matchRank(m_items[std::size_t(i)], text);
+        if (rank > bestRank || rank == std::numeric_limits<int>::max())
+            continue;
+        if (rank < bestRank) {
+            best.clear();
+            bestRank = rank;
+        }
+        best.push_back(i);
+    }
+    return best;
+}
+
 } // namespace codes

@@ -16,6 +16,8 @@ struct TCodeItem {
     QString Spelling; // pinyin initials of the name
     QString Parent;   // SUP_CODE, or D0127 of a unit
     QString Kind;     // CODE_LEAF ("0" grouping, "1" choosable), or D0121 of a unit
+
+    bool operator==(const TCodeItem &) const = default;
 };
 
 class TCodeList {
@@ -40,6 +42,9 @@ public:
     // spelling in that order), then a name that contains it. Letters compare
     // without case. -1 when nothing fits.
     int FindTyped(const QString &typed) const;
+    // Every entry that fits the text as well as the best one does, in list
+    // order: one entry means the text is clear, several that it is not.
+    std::vector<int> MatchesOfTyped(const QString &typed) const;
 
 private:
     std::vector<TCodeItem> m_items;

@@ -9,6 +9,12 @@ TCodeListModel::TCodeListModel(QObject *parent)
 
 void TCodeListModel::SetList(TCodeListPtr list)
 {
+    // The same entries again change nothing a view shows; a reset would drop
+    // the view's current and pending indexes (an open drop-down's pick).
+    if (list && (list == m_list || list->Items() == m_list->Items())) {
+        m_list = std::move(list);
+        return;
+    }
     beginResetModel();
     m_list = list ? std::move(list) : std::make_shared<const TCodeList>();
     endResetModel();

@@ -7,7 +7,7 @@
 
 namespace records {
 
-std::vector<TGridColumn> BuildGridColumns(const std::vector<const meta::TDBField *> &fields, bool markLookups)
+std::vector<TGridColumn> BuildGridColumns(const std::vector<const meta::TDBField *> &fields, bool editing)
 {
     std::vector<TGridColumn> columns;
     for (const meta::TDBField *field : fields) {
@@ -26,10 +26,10 @@ std::vector<TGridColumn> BuildGridColumns(const std::vector<const meta::TDBField
         data.field = field;
         columns.push_back(data);
 
-        if (hasLookup && !field->IsSystemManaged) {
+        if (hasLookup && (!field->IsSystemManaged || !editing)) {
             TGridColumn lookup = data;
             lookup.name = QStringLiteral("LookUp_") + name;
-            lookup.title = field->Caption + (markLookups ? QStringLiteral(" ▼") : QString());
+            lookup.title = field->Caption + (editing ? QStringLiteral(" ▼") : QString());
             const int units = DisplayUnits(lookup.title);
             lookup.displayWidth = units < 12 ? MinDisplayWidth : units;
             lookup.visible = true;

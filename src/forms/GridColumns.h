@@ -23,8 +23,10 @@ struct TGridColumn {
 
 inline constexpr int MinDisplayWidth = 11;
 
-// markLookups: lookup titles get " ▼". A system-managed item is hidden
-// unless it is computed, and gets no lookup column.
-std::vector<TGridColumn> BuildGridColumns(const std::vector<const meta::TDBField *> &fields, bool markLookups);
+// editing: the grid edits a set; lookup titles get " ▼", and a
+// system-managed item is hidden unless it is computed and gets no lookup
+// column. A list (not editing) shows every item chosen for it, a coded
+// system-managed one (the person's status) by its name.
+std::vector<TGridColumn> BuildGridColumns(const std::vector<const meta::TDBField *> &fields, bool editing);
 
 } // namespace records

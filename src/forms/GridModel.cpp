@@ -55,7 +55,8 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
     const QVariant value = RawValue(index.row(), column.fieldName);
     if (role == ValueRole || role == Qt::EditRole)
         return value;
-    if (role != Qt::DisplayRole)
+    // The full text as a tip, for a column narrower than its longest value.
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     if (column.lookup) {
         const QString code = value.toString().trimmed();
@@ -71,7 +72,7 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
         return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
     if (section < 0 || section >= columnCount())
         return {};
-    if (role == Qt::DisplayRole)
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return m_columns[size_t(section)].title;
     if (role == ColumnNameRole)
         return m_columns[size_t(section)].name;

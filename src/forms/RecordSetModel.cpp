@@ -5,8 +5,18 @@ namespace records {
 TRecordSetModel::TRecordSetModel(TRecordSet &set, codes::TCodeTables *codeTables, QObject *parent)
     : TGridModel(codeTables, parent), m_set(set)
 {
+    // Changed values keep the rows: the views are told of new data, not of a
+    // new model, so an editor open in a cell (the grid's code box) stays the
+    // view's own. A change of rows resets.
+    m_rowCount = m_set.RowCount();
     m_set.Changed = [this] {
+        if (m_set.RowCount() == m_rowCount) {
+            if (m_rowCount > 0)
+                emit dataChanged(index(0, 0), index(m_rowCount - 1, columnCount() - 1));
+            return;
+        }
         beginResetModel();
+        m_rowCount = m_set.RowCount();
         endResetModel();
     };
 }

@@ -23,6 +23,7 @@ protected:
 
 private:
     TRecordSet &m_set;
+    int m_rowCount = 0; // the rows the views know of
 };
 
 } // namespace records

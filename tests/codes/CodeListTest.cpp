@@ -47,6 +47,20 @@ TEST(CodeListTest, TypedTextFindsTheEntryMeant)
     }
 }
 
+TEST(CodeListTest, TheBestMatchesOfTypedTextAreAllFound)
+{
+    TCodeList list;
+    list.Append({"01", QStringLiteral("汉族"), "HZ", {}, {}});
+    list.Append({"03", QStringLiteral("回族"), "HZ", {}, {}});
+    list.Append({"38", QStringLiteral("锡伯族"), "XBZ", {}, {}});
+    const struct {
+        const char *typed;
+        std::vector<int> rows;
+    } cases[] = {{"hz", {0, 1}}, {"03", {1}}, {"x", {2}}, {"族", {0, 1, 2}}, {"xyzq", {}}, {"", {}}};
+    for (const auto &c : cases)
+        EXPECT_EQ(list.MatchesOfTyped(QString::fromUtf8(c.typed)), c.rows) << c.typed;
+}
+
 TEST(CodeListTest, FilteredCopyKeepsOrderAndLeavesTheSourceAlone)
 {
     const TCodeList list = sampleList();

@@ -38,13 +38,13 @@ TEST_F(ComboBoxTest, TypingInitialsACodeOrANameSelectsTheCode)
         const char *table, *typed, *code, *shown;
     };
     const Case cases[] = {
-        {"GB3304", "hz", "01", "汉族"},     // initials
+        {"GB3304", "wwez", "05", "维吾尔族"}, // initials
         {"GB3304", "mg", "02", "蒙古族"},   // the start of initials
         {"GB3304", "05", "05", "维吾尔族"}, // a code
         {"GB3304", "朝鲜", "10", "朝鲜族"}, // the start of a name
         {"GB3304", "土家族", "15", "土家族"},
         {"KZ55", "女", "2", "女"},
-        {"KZ15", "ysdy", "4", "预备党员"},
+        {"KZ15", "预备", "4", "预备党员"},
         {"KZ43", "2z12", "2Z12", "连续六个月不交纳党费"}, // codes without case
     };
     for (const Case &c : cases) {
@@ -55,11 +55,67 @@ TEST_F(ComboBoxTest, TypingInitialsACodeOrANameSelectsTheCode)
         QObject::connect(&box, &TCodeComboBox::KeyValueChanged, [&changed](const QString &code) { changed = code; });
         typeText(box, QString::fromUtf8(c.typed));
         EXPECT_EQ(box.KeyValue().toStdString(), c.code) << c.typed;
-        EXPECT_EQ(changed.toStdString(), c.code) << c.typed;
+        EXPECT_TRUE(changed.isEmpty()) << "nothing is stored while typing";
         EXPECT_EQ(box.lineEdit()->text(), QString::fromUtf8(c.typed)) << "what was typed stays while typing";
         pressKey(box.lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(changed.toStdString(), c.code) << c.typed;
         EXPECT_EQ(box.currentText().toStdString(), c.shown) << c.typed;
         EXPECT_EQ(box.KeyValue().toStdString(), c.code) << c.typed;
+    }
+}
+
+// Text that fits no code or several settles to the value before it; several
+// open the drop-down with only those codes, and the full list comes back
+// once it has closed.
+TEST_F(ComboBoxTest, TextThatMeansNoCodeOrSeveralKeepsTheValue)
+{
+    const struct {
+        const char *typed;
+        TCodeComboBox::TTyped result;
+        QStringList offered;
+    } cases[] = {{"xyzq", TCodeComboBox::TTyped::Refused, {}},
+                 {"hz", TCodeComboBox::TTyped::Ambiguous, {"01", "03"}},
+                 {"回族", TCodeComboBox::TTyped::Chosen, {}}};
+    for (const auto &c : cases) {
+        TCustomDBLookUpCombox box;
+        box.Bind(tables(), "GB3304");
+        box.SetKeyValue("05");
+        box.show();
+        QStringList changed, refused;
+        QObject::connect(&box, &TCodeComboBox::KeyValueChanged, [&changed](const QString &code) { changed << code; });
+        QObject::connect(&box, &TCodeComboBox::TypedTextRefused, [&refused](const QString &text) { refused << text; });
+        box.lineEdit()->selectAll(); // typing replaces the shown name
+        typeText(box, QString::fromUtf8(c.typed));
+        const QString text = box.lineEdit()->text();
+        ASSERT_EQ(box.SettleTyped(), c.result) << c.typed;
+        if (c.result == TCodeComboBox::TTyped::Chosen) {
+            EXPECT_EQ(changed, QStringList{"03"});
+            continue;
+        }
+        EXPECT_EQ(box.KeyValue(), "05") << c.typed;
+        EXPECT_EQ(box.currentText(), QStringLiteral("维吾尔族")) << c.typed;
+        EXPECT_TRUE(changed.isEmpty()) << c.typed;
+        EXPECT_EQ(box.SettleTyped(), TCodeComboBox::TTyped::Nothing) << "settled once";
+
+        // Leaving the box the way a user does.
+        box.lineEdit()->selectAll();
+        typeText(box, text);
+        pressKey(box.lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(box.KeyValue(), "05");
+        if (c.result == TCodeComboBox::TTyped::Refused) {
+            EXPECT_EQ(refused, QStringList{text});
+            continue;
+        }
+        QStringList offered;
+        for (int i = 0; i < box.count(); ++i)
+            offered << box.CodeList().At(i).Code;
+        EXPECT_EQ(offered, c.offered);
+        box.setCurrentIndex(1); // the user's pick
+        box.hidePopup();
+        QApplication::processEvents();
+        EXPECT_EQ(box.KeyValue(), "03");
+        EXPECT_EQ(changed, QStringList{"03"});
+        EXPECT_GT(box.count(), 2) << "the full list is back";
     }
 }
 

@@ -115,8 +115,13 @@ TEST(GridColumns, CodedAndManagedItemsGetTheirColumns)
         EXPECT_EQ(columns[i].lookup, expected[i].lookup) << i;
         EXPECT_EQ(columns[i].required, expected[i].required) << i;
     }
-    const auto unmarked = BuildGridColumns({&coded}, false);
-    EXPECT_EQ(unmarked[1].title, QStringLiteral("学历"));
+    // A list shows a coded system-managed item by its name.
+    const auto listed = BuildGridColumns({&coded, &managed}, false);
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed[1].title, QStringLiteral("学历"));
+    EXPECT_EQ(listed[3].name, QStringLiteral("LookUp_A0000"));
+    EXPECT_TRUE(listed[3].visible);
+    EXPECT_FALSE(listed[2].visible);
 }
 
 TEST(PostErrors, RefusalsAreWordedPerScreen)

@@ -1,7 +1,7 @@
 // The management screens offscreen against a demo population: what a unit
 // lists on each screen, the commands' guards, the menus from the function
 // table and the sheet below the list.
-#include "support/RecordsFixture.h"
+#include "ManageFixture.h"
 
 #include "codes/ui/FastTreeView.h"
 #include "forms/RecordListModel.h"
@@ -23,40 +23,8 @@
 
 using records::TManageKind;
 
-class ManageScreensTest : public RecordsTest {
+class ManageScreensTest : public ManageFixture {
 protected:
-    void SetUp() override
-    {
-        RecordsTest::SetUp();
-        info.CurrentUser.UserName = QStringLiteral("系统管理员");
-        info.CurrentUser.UserLog = QStringLiteral("admin");
-        info.CurrentUser.PartyOrgID = TopUnit();
-        module = std::make_unique<TManageModule>(db(), ui, info, *run.Views(), QString());
-    }
-
-    QString TopUnit()
-    {
-        return db().scalar(QStringLiteral("SELECT D0107 FROM D01 WHERE COALESCE(TRIM(D0127),'') = '' ORDER BY D0107"))
-            .toString()
-            .trimmed();
-    }
-    // A unit of the type holding persons, or of any other type.
-    QString UnitWhere(const QString &condition)
-    {
-        return db().scalar(QStringLiteral("SELECT D0107 FROM D01 WHERE %1 ORDER BY D0107 LIMIT 1").arg(condition))
-            .toString()
-            .trimmed();
-    }
-
-    std::unique_ptr<TfmManageScreen> Open(TManageKind kind, const QString &unit = {})
-    {
-        auto screen = module->Create(kind);
-        screen->resize(1200, 780);
-        screen->show();
-        EXPECT_TRUE(screen->Prepare(unit));
-        return screen;
-    }
-
     static QStringList ListedKeys(TfmManageScreen &screen)
     {
         records::TRecordListModel &rows = *screen.QryInfoList();
@@ -81,9 +49,6 @@ protected:
     {
         return screen.findChild<QLabel *>(name)->text();
     }
-
-    TSystemInfo info;
-    std::unique_ptr<TManageModule> module;
 };
 
 TEST_F(ManageScreensTest, AUnitListsExactlyThePersonsEachScreenShows)

@@ -1,5 +1,5 @@
-// The code tree picker: the codes of a table as a tree; a double-click on a
-// node that may be picked chooses it.
+// The code tree picker: the codes of a table as a tree with a search box; a
+// double-click on a node that may be picked, Enter or "确定" chooses it.
 #pragma once
 
 #include "codes/CodePicker.h"
@@ -7,6 +7,7 @@
 #include <QDialog>
 
 class IUiService;
+class QLineEdit;
 class TFastTreeView;
 
 class TFmCodeName : public QDialog {
@@ -14,11 +15,13 @@ class TFmCodeName : public QDialog {
 public:
     static constexpr int DesignWidth = 360;
     static constexpr int DesignHeight = 480;
+    static constexpr int MinimumHeight = 220;
 
     TFmCodeName(codes::TCodeTables &tables, IUiService &ui, QWidget *parent = nullptr);
 
-    // Shows the picker modally; true when a code was picked (Code()). A
-    // failure to read the codes is shown to the user and returns false.
+    // Shows the picker modally through the UI service; true when a code was
+    // picked (Code()). A failure to read the codes is shown to the user and
+    // returns false.
     // rightEdge: when given, the window's right edge (screen x).
     bool SelectCode(const QString &currentCode, const QString &table, bool allowGrouping, const QString &filter,
                     const QString &caption, const QString &itemName, int rightEdge = -1);
@@ -28,6 +31,9 @@ public:
 
     // Picks the node when it may be picked and closes the window.
     bool Pick(const QModelIndex &node);
+    // The search box's work: selects the first code the text fits (code,
+    // name or spelling initials); false when none does.
+    bool Find(const QString &text);
 
     bool Picked() const { return m_picked; }
     QString Code() const { return m_code; }
@@ -40,6 +46,7 @@ private:
     codes::TCodePicker m_picker;
     IUiService &m_ui;
     TFastTreeView *m_view;
+    QLineEdit *m_search;
     QString m_code;
     bool m_picked = false;
     int m_rightEdge = -1;

@@ -10,7 +10,6 @@
 #include "forms/ui/InformationList.h"
 #include "forms/ui/SetInfoItem.h"
 
-#include <QCloseEvent>
 #include <QHeaderView>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -74,6 +73,16 @@ void TFmBasicInfoMain::QryInfoListAfterScroll()
     m_sheet->SetListHasRows(m_rows->rowCount() > 0);
     if (key == m_shownKey && !key.isEmpty())
         return;
+    if (!m_shownKey.isEmpty() && !m_sheet->LeaveRecord()) {
+        // The save failed: the list stays on the record being edited.
+        const QSignalBlocker block(m_list->selectionModel());
+        const int back = m_rows->RowOfKey(m_shownKey);
+        m_list->setCurrentIndex(m_rows->index(back, std::max(0, m_list->currentIndex().column())));
+        m_list->viewport()->update();
+        return;
+    }
+    if (key == m_shownKey && !key.isEmpty()) // the refresh after a save showed it
+        return;
     m_shownKey = key;
     m_sheet->LoadRecord(key);
 }
@@ -118,7 +127,7 @@ bool TFmBasicInfoMain::DeleteAllInformation()
 bool TFmBasicInfoMain::SetListItems()
 {
     const std::optional<query::TSQLBuilder> &current = m_rows->Builder();
-    if (!current || !current->Structure())
+    if (!current || !current->Structure() || !m_sheet->LeaveRecord())
         return false;
     query::TSQLDBManager manager(m_context.connection, current->Structure());
     TfmSetInfoItem window(*current, m_business.BusinessType, manager, m_context.ui, this);
@@ -129,10 +138,9 @@ bool TFmBasicInfoMain::SetListItems()
     return true;
 }
 
-void TFmBasicInfoMain::closeEvent(QCloseEvent *event)
+void TFmBasicInfoMain::reject()
 {
-    if (!m_sheet->AskToSave())
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
+    // QDialog's close event rejects too, and stays open when this refuses.
+    if (m_sheet->LeaveRecord())
+        QDialog::reject();
 }

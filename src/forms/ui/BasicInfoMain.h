@@ -34,8 +34,10 @@ public:
     // (TfmSetInfoItem); once confirmed the list is rebuilt with them.
     bool SetListItems();
 
+    // Esc and closing: a pending change of the sheet is asked about first.
+    void reject() override;
+
 protected:
-    void closeEvent(QCloseEvent *event) override;
     const TSheetContext &Context() const { return m_context; }
     const meta::TCustomBusiness &Business() const { return m_business; }
     // The list above the sheet; screens place it beside their own controls.

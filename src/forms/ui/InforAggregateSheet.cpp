@@ -14,7 +14,11 @@
 #include "forms/SheetLayout.h"
 #include "forms/ui/InformationList.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QShortcut>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,13 +26,17 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
+#include <optional>
 
 namespace {
 
 const QColor EditColor(135, 206, 235);     // clSkyBlue
 const QColor DisabledColor(227, 227, 227); // cl3DLight
+// A line edit's frame and inner margins, both sides.
+constexpr int TextFrame = 8;
 
 void setBaseColour(QWidget *control, const QColor &colour)
 {
@@ -37,23 +45,27 @@ void setBaseColour(QWidget *control, const QColor &colour)
     control->setPalette(palette);
 }
 
-// The code window of a combo box, unless the rules refuse it; a picked code
-// becomes the box's value.
-void openCodeWindow(const TSheetContext &context, QWidget *parent, TCustomDBLookUpCombox &combo,
-                    const records::TRecordSet &set, const meta::TDBField &field, const QString &business)
+// The code window of an item, unless the rules refuse it; the picked code,
+// or nothing.
+std::optional<QString> chooseCode(const TSheetContext &context, QWidget *parent, const QString &currentCode,
+                                  const records::TRecordSet &set, const meta::TDBField &field, const QString &business)
 {
     const QString name = field.FieldName.toUpper();
     if (const QString refusal = context.hooks.Rules().RefuseCodeWindow(set, name); !refusal.isEmpty()) {
         context.ui.information(refusal);
-        return;
+        return std::nullopt;
     }
     TFmCodeName picker(context.codeTables, context.ui, parent);
-    if (picker.SelectCode(combo.KeyValue(), combo.CodeTable(), false, context.hooks.Rules().CodeFilter(set, name, business),
-                          field.Caption, name))
-        combo.SetKeyValue(picker.Code());
+    if (!picker.SelectCode(currentCode, field.LookupInfo->FromTable, false,
+                           context.hooks.Rules().CodeFilter(set, name, business), field.Caption, name))
+        return std::nullopt;
+    return picker.Code();
 }
 
-// Runs a callback when the watched widget gets the focus.
+// Runs a callback when the watched widget gets the focus from elsewhere. The
+// focus coming back from the box's own drop-down is not entering it: the
+// drop-down hands over its pick only after it has closed, and a list replaced
+// in between would lose that pick.
 class FocusWatcher : public QObject {
 public:
     FocusWatcher(QWidget *watched, std::function<void()> onFocus) : QObject(watched), m_onFocus(std::move(onFocus))
@@ -62,7 +74,8 @@ public:
     }
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::FocusIn)
+        if (event->type() == QEvent::FocusIn
+            && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
             m_onFocus();
         return false;
     }
@@ -70,6 +83,21 @@ public:
 private:
     std::function<void()> m_onFocus;
 };
+
+// A value of the item's full length (an identity number of 18 digits) fits
+// its box: the letters move a little closer where they would not.
+void fitLength(QLineEdit *edit, int length)
+{
+    if (length <= 0 || length > 24)
+        return; // longer texts scroll; they show from their start
+    const int room = records::TSheetLayout::ControlWidth - TextFrame;
+    const int needed = QFontMetrics(edit->font()).horizontalAdvance(QString(length, QLatin1Char('0')));
+    if (needed <= room)
+        return;
+    QFont font = edit->font();
+    font.setLetterSpacing(QFont::PercentageSpacing, std::max(80.0, 100.0 * room / needed));
+    edit->setFont(font);
+}
 
 QPushButton *button(const QString &text, const QString &name, QWidget *parent)
 {
@@ -98,6 +126,17 @@ TfmInforAggregateSheet::TfmInforAggregateSheet(const TSheetContext &context, QWi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabs, 1);
     layout->addLayout(m_buttonRow);
+
+    // The button the keys would press shows it.
+    for (QPushButton *b : {m_add, m_delete, m_save, m_undo})
+        b->setStyleSheet(QStringLiteral("QPushButton:focus { border: 2px solid #1e64c8; border-radius: 3px; padding: 3px 8px; }"));
+    auto *save = new QShortcut(QKeySequence::Save, this, this, [this] {
+        // Typing not yet settled in a code box counts as the value.
+        if (auto *combo = qobject_cast<TCodeComboBox *>(QApplication::focusWidget()))
+            combo->SettleTyped();
+        Save();
+    });
+    save->setContext(Qt::WidgetWithChildrenShortcut);
 
     connect(m_add, &QPushButton::clicked, this, &TfmInforAggregateSheet::Add);
     connect(m_delete, &QPushButton::clicked, this, &TfmInforAggregateSheet::Delete);
@@ -131,6 +170,18 @@ void TfmInforAggregateSheet::SetBusiness(const meta::TCustomBusiness &business)
     if (isVisible())
         buildTab(0);
     updateButtons();
+}
+
+void TfmInforAggregateSheet::keyPressEvent(QKeyEvent *event)
+{
+    // Enter in a field of a form moves on as Tab does (the fields pass it up).
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    QWidget *focus = QApplication::focusWidget();
+    if (enter && focus && focus->objectName().startsWith(QLatin1String("DBEdit_"))) {
+        focusNextChild();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TfmInforAggregateSheet::showEvent(QShowEvent *event)
@@ -184,13 +235,28 @@ void TfmInforAggregateSheet::LoadRecord(const QString &key)
 void TfmInforAggregateSheet::tabChanging(int index)
 {
     // A refused save keeps the user on the tab with the pending change.
+    bool saved = false;
     if (m_shownTab >= 0 && m_shownTab != index) {
         records::TRecordSet &old = m_data->Set(m_shownTab);
+        const bool modified = old.IsModified();
         if (!m_editor.AskToSave(old, m_data->ViewTable(m_shownTab), m_listHasRows)) {
             const QSignalBlocker block(m_tabs);
             m_tabs->setCurrentIndex(m_shownTab);
             return;
         }
+        saved = modified && !old.IsModified();
+    }
+    showTab(index);
+    emit PgCtrlTableOnChange(index);
+    if (saved)
+        emit Saved();
+}
+
+void TfmInforAggregateSheet::showTab(int index)
+{
+    if (m_tabs->currentIndex() != index) {
+        const QSignalBlocker block(m_tabs);
+        m_tabs->setCurrentIndex(index);
     }
     m_shownTab = index;
     buildTab(index);
@@ -204,7 +270,6 @@ void TfmInforAggregateSheet::tabChanging(int index)
     }
     showValues(index);
     updateButtons();
-    emit PgCtrlTableOnChange(index);
 }
 
 void TfmInforAggregateSheet::buildTab(int index)
@@ -279,14 +344,23 @@ void TfmInforAggregateSheet::buildForm(int index, QWidget *page)
                     combo->NarrowToChoosable(m_context.codeTables, {}); // a filter that fails is no filter
                 }
             });
-            connect(combo, &TCustomDBLookUpCombox::ButtonClick, this, [this, combo, &set, name, business, &field] {
-                openCodeWindow(m_context, this, *combo, set, field, business);
+            // Told after the focus has moved on: a box shown while it moves
+            // would take it.
+            connect(combo, &TCodeComboBox::TypedTextRefused, this, [this, &field](const QString &text) {
+                QTimer::singleShot(0, this, [this, text, caption = field.Caption] {
+                    m_context.ui.information(QStringLiteral("“%1”不是“%2”的代码。").arg(text, caption));
+                });
+            });
+            connect(combo, &TCustomDBLookUpCombox::ButtonClick, this, [this, combo, &set, business, &field] {
+                if (const auto code = chooseCode(m_context, this, combo->KeyValue(), set, field, business))
+                    combo->SetKeyValue(*code);
             });
             control = combo;
         } else {
             auto *edit = new QLineEdit(box);
             if (field.FieldSize > 0)
                 edit->setMaxLength(field.FieldSize);
+            fitLength(edit, field.FieldSize);
             connect(edit, &QLineEdit::textEdited, this, [this, &set, name](const QString &text) {
                 if (set.SetValue(name, text))
                     emit FieldOnChange(name);
@@ -333,16 +407,22 @@ void TfmInforAggregateSheet::buildGrid(int index, QWidget *page)
         return m_context.hooks.Rules().CodeFilter(set, name, business);
     };
     connect(grid, &TInformationList::CodeWindowRequested, this,
-            [this, &set, &viewTable, business](TCustomDBLookUpCombox *combo, const QString &name) {
-                if (const meta::TCustomDBField *item = viewTable.FindField(name))
-                    openCodeWindow(m_context, this, *combo, set, *item->Field, business);
+            [this, grid, &set, &viewTable, business](int row, int column, const QString &name, const QString &current) {
+                const meta::TCustomDBField *item = viewTable.FindField(name);
+                if (!item)
+                    return;
+                if (const auto code = chooseCode(m_context, this, current, set, *item->Field, business))
+                    grid->model()->setData(grid->model()->index(row, column), *code, Qt::EditRole);
             });
-    connect(model, &QAbstractItemModel::modelReset, this, [this, grid, index] {
+    // The grid's current row follows the set's (a new row, a load).
+    const auto followSet = [this, grid, index] {
         const records::TRecordSet &set = m_data->Set(index);
-        if (set.CurrentRow() >= 0)
-            grid->setCurrentIndex(grid->model()->index(set.CurrentRow(), grid->currentIndex().column() < 0 ? 0 : grid->currentIndex().column()));
+        if (set.CurrentRow() >= 0 && set.CurrentRow() != grid->currentIndex().row())
+            grid->setCurrentIndex(grid->model()->index(set.CurrentRow(), std::max(0, grid->currentIndex().column())));
         updateButtons();
-    });
+    };
+    connect(model, &QAbstractItemModel::modelReset, this, followSet);
+    connect(model, &QAbstractItemModel::dataChanged, this, followSet);
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this, index](const QModelIndex &current) {
                 if (current.isValid())
@@ -364,8 +444,10 @@ void TfmInforAggregateSheet::showValues(int index)
         QWidget *control = m_pages[size_t(index)]->findChild<QWidget *>(QStringLiteral("DBEdit_") + set.Columns()[c]);
         const QString value = set.Value(set.Columns()[c]).toString();
         if (auto *edit = qobject_cast<QLineEdit *>(control)) {
-            if (edit->text() != value)
+            if (edit->text() != value) {
                 edit->setText(value);
+                edit->setCursorPosition(0); // a long value shows from its start
+            }
         } else if (auto *combo = qobject_cast<TCustomDBLookUpCombox *>(control)) {
             if (combo->KeyValue() != value.trimmed())
                 combo->SetKeyValue(value.trimmed());
@@ -431,6 +513,30 @@ bool TfmInforAggregateSheet::Delete()
 {
     records::TRecordSet *set = CurrentSet();
     return set && m_editor.Delete(*set);
+}
+
+bool TfmInforAggregateSheet::LeaveRecord()
+{
+    if (!m_data)
+        return true;
+    std::vector<int> pending;
+    for (int i = 0; i < m_data->SetCount(); ++i)
+        if (m_data->IsBuilt(i) && m_data->Set(i).IsModified())
+            pending.push_back(i);
+    if (pending.empty())
+        return true;
+    if (!m_context.ui.askYesNo(QStringLiteral("是否保存修改？"))) {
+        for (const int i : pending)
+            m_editor.Cancel(m_data->Set(i));
+        return true;
+    }
+    for (const int i : pending)
+        if (!m_editor.Post(m_data->Set(i), m_data->ViewTable(i), m_listHasRows)) {
+            showTab(i);
+            return false;
+        }
+    emit Saved();
+    return true;
 }
 
 bool TfmInforAggregateSheet::AskToSave()

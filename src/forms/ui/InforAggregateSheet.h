@@ -46,6 +46,10 @@ public:
     bool Delete();
     // "是否保存修改？" for a pending change of the current tab.
     bool AskToSave();
+    // Before the sheet shows another record or closes: "是否保存修改？" when
+    // any tab holds a pending change; Yes saves them (false, on the tab of
+    // the first that failed, when one fails), No drops them.
+    bool LeaveRecord();
     // Whether the host's list has a row to save into.
     void SetListHasRows(bool has) { m_listHasRows = has; }
 
@@ -63,6 +67,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void tabChanging(int index);
@@ -71,6 +76,7 @@ private:
     void buildGrid(int index, QWidget *page);
     void showValues(int index);
     void updateButtons();
+    void showTab(int index);
 
     TSheetContext m_context;
     records::TRecordEditor m_editor;

@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -41,8 +42,10 @@ public:
             // Without its list the box still holds the code.
         }
         const QString fieldName = column.fieldName;
-        QObject::connect(combo, &TCustomDBLookUpCombox::ButtonClick, m_list,
-                         [list = m_list, combo, fieldName] { emit list->CodeWindowRequested(combo, fieldName); });
+        const int row = index.row(), col = index.column();
+        QObject::connect(combo, &TCustomDBLookUpCombox::ButtonClick, m_list, [list = m_list, combo, row, col, fieldName] {
+            list->RequestCodeWindow(combo, row, col, fieldName);
+        });
         return combo;
     }
 
@@ -54,15 +57,37 @@ public:
             QStyledItemDelegate::setEditorData(editor, index);
     }
 
+    // Leaving a combo box with text that fits several codes opens the list
+    // of those codes instead of ending the edit.
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *combo = qobject_cast<TCustomDBLookUpCombox *>(object);
+        if (combo && event->type() == QEvent::KeyPress && leavesEditor(static_cast<QKeyEvent *>(event)->key())) {
+            const QString text = combo->lineEdit()->text();
+            if (combo->SettleTyped() == TCodeComboBox::TTyped::Ambiguous) {
+                combo->ShowMatches(text);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
-        if (auto *combo = qobject_cast<TCustomDBLookUpCombox *>(editor))
+        if (auto *combo = qobject_cast<TCustomDBLookUpCombox *>(editor)) {
+            combo->SettleTyped(); // text that means no single code keeps the value
             model->setData(index, combo->KeyValue(), Qt::EditRole);
+        }
         else
             QStyledItemDelegate::setModelData(editor, model, index);
     }
 
 private:
+    static bool leavesEditor(int key)
+    {
+        return key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return || key == Qt::Key_Enter;
+    }
+
     TInformationList *m_list;
 };
 
@@ -87,14 +112,36 @@ void TInformationList::SetShowRowID(bool show)
 
 void TInformationList::SetGridModel(records::TGridModel *model)
 {
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
     m_model = model;
     setModel(model);
-    const int charWidth = fontMetrics().averageCharWidth();
-    for (int c = 0; c < model->columnCount(); ++c) {
-        const auto &column = model->Columns()[size_t(c)];
-        setColumnHidden(c, !column.visible);
-        setColumnWidth(c, std::max(100, column.displayWidth * charWidth + 12));
+    // New columns (the list settings) come with a reset: the hidden columns
+    // and widths follow them, not the positions of the old ones.
+    connect(model, &QAbstractItemModel::modelReset, this, &TInformationList::applyColumns);
+    applyColumns();
+}
+
+void TInformationList::applyColumns()
+{
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        setColumnHidden(c, !m_model->Columns()[size_t(c)].visible);
+        // Beyond the limit the cell's tip shows the whole text.
+        const int content = std::max(horizontalHeader()->sectionSizeHint(c), sizeHintForColumn(c));
+        setColumnWidth(c, std::min(MaxColumnWidth, content + 12));
     }
+}
+
+void TInformationList::RequestCodeWindow(TCustomDBLookUpCombox *combo, int row, int column, const QString &fieldName)
+{
+    const QString current = combo->KeyValue();
+    // A change written to the model resets it, which closes the editor already.
+    commitData(combo);
+    if (indexWidget(model()->index(row, column)) == combo)
+        closeEditor(combo, QAbstractItemDelegate::NoHint);
+    setCurrentIndex(model()->index(row, column));
+    setFocus();
+    emit CodeWindowRequested(row, column, fieldName, current);
 }
 
 int TInformationList::ColumnOf(const QString &name) const

@@ -34,14 +34,25 @@ public:
     // unset or empty: every choosable code.
     std::function<QString(const QString &fieldName)> CodeFilter;
 
+    // The in-place combo box's code button: the editor's value goes into the
+    // cell and the editor closes before the code window is asked for, since
+    // the window takes the focus and the view would close the editor under it.
+    void RequestCodeWindow(TCustomDBLookUpCombox *combo, int row, int column, const QString &fieldName);
+
+    // A column is as wide as its title and the values read, up to this.
+    static constexpr int MaxColumnWidth = 320;
+
 signals:
-    // The in-place combo box of a lookup item asks for its code window.
-    void CodeWindowRequested(TCustomDBLookUpCombox *combo, const QString &fieldName);
+    // The code window for a cell of a lookup item; a picked code is written
+    // to the cell (row, column of the model).
+    void CodeWindowRequested(int row, int column, const QString &fieldName, const QString &currentCode);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void applyColumns();
+
     bool m_showRowId = true;
     bool m_oddEven = true;
     records::TGridModel *m_model = nullptr;

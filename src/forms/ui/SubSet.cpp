@@ -31,6 +31,7 @@ TFmSubSet::TFmSubSet(const TSheetContext &context, const meta::TCustomDBTable &v
     model->SetColumns(records::BuildGridColumns(fields, true));
     m_grid->SetGridModel(model);
     connect(model, &QAbstractItemModel::modelReset, this, &TFmSubSet::updateButtons);
+    connect(model, &QAbstractItemModel::dataChanged, this, &TFmSubSet::updateButtons);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &i) {
         if (i.isValid())
             m_set.SetCurrentRow(i.row());

@@ -139,8 +139,10 @@ TfmManageScreen::TfmManageScreen(const TManageContext &context, TManageKind kind
     // the keys lists each unit reached. A mouse press also moves the current
     // node, and its click follows, so that move is left to the click.
     connect(m_tree, &QAbstractItemView::clicked, this, &TfmManageScreen::TreeClicked);
+    // A right-click moves the current node without a click: it lists the
+    // unit as well, so the tree never shows one unit and the list another.
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &index) {
-        if (!m_locating && QApplication::mouseButtons() == Qt::NoButton)
+        if (!m_locating && !(QApplication::mouseButtons() & Qt::LeftButton))
             TreeClicked(index);
     });
 }
@@ -166,12 +168,7 @@ void TfmManageScreen::BuildSearchBar(QWidget *owner)
     row->addStretch(1);
     connect(search, &QPushButton::clicked, this, [this] { SearchByName(m_nameBox->text()); });
     connect(m_nameBox, &QLineEdit::returnPressed, this, [this] { SearchByName(m_nameBox->text()); });
-    connect(m_locate, &QPushButton::clicked, this, [this] {
-        const int row = InformationList()->currentIndex().row();
-        const int column = QryInfoList()->ColumnOf(QStringLiteral("A0160"));
-        if (row >= 0 && column >= 0)
-            SelectUnit(QryInfoList()->index(row, column).data(records::TGridModel::ValueRole).toString());
-    });
+    connect(m_locate, &QPushButton::clicked, this, &TfmManageScreen::LocatePersonsUnit);
 
     const struct {
         const char *name;
@@ -273,10 +270,36 @@ bool TfmManageScreen::SelectUnit(const QString &code)
     return true;
 }
 
+void TfmManageScreen::LocatePersonsUnit()
+{
+    const int row = InformationList()->currentIndex().row();
+    const int column = QryInfoList()->ColumnOf(QStringLiteral("A0160"));
+    if (row < 0 || column < 0)
+        return;
+    const QString key = CurrentKey();
+    if (!SelectUnit(QryInfoList()->index(row, column).data(records::TGridModel::ValueRole).toString()))
+        return;
+    // The unit's list shows the person searched for, not its first row.
+    try {
+        if (const int found = QryInfoList()->LocateKey(key); found >= 0)
+            SelectRow(found);
+    } catch (const db::Error &error) {
+        Ui().warning(error.message());
+    }
+}
+
 void TfmManageScreen::TreeClicked(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
+    if (!Sheet()->LeaveRecord()) {
+        // The record being edited stays, and so does its unit.
+        m_locating = true;
+        if (m_unit)
+            m_tree->LocateNode(m_unit->code);
+        m_locating = false;
+        return;
+    }
     const codes::TNodeDataItem &item = m_tree->Tree().Item(index);
     m_unit = records::TOrgNode{item.ID, item.ParentID, item.Text, item.Kind};
     m_nameBox->clear();
@@ -311,6 +334,8 @@ void TfmManageScreen::SearchByName(const QString &text)
         Ui().information(QStringLiteral("请先选中要查询的党组织!"));
         return;
     }
+    if (!Sheet()->LeaveRecord())
+        return;
     ForgetListedUnit();
     try {
         ShowList(records::NameSearch(ScreenList(), m_kind, m_unit->code, text));

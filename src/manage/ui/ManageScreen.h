@@ -105,6 +105,8 @@ private:
     void BuildMenus();
     void BuildSearchBar(QWidget *side);
     void TreeClicked(const QModelIndex &index);
+    // "定位党组织": the unit of the person found, with the person selected.
+    void LocatePersonsUnit();
     bool CommonCommand(int number);
     void ShowHelp();
 
