@@ -99,7 +99,7 @@ TEST_F(SearchJobTest, AFailedWriteOfTheRowsIsAnError)
     QFile full(QStringLiteral("/dev/full"));
     ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     try {
-        RunSearch(db(), ParseSearchArguments({"--business", "PartyMember", "--columns", "A0101"}), full,
+        RunSearch(db(), admin::ParseSearch({"--business", "PartyMember", "--columns", "A0101"}), full,
                   [](const QString &) {});
         ADD_FAILURE() << "the search reported success";
     } catch (const svc::TAppError &error) {

@@ -95,8 +95,11 @@ protected:
     {
         QBuffer out;
         out.open(QIODevice::WriteOnly);
-        RunSearch(db(), ParseSearchArguments({"--business", "PartyMember", "--saved", "保存的查询", "--columns", "A0101"}),
-                  out, [](const QString &) {});
+        TSearchRequest request;
+        request.Business = QStringLiteral("PartyMember");
+        request.Saved = QStringLiteral("保存的查询");
+        request.Columns = QStringList{QStringLiteral("A0101")};
+        RunSearch(db(), request, out, [](const QString &) {});
         return QString::fromUtf8(out.data());
     }
     bool canaryCalled() { return db().scalar(QStringLiteral("SELECT is_called FROM canary")).toBool(); }
