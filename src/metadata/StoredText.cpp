@@ -58,7 +58,7 @@ void CheckStoredName(const QString &name, const QString &what)
 {
     if (!IsPlainName(name))
         throw TStoredTextError(
-            QStringLiteral("%1“%2”不合法：只能由字母开头，包含字母、数字和下划线，不能使用").arg(what, name));
+            QStringLiteral("%1“%2”不合法（只能以字母开头，由字母、数字和下划线组成），已拒绝使用").arg(what, name));
 }
 
 bool IsBracketsOnly(const QString &text, QChar bracket)

@@ -54,6 +54,9 @@ public:
     // A builder for the view with its stored list columns; rows whose item
     // no longer exists add nothing.
     virtual TSQLBuilder GetListBuilder(const QString &view) = 0;
+    // Throws meta::TStoredTextError when a stored bracket is more than
+    // brackets, or a computed item or function value is more than an
+    // expression: the whole search or measure is refused then.
     virtual TLoadedConditions LoadConditions(const QString &ownerKey, const QString &modelFlag) = 0;
     // Replaces the view's list columns except the fixed A0000, SORTID and
     // A0160, which keep their rows; field i gets SORTID i + 2.

@@ -29,13 +29,13 @@ TEST(GuardedApplicationTest, WhatEscapesAHandlerIsShownAndTheProgramGoesOn)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedUi ui;
-        application->SetUi(&ui);
+        IUiService *before = application->SetUi(&ui);
         int later = 0;
         QTimer::singleShot(0, c.handler);
         QTimer::singleShot(0, [&later] { ++later; });
         for (int i = 0; i < 10 && later == 0; ++i)
             QCoreApplication::processEvents();
-        application->SetUi(nullptr);
+        application->SetUi(before);
         EXPECT_EQ(ui.texts(), QStringList{c.shown});
         EXPECT_EQ(later, 1) << "the next event was delivered";
     }

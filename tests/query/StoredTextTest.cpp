@@ -159,10 +159,16 @@ TEST_F(StoredTextTest, AModelWithANameOrComputedItemThatIsNoPlainTextIsNotLoaded
     EXPECT_FALSE(canaryCalled());
 }
 
-TEST_F(StoredTextTest, TheSearchStatementRunsReadOnly)
+// The search job reads its rows in one of these.
+TEST_F(StoredTextTest, AReadOnlyTransactionRefusesWritesAndCannotBeNested)
 {
-    db::ReadOnlyTransaction readOnly(db());
-    EXPECT_THROW(db().exec(QStringLiteral("SELECT nextval('canary')")), db::Error);
+    {
+        db::ReadOnlyTransaction readOnly(db());
+        EXPECT_THROW(db().exec(QStringLiteral("SELECT nextval('canary')")), db::Error);
+    }
+    EXPECT_FALSE(canaryCalled());
+    db::Transaction writing(db());
+    EXPECT_THROW(db::ReadOnlyTransaction{db()}, std::logic_error);
 }
 
 } // namespace

@@ -351,8 +351,9 @@ void TfmManageScreen::Refresh()
     const QString key = CurrentKey();
     try {
         QryInfoList()->Refresh();
-    } catch (const std::exception &) {
-        Ui().information(QStringLiteral("刷新失败!"));
+    } catch (const std::exception &error) {
+        // The fixed text, and why under it.
+        Ui().information(QStringLiteral("刷新失败!\n") + svc::ErrorText(error));
         return;
     }
     ForgetShownKey();

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <memory>
+#include <utility>
 
 class IUiService;
 
@@ -15,8 +16,8 @@ public:
     ~TGuardedApplication() override;
 
     // The service the guard reports through; without one it uses boxes of
-    // its own. The service must outlive its use here.
-    void SetUi(IUiService *ui) { m_ui = ui; }
+    // its own. The service must outlive its use here. Returns the previous.
+    IUiService *SetUi(IUiService *ui) { return std::exchange(m_ui, ui); }
 
     bool notify(QObject *receiver, QEvent *event) override;
 
