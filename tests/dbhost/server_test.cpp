@@ -148,9 +148,10 @@ TEST(dbhostServer, StartPingCheckSignalStopAndRestart)
                 _exit(98);
             unsigned char byte = 2; // SIGINT
             unsigned char reply = 0;
-            if (send(fd, &byte, 1, MSG_NOSIGNAL) != 1)
-                _exit(97);
-            _exit(recv(fd, &reply, 1, 0) <= 0 ? 0 : 96); // closed without a reply
+            // The launcher may close before the byte is even sent: what
+            // counts is that no reply comes.
+            (void)!send(fd, &byte, 1, MSG_NOSIGNAL);
+            _exit(recv(fd, &reply, 1, 0) <= 0 ? 0 : 96);
         }
         int status = -1;
         ASSERT_EQ(waitpid(child, &status, 0), child);
