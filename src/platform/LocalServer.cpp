@@ -56,7 +56,8 @@ bool LocalServer::ping(const QString &conninfo) { return pingState(conninfo) == 
 
 LocalServer::Ping LocalServer::pingState(const QString &conninfo)
 {
-    if (::Ping(conninfo.toUtf8().constData()) == 0)
+    const QByteArray text = conninfo.toUtf8();
+    if (::Ping(text.constData()) == 0)
         return Ping::Answers;
     switch (errno) {
     case EPERM: return Ping::LoginRefused;

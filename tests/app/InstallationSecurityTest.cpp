@@ -295,6 +295,22 @@ TEST(InstallationUpgradeTest, OldSuperuserLoginIsReplacedByTheProgramsRoleInPlac
     const QString oldLogin = QStringLiteral("user=SYSTEM password=%1 host=localhost port=%2 dbname=%3")
                                  .arg(kOldPassword, upgraded.Port, upgraded.Database);
     EXPECT_EQ(LocalServer::pingState(oldLogin), LocalServer::Ping::LoginRefused);
+
+    // A file whose password no longer works: the server refuses it, `server
+    // start` says so without starting another launcher, and init renews it
+    // through the superuser's socket.
+    TConfiguration::writeKey(installation.folder(), QStringLiteral("LogPassword"), scrambler::scramble(kOldPassword));
+    const int pid = installation.serverPid();
+    EXPECT_EQ(installation.serverState(), LocalServer::Ping::LoginRefused);
+    EXPECT_THROW(installation.startServer([](const QString &) {}), std::runtime_error);
+    EXPECT_EQ(installation.serverPid(), pid);
+    installation.initialise(QStringLiteral(TESSALY_BIN_DIR), 0, [](const QString &) {});
+    const TConfiguration renewed = installation.configuration();
+    EXPECT_EQ(renewed.LogId, QLatin1String(dbrole::ProgramRole));
+    EXPECT_NE(renewed.LogPassword, upgraded.LogPassword);
+    EXPECT_TRUE(installation.serverAnswers());
+    EXPECT_EQ(installation.serverPid(), pid);
+
     EXPECT_EQ(installation.stopServer(), LocalServer::Stop::Stopped);
 }
 

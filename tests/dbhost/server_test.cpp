@@ -148,9 +148,10 @@ TEST(dbhostServer, StartPingCheckSignalStopAndRestart)
                 _exit(98);
             unsigned char byte = 2; // SIGINT
             unsigned char reply = 0;
-            if (send(fd, &byte, 1, MSG_NOSIGNAL) != 1)
-                _exit(97);
-            _exit(recv(fd, &reply, 1, 0) <= 0 ? 0 : 96); // closed without a reply
+            // The launcher may close before the byte is even sent: what
+            // counts is that no reply comes.
+            (void)!send(fd, &byte, 1, MSG_NOSIGNAL);
+            _exit(recv(fd, &reply, 1, 0) <= 0 ? 0 : 96);
         }
         int status = -1;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -196,11 +197,17 @@ TEST(dbhostServer, StartPingCheckSignalStopAndRestart)
     EXPECT_EQ(Shutdown(pid, "SIGTERM"), -1);
     EXPECT_EQ(errno, ESRCH);
 
-    // A second start reuses the initialised folder; SIGINT stops it.
+    // A second start reuses the initialised folder; SIGINT stops it. A link
+    // planted as halvard.pid is replaced, never written through.
+    const std::string victim = dir.sub("victim.txt");
+    writeFile(victim, "untouched");
+    ASSERT_EQ(symlink(victim.c_str(), (data + "/halvard.pid").c_str()), 0);
     const int again = Startup(kBinDir.c_str(), data.c_str(), "hvdb", port.c_str());
     ASSERT_GT(again, 0);
     guard.add(again);
     ASSERT_TRUE(waitUntil([&] { return Ping(conninfo.c_str()) == 0; }, std::chrono::seconds(60))) << launcherLog(dir);
+    EXPECT_EQ(readFile(victim), "untouched");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data + "/halvard.pid")));
     EXPECT_EQ(Check(again, data.c_str(), "hvdb"), 0);
     EXPECT_EQ(Shutdown(again, "SIGINT"), 0);
     EXPECT_TRUE(waitUntil([&] { return processGone(again); }, std::chrono::seconds(60))) << launcherLog(dir);
@@ -230,6 +237,29 @@ TEST(dbhostLauncher, RejectsBadCommandLines)
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
     }
     EXPECT_FALSE(fs::exists(data + "/PG_VERSION"));
+}
+
+// Ownership changes only for a folder the launcher makes itself: a data
+// folder someone else made is refused and left as it was.
+TEST(dbhostLauncher, NeverTakesOverADataFolderItDidNotMake)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root hands the data folder to another user";
+    TempDir dir;
+    const std::string data = dir.sub("data");
+    fs::create_directory(data);
+    fs::permissions(data, fs::perms::owner_all);
+    writeFile(data + "/PG_VERSION", "15\n");
+
+    auto [status, err] = runLauncher({ "-Z", "-D", data, "-p", std::to_string(freePort()) }, dir);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(err.find("does not belong to user"), std::string::npos) << err;
+    for (const std::string &path : { data, data + "/PG_VERSION" }) {
+        struct stat st{};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u) << path;
+    }
+    EXPECT_FALSE(fs::exists(data + "/halvard.pid"));
 }
 
 TEST(dbhostLauncher, RefusesAFolderTheServerUserCannotReach)
