@@ -5,6 +5,7 @@
 #include "app/DataModule.h"
 #include "app/Login.h"
 #include "rights/RightManager.h"
+#include "support/ScopedGuards.h"
 #include "support/ScriptedUi.h"
 #include "support/TestCluster.h"
 
@@ -99,10 +100,11 @@ TEST_F(LoginTest, AcceptedBackupIsWrittenOrItsFailureReported)
     for (const Case &c : {Case{QString(), true}, Case{failingTools.path(), false}}) {
         ui = ScriptedUi();
         TLogin &login = start(TVersionType::vtSingle);
-        qputenv("TESSALY_PG_BINDIR", c.tools.toLocal8Bit());
         ui.answer(IUiService::Answer::Yes);
-        const TLogin::Outcome outcome = login.login(QStringLiteral("admin"), QStringLiteral("admin"));
-        qunsetenv("TESSALY_PG_BINDIR");
+        const TLogin::Outcome outcome = [&] {
+            const ScopedEnvironment tools("TESSALY_PG_BINDIR", c.tools.toLocal8Bit());
+            return login.login(QStringLiteral("admin"), QStringLiteral("admin"));
+        }();
 
         EXPECT_EQ(outcome, TLogin::Outcome::LoggedIn) << "the login goes on either way";
         EXPECT_EQ(QFileInfo(backup().todaysBackup()).size() > 0, c.made);

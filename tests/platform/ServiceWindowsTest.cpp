@@ -4,6 +4,7 @@
 #include "platform/ui/FmProgressBar.h"
 #include "platform/ui/HelpWindow.h"
 #include "platform/ui/ModalForm.h"
+#include "support/ScopedGuards.h"
 #include "support/ScriptedUi.h"
 
 #include <QApplication>
@@ -119,6 +120,11 @@ TEST(HelpWindow, OpensEachTopicsPage)
         {THelpTopic::SystemMaintenance, u"系统维护"_s},
     };
     ScriptedUi ui;
+    // The help window is one per process: no later test may find it open.
+    const ScopeExit closeHelp([] {
+        CloseHelp();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
     for (const auto &c : cases) {
         ASSERT_TRUE(OpenHelpTopic(ui, SourceTree(), c.topic)) << c.title.toStdString();
         THelpWindow *window = THelpWindow::current();

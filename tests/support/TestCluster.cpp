@@ -7,9 +7,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -81,9 +84,59 @@ void TestCluster::stop()
     m_root.clear();
 }
 
+namespace {
+
+const char *const kClusterPattern = "/tmp/tessaly-test-XXXXXX";
+const QString kOwnerFile = QStringLiteral("owner");
+
+bool alive(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+int numberIn(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+}
+
+// Clusters of test programs that crashed: their owner is gone, their server
+// may still run. Stopped and removed, so they do not outlive their run; the
+// clusters of runs still going (a parallel suite) are left alone.
+void removeOrphanedClusters()
+{
+    const QDir tmp(QStringLiteral("/tmp"));
+    for (const QString &name : tmp.entryList({QStringLiteral("tessaly-test-*")}, QDir::Dirs)) {
+        const QString root = tmp.filePath(name);
+        const QStringList owner = [&] {
+            QFile file(QDir(root).filePath(kOwnerFile));
+            return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).split(u' ') : QStringList();
+        }();
+        if (owner.size() != 2 || alive(owner[0].toInt()))
+            continue; // not ours to judge, or its run goes on
+        const int launcher = owner[1].toInt();
+        if (alive(launcher)) {
+            Shutdown(launcher, "SIGINT");
+            for (int i = 0; i < 200 && alive(launcher); ++i)
+                QThread::msleep(50);
+        }
+        QDir(root).removeRecursively();
+    }
+}
+
+// Bind failures of the server: the free port was taken before it started.
+bool portWasTaken(const QString &logPath)
+{
+    QFile log(logPath);
+    const QByteArray text = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    return text.contains("could not bind") || text.contains("Address already in use")
+        || text.contains("could not create any TCP/IP sockets");
+}
+
+} // namespace
+
 void TestCluster::start()
 {
-    char pattern[] = "/tmp/tessaly-test-XXXXXX";
+    removeOrphanedClusters();
+    char pattern[32];
+    std::strcpy(pattern, kClusterPattern);
     if (!::mkdtemp(pattern))
         throw std::runtime_error("cannot create a temporary folder for the test cluster");
     m_root = QString::fromLocal8Bit(pattern);
@@ -91,11 +144,28 @@ void TestCluster::start()
     ::chmod(pattern, 0755);
     m_dataDir = m_root + QStringLiteral("/data");
     QDir().mkpath(m_dataDir);
+    // A free port can be taken by another program before the server binds
+    // it; then the server ends and a new port is tried.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (launch())
+            return;
+        if (!portWasTaken(m_root + QStringLiteral("/hvdb.log")))
+            break;
+    }
+    throw std::runtime_error("the test cluster did not answer; see " + m_root.toStdString() + "/hvdb.log");
+}
+
+bool TestCluster::launch()
+{
     m_port = freeTcpPort();
     const QByteArray port = QByteArray::number(m_port);
     m_pid = Startup(TESSALY_BIN_DIR, m_dataDir.toLocal8Bit().constData(), "hvdb", port.constData());
     if (m_pid <= 0)
         throw std::runtime_error("the server launcher could not be started");
+    QFile owner(QDir(m_root).filePath(kOwnerFile));
+    if (owner.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        owner.write(QByteArray::number(::getpid()) + ' ' + QByteArray::number(m_pid));
+    owner.close();
     // Ready when the superuser gets in through the private socket.
     const QByteArray ping = QStringLiteral("host='%1' port=%2 user=%3 dbname=Tessaly2007")
                                 .arg(m_dataDir)
@@ -104,12 +174,15 @@ void TestCluster::start()
                                 .toUtf8();
     for (int attempt = 0; attempt < 600; ++attempt) {
         if (Ping(ping.constData()) == 0)
-            return;
-        if (::kill(m_pid, 0) != 0)
+            return true;
+        if (!alive(m_pid))
             break;
         QThread::msleep(200);
     }
-    throw std::runtime_error("the test cluster did not answer; see " + m_root.toStdString() + "/hvdb.log");
+    if (alive(m_pid))
+        throw std::runtime_error("the test cluster did not answer; see " + m_root.toStdString() + "/hvdb.log");
+    m_pid = 0;
+    return false;
 }
 
 db::ConnectionSettings TestCluster::settings(const QString &database) const

@@ -32,6 +32,8 @@ public:
 private:
     TestCluster();
     void start();
+    // One start of the launcher on a free port; false when it ended before answering.
+    bool launch();
     void stop();
     void installTemplate();
 
