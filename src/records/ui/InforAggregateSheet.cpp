@@ -132,7 +132,7 @@ TfmInforAggregateSheet::TfmInforAggregateSheet(const TSheetContext &context, QWi
     // The button the keys would press shows it.
     for (QPushButton *b : {m_add, m_delete, m_save, m_undo})
         b->setStyleSheet(QStringLiteral("QPushButton:focus { border: 2px solid #1e64c8; border-radius: 3px; padding: 3px 8px; }"));
-    auto *save = new QShortcut(QKeySequence::Save, this, this, [this] {
+    auto *save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this, this, [this] {
         // Typing not yet settled in a code box counts as the value.
         if (auto *combo = qobject_cast<TCodeComboBox *>(QApplication::focusWidget()))
             combo->SettleTyped();
