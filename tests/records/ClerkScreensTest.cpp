@@ -582,3 +582,37 @@ TEST_F(ClerkScreensTest, EnterInTheSheetMovesToTheNextField)
     }
     EXPECT_FALSE(screen->Sheet()->CurrentSet()->IsModified()) << "moving on changes nothing";
 }
+
+// Columns are as wide as their titles up to a limit, with the full text as
+// each cell's tip; a form's caption such as "出国（境）事由" breaks only where
+// its layout breaks it.
+TEST_F(ClerkScreensTest, ColumnsAndCaptionsShowTheirTextUnbroken)
+{
+    auto screen = OpenActive(TManageKind::Member, TopUnit());
+    for (const char *name : {"InformationList", "Grid_A08"}) {
+        ShowSet(*screen, QStringLiteral("A08"));
+        auto *grid = screen->findChild<TInformationList *>(QLatin1String(name));
+        ASSERT_NE(grid, nullptr) << name;
+        QHeaderView *header = grid->horizontalHeader();
+        for (int c = 0; c < header->count(); ++c) {
+            if (grid->isColumnHidden(c))
+                continue;
+            const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+            EXPECT_GE(grid->columnWidth(c), std::min(header->sectionSizeHint(c), int(TInformationList::MaxColumnWidth)))
+                << utf8(title);
+            EXPECT_LE(grid->columnWidth(c), TInformationList::MaxColumnWidth) << utf8(title);
+            EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString(), title);
+            if (grid->model()->rowCount() > 0) {
+                const QModelIndex cell = grid->model()->index(0, c);
+                EXPECT_EQ(cell.data(Qt::ToolTipRole), cell.data(Qt::DisplayRole)) << utf8(title);
+            }
+        }
+    }
+    ShowSet(*screen, QStringLiteral("C12"));
+    auto *label = screen->findChild<QLabel *>(QStringLiteral("Label_C1201"));
+    ASSERT_NE(label, nullptr);
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.first().trimmed(), QStringLiteral("出国（境）"));
+    for (const QString &line : lines)
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(line.trimmed()), label->width()) << utf8(line);
+}
