@@ -204,6 +204,16 @@ TEST_F(ClerkScreensTest, TheGridPickerHandsItsCodeToTheCellAndTheGridKeepsWorkin
         QTest::keyClick(dateEditor, Qt::Key_Return);
         QApplication::processEvents();
         EXPECT_EQ(set->Text(QStringLiteral("A0807")), QStringLiteral("20100701")) << "no typed key is lost";
+        // Tab moves on to the next shown cell within the grid.
+        QApplication::setActiveWindow(screen.get());
+        grid->setCurrentIndex(graduated);
+        grid->setFocus();
+        ASSERT_TRUE(grid->hasFocus());
+        QTest::keyClick(grid, Qt::Key_Tab);
+        EXPECT_EQ(grid->currentIndex().row(), graduated.row());
+        EXPECT_GT(grid->currentIndex().column(), graduated.column());
+        EXPECT_FALSE(grid->isColumnHidden(grid->currentIndex().column()));
+        EXPECT_TRUE(grid->hasFocus() || grid->isAncestorOf(QApplication::focusWidget())) << "the focus stays in the grid";
 
         QTest::mouseClick(screen->findChild<QPushButton *>(QStringLiteral("DataSetPost")), Qt::LeftButton);
         EXPECT_EQ(Stored(withCode, key).toInt(), before + 1) << utf8(ui.texts().join('\n'));
