@@ -26,6 +26,14 @@ int unitsOf(QChar c)
     return c.unicode() > 0x7f ? 2 : 1;
 }
 
+// Characters a line never starts with: a break before one moves behind it,
+// so "出国（境）事由" breaks after its bracket, not inside it.
+bool closesLine(QChar c)
+{
+    static const QString closing = QStringLiteral("）)》」』】〕，。、；：！？");
+    return closing.contains(c);
+}
+
 // Inserts after the first `at` units; a position inside a Chinese character
 // moves behind it, and past the end appends.
 QString insertAt(QString text, int at, const QString &piece)
@@ -34,6 +42,9 @@ QString insertAt(QString text, int at, const QString &piece)
     int i = 0;
     while (i < text.size() && units < at)
         units += unitsOf(text[i++]);
+    if (piece.contains(QLatin1Char('\r')))
+        while (i < text.size() && closesLine(text[i]))
+            ++i;
     text.insert(i, piece);
     return text;
 }

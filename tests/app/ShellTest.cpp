@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTest>
+#include <QTextCursor>
 #include <QThread>
 
 namespace {
@@ -215,6 +217,42 @@ TEST_F(ShellTest, ShellPageLinksSendTheCommands)
     EXPECT_EQ(titles, (QStringList{QStringLiteral("党员信息管理"), QStringLiteral("报表设计")}));
     emit page->anchorClicked(QUrl(QStringLiteral("fscommand:7?show")));
     EXPECT_FALSE(window.isVisible());
+
+    // Every tile answers a click of the mouse: the screens open, the report
+    // program says it is missing (or, when one runs on the machine, running).
+    TfrmFlashJacket clicked(dataModule, ui, info);
+    ASSERT_TRUE(clicked.open(TVersionType::vtSingle));
+    clicked.resize(1024, 700);
+    clicked.show();
+    QCoreApplication::processEvents();
+    auto *tiles = clicked.findChild<QTextBrowser *>(QStringLiteral("FlashJacket"));
+    const auto click = [&](const QString &href) {
+        for (QTextBlock block = tiles->document()->begin(); block.isValid(); block = block.next())
+            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+                if (fragment.fragment().charFormat().anchorHref() == href) {
+                    QTextCursor at(tiles->document());
+                    at.setPosition(fragment.fragment().position() + 1);
+                    const QPoint point = tiles->cursorRect(at).center();
+                    QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, point);
+                    return true;
+                }
+        return false;
+    };
+    const struct {
+        const char *command, *window, *message;
+    } tiles_[] = {{"4", nullptr, "报表程序"}, {"5", "FrmRptDesign", nullptr}, {"6", "FmSysAdmin", nullptr}};
+    for (const auto &tile : tiles_) {
+        const auto windows = ui.windows().size();
+        const auto messages = ui.messages().size();
+        ASSERT_TRUE(click(QStringLiteral("fscommand:%1?show").arg(QLatin1String(tile.command)))) << tile.command;
+        if (tile.window) {
+            ASSERT_EQ(ui.windows().size(), windows + 1) << tile.command;
+            EXPECT_EQ(ui.windows().last(), QLatin1String(tile.window));
+        } else {
+            ASSERT_EQ(ui.messages().size(), messages + 1) << tile.command;
+            EXPECT_TRUE(ui.texts().last().contains(QString::fromUtf8(tile.message))) << ui.texts().last().toStdString();
+        }
+    }
 
     QFile::remove(QDir(installation.path()).filePath(QStringLiteral("FlashForm")));
     ui = ScriptedUi();

@@ -62,6 +62,9 @@ TEST(LabelCaption, SpacesAndBreaksFollowTheCaptionLength)
         {"Label_A0144", "加入其他党团日期", "PartyMember", "加入其他\n\r党团日期"},
         {"Label_C0904", "一二三四五六七八", "ApplyPartyMember", "一二三四五六七八"},
         {"Label_C1201", "一二三四五六七", "ApplyPartyMember", "一二三四\r五六  七"},
+        // A line never starts with a closing bracket.
+        {"Label_C1201", "出国（境）事由", "PartyMember", "出国（境）\r事  由"},
+        {"Label_X", "一二三（四）五六七", "PartyMember", "一二三（四）\r五   六   七"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormatLabelCaption(QString::fromUtf8(c.label), QString::fromUtf8(c.caption),

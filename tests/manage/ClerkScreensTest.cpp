@@ -204,6 +204,16 @@ TEST_F(ClerkScreensTest, TheGridPickerHandsItsCodeToTheCellAndTheGridKeepsWorkin
         QTest::keyClick(dateEditor, Qt::Key_Return);
         QApplication::processEvents();
         EXPECT_EQ(set->Text(QStringLiteral("A0807")), QStringLiteral("20100701")) << "no typed key is lost";
+        // Tab moves on to the next shown cell within the grid.
+        QApplication::setActiveWindow(screen.get());
+        grid->setCurrentIndex(graduated);
+        grid->setFocus();
+        ASSERT_TRUE(grid->hasFocus());
+        QTest::keyClick(grid, Qt::Key_Tab);
+        EXPECT_EQ(grid->currentIndex().row(), graduated.row());
+        EXPECT_GT(grid->currentIndex().column(), graduated.column());
+        EXPECT_FALSE(grid->isColumnHidden(grid->currentIndex().column()));
+        EXPECT_TRUE(grid->hasFocus() || grid->isAncestorOf(QApplication::focusWidget())) << "the focus stays in the grid";
 
         QTest::mouseClick(screen->findChild<QPushButton *>(QStringLiteral("DataSetPost")), Qt::LeftButton);
         EXPECT_EQ(Stored(withCode, key).toInt(), before + 1) << utf8(ui.texts().join('\n'));
@@ -523,4 +533,96 @@ TEST_F(ClerkScreensTest, TheListSettingsShowTheStatusAndMovingItKeepsTheColumns)
                   ->TextOf(Stored(QStringLiteral("SELECT A0159 FROM A01 WHERE A0000 = :K"), key)));
     EXPECT_EQ(shown(QStringLiteral("A0107A")), Stored(QStringLiteral("SELECT A0107A FROM A01 WHERE A0000 = :K"), key));
     EXPECT_FALSE(screen->InformationList()->isColumnHidden(rows.ColumnOf(QStringLiteral("A0107A"))));
+}
+
+// A development target admitted on the applicants' screen leaves its list;
+// the status bar says on which screen the person is now.
+TEST_F(ClerkScreensTest, ASaveThatMovesAPersonSaysWhereThePersonWent)
+{
+    const QString key = db().scalar(QStringLiteral("SELECT A0000 FROM A01 WHERE A0159 = '3' AND A0000 IN "
+                                                   "(SELECT A0000 FROM C01 WHERE C0181 IS NOT NULL) ORDER BY A0000 LIMIT 1"))
+                            .toString()
+                            .trimmed();
+    ASSERT_FALSE(key.isEmpty());
+    const QString name = Stored(QStringLiteral("SELECT A0101 FROM A01 WHERE A0000 = :K"), key);
+    auto screen = OpenActive(TManageKind::Applicant, TopUnit());
+    screen->QryInfoList()->FetchAll();
+    const int row = screen->QryInfoList()->RowOfKey(key);
+    ASSERT_GE(row, 0);
+    screen->SelectRow(row);
+    ShowSet(*screen, QStringLiteral("C01"));
+    for (const auto &[item, date] : {std::pair{"C0184", "20240901"}, std::pair{"C0187", "20240915"}}) {
+        auto *edit = screen->findChild<QLineEdit *>(QStringLiteral("DBEdit_") + QLatin1String(item));
+        ASSERT_NE(edit, nullptr) << item;
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QLatin1String(date));
+    }
+    auto *note = screen->findChild<QLabel *>(QStringLiteral("MovedNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().isEmpty());
+    EXPECT_EQ(screen->Sheet()->CurrentSet()->Text(QStringLiteral("C0187")), QStringLiteral("20240915"));
+    EXPECT_TRUE(screen->Sheet()->CurrentSet()->IsModified());
+    QTest::keyClick(screen->findChild<QLineEdit *>(QStringLiteral("DBEdit_C0187")), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(Stored(QStringLiteral("SELECT A0159 FROM A01 WHERE A0000 = :K"), key), QStringLiteral("4"))
+        << utf8(ui.texts().join('\n'));
+    EXPECT_LT(screen->QryInfoList()->RowOfKey(key), 0);
+    EXPECT_EQ(note->text(), QStringLiteral("“%1”已转到“党员信息管理”").arg(name));
+
+    // An edit that keeps the person on the screen says nothing.
+    TypeName(*screen, QStringLiteral("赵留下"));
+    QTest::mouseClick(screen->findChild<QPushButton *>(QStringLiteral("DataSetPost")), Qt::LeftButton);
+    EXPECT_TRUE(note->text().isEmpty());
+}
+
+// In the sheet Enter moves to the next field as Tab does, in a text field
+// and in a code box alike.
+TEST_F(ClerkScreensTest, EnterInTheSheetMovesToTheNextField)
+{
+    auto screen = OpenActive(TManageKind::Member, TopUnit());
+    for (const char *item : {"A0101", "A0104"}) {
+        QWidget *field = screen->Sheet()->FindControl(QLatin1String(item));
+        ASSERT_NE(field, nullptr) << item;
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_NE(QApplication::focusWidget(), nullptr) << item;
+        EXPECT_NE(QApplication::focusWidget(), field) << item;
+        EXPECT_TRUE(QApplication::focusWidget()->objectName().startsWith(QLatin1String("DBEdit_")))
+            << item << " → " << utf8(QApplication::focusWidget()->objectName());
+    }
+    EXPECT_FALSE(screen->Sheet()->CurrentSet()->IsModified()) << "moving on changes nothing";
+}
+
+// Columns are as wide as their titles up to a limit, with the full text as
+// each cell's tip; a form's caption such as "出国（境）事由" breaks only where
+// its layout breaks it.
+TEST_F(ClerkScreensTest, ColumnsAndCaptionsShowTheirTextUnbroken)
+{
+    auto screen = OpenActive(TManageKind::Member, TopUnit());
+    for (const char *name : {"InformationList", "Grid_A08"}) {
+        ShowSet(*screen, QStringLiteral("A08"));
+        auto *grid = screen->findChild<TInformationList *>(QLatin1String(name));
+        ASSERT_NE(grid, nullptr) << name;
+        QHeaderView *header = grid->horizontalHeader();
+        for (int c = 0; c < header->count(); ++c) {
+            if (grid->isColumnHidden(c))
+                continue;
+            const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+            EXPECT_GE(grid->columnWidth(c), std::min(header->sectionSizeHint(c), int(TInformationList::MaxColumnWidth)))
+                << utf8(title);
+            EXPECT_LE(grid->columnWidth(c), TInformationList::MaxColumnWidth) << utf8(title);
+            EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString(), title);
+            if (grid->model()->rowCount() > 0) {
+                const QModelIndex cell = grid->model()->index(0, c);
+                EXPECT_EQ(cell.data(Qt::ToolTipRole), cell.data(Qt::DisplayRole)) << utf8(title);
+            }
+        }
+    }
+    ShowSet(*screen, QStringLiteral("C12"));
+    auto *label = screen->findChild<QLabel *>(QStringLiteral("Label_C1201"));
+    ASSERT_NE(label, nullptr);
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.first().trimmed(), QStringLiteral("出国（境）"));
+    for (const QString &line : lines)
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(line.trimmed()), label->width()) << utf8(line);
 }

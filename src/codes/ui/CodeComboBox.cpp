@@ -69,7 +69,6 @@ void TCodeComboBox::typed(const QString &text)
         m_unlisted.clear();
         setCurrentIndex(rows.size() == 1 ? rows.front() : -1);
     }
-    m_typing = true;
     lineEdit()->setText(text);
     lineEdit()->setCursorPosition(cursor);
 }

@@ -99,6 +99,25 @@ void fitLength(QLineEdit *edit, int length)
     edit->setFont(font);
 }
 
+// Each line of a caption fits the label's width unbroken: the label would
+// otherwise wrap inside a word ("出国（境" / "）事由").
+void fitLines(QFont &font, const QString &text, int width)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const auto widest = [&lines](const QFont &f) {
+        int most = 0;
+        for (const QString &line : lines)
+            most = std::max(most, QFontMetrics(f).horizontalAdvance(line.trimmed()));
+        return most;
+    };
+    while (widest(font) > width && font.pixelSize() != 8 && font.pointSizeF() > 6) {
+        if (font.pixelSize() > 0)
+            font.setPixelSize(font.pixelSize() - 1);
+        else
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+}
+
 QPushButton *button(const QString &text, const QString &name, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
@@ -130,7 +149,7 @@ TfmInforAggregateSheet::TfmInforAggregateSheet(const TSheetContext &context, QWi
     // The button the keys would press shows it.
     for (QPushButton *b : {m_add, m_delete, m_save, m_undo})
         b->setStyleSheet(QStringLiteral("QPushButton:focus { border: 2px solid #1e64c8; border-radius: 3px; padding: 3px 8px; }"));
-    auto *save = new QShortcut(QKeySequence::Save, this, this, [this] {
+    auto *save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this, this, [this] {
         // Typing not yet settled in a code box counts as the value.
         if (auto *combo = qobject_cast<TCodeComboBox *>(QApplication::focusWidget()))
             combo->SettleTyped();
@@ -320,6 +339,7 @@ void TfmInforAggregateSheet::buildForm(int index, QWidget *page)
             font.setPixelSize(L::RowHeight / 2 - 1); // two lines in the pair's height
         else
             font.setPointSizeF(font.pointSizeF() + 1);
+        fitLines(font, label->text(), L::LabelWidth);
         label->setFont(font);
         label->setGeometry(place.labelLeft, place.top, L::LabelWidth, L::RowHeight);
 

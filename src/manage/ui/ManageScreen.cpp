@@ -119,6 +119,10 @@ TfmManageScreen::TfmManageScreen(const TManageContext &context, TManageKind kind
     statusLayout->addWidget(m_userLabel);
     statusLayout->addSpacing(24);
     statusLayout->addWidget(m_unitLabel, 1);
+    m_movedLabel = new QLabel(status);
+    m_movedLabel->setObjectName(QStringLiteral("MovedNote"));
+    statusLayout->addWidget(m_movedLabel);
+    statusLayout->addSpacing(24);
     statusLayout->addWidget(m_countLabel);
     m_countLabel->setVisible(isPersonScreen(kind));
     MainLayout()->addWidget(status);
@@ -367,7 +371,34 @@ void TfmManageScreen::Refresh()
     UpdateStatusBar();
 }
 
-void TfmManageScreen::RefreshAfterSave() { Refresh(); }
+void TfmManageScreen::RefreshAfterSave()
+{
+    const QString key = ShownKey();
+    const int row = QryInfoList()->RowOfKey(key);
+    const int nameColumn = QryInfoList()->ColumnOf(m_info.nameField);
+    const QString name = row >= 0 && nameColumn >= 0 ? QryInfoList()->index(row, nameColumn).data().toString() : key;
+    Refresh();
+    ReportMoved(key, name);
+}
+
+void TfmManageScreen::ReportMoved(const QString &key, const QString &name)
+{
+    // A save that changed the person's status (admitted, left) takes the
+    // person off this screen's list: the status bar says where to look.
+    m_movedLabel->clear();
+    if (!isPersonScreen(m_kind) || key.isEmpty() || QryInfoList()->RowOfKey(key) >= 0)
+        return;
+    try {
+        const QString status = Context().connection.scalar(QStringLiteral("SELECT A0159 FROM A01 WHERE A0000 = :K"),
+                                                           {{QStringLiteral(":K"), key}}).toString();
+        const std::optional<TManageKind> screen = records::ScreenOfStatus(status);
+        if (screen && *screen != m_kind)
+            m_movedLabel->setText(
+                QStringLiteral("“%1”已转到“%2”").arg(name, records::ManageScreen(*screen).caption));
+    } catch (const db::Error &error) {
+        Ui().warning(error.message());
+    }
+}
 
 void TfmManageScreen::UpdateStatusBar()
 {

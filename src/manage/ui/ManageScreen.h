@@ -105,6 +105,8 @@ private:
     void BuildMenus();
     void BuildSearchBar(QWidget *side);
     void TreeClicked(const QModelIndex &index);
+    // The status bar's note of a saved person now listed on another screen.
+    void ReportMoved(const QString &key, const QString &name);
     // "定位党组织": the unit of the person found, with the person selected.
     void LocatePersonsUnit();
     bool CommonCommand(int number);
@@ -124,5 +126,6 @@ private:
     QLabel *m_userLabel;
     QLabel *m_unitLabel;
     QLabel *m_countLabel;
+    QLabel *m_movedLabel;
     bool m_locating = false;
 };
