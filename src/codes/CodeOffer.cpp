@@ -36,7 +36,6 @@ TCodeOffer CodeOffer(db::Connection &connection, const QString &table, const QSt
                      const QString &filter)
 {
     CheckCodeTableName(table);
-    // Person and B lookups list records, not codes: nothing to test.
     if (table.startsWith(u'A', Qt::CaseInsensitive) || table.startsWith(u'B', Qt::CaseInsensitive))
         return TCodeOffer::Offered;
     if (IsOrganisationSource(table))

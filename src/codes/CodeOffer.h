@@ -20,8 +20,9 @@ enum class TCodeOffer {
 // lookup table: a code table, or an organisation table (units, compared
 // trimmed). filter is the item's code filter for the current values (SQL on
 // the code table, as the window applies it); a filter the server refuses is
-// left out, as the window leaves it out. Throws db::Error for a bad table
-// name or a table that cannot be read.
+// left out, as the window leaves it out. Person and B lookups list records,
+// not codes, and are always offered. Throws db::Error for a bad table name
+// or a table that cannot be read.
 TCodeOffer CodeOffer(db::Connection &connection, const QString &table, const QString &itemName, const QString &code,
                      const QString &filter = {});
 

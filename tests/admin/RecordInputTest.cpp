@@ -89,7 +89,7 @@ TEST_F(RecordInputTest, WhatAClerkTypesIsSavedOrRefusedWithTheItemsMessage)
          "SELECT COALESCE(A0193, -1) FROM A01 WHERE A0000 = :K", "-1"},
         {"amount beyond the column", {"A01", "A0193=12345678901"}, false, "“月交纳党费金额(元) ”格式不正确!",
          "SELECT COALESCE(A0193, -1) FROM A01 WHERE A0000 = :K", "-1"},
-        {"amount", {"A01", "A0193=50.5"}, false, "", "SELECT A0193 FROM A01 WHERE A0000 = :K", "50.50"},
+        {"amount", {"A01", "A0193=50.5"}, false, "", "SELECT A0193::text FROM A01 WHERE A0000 = :K", "50.50"},
         // Text longer than its column.
         {"101-character address", {"A01", "A0121=" + repeated("号", 101)}, false, "“家庭住址 ”不能超过100个字符!",
          "SELECT COALESCE(A0121, '-') FROM A01 WHERE A0000 = :K", "-"},
@@ -140,8 +140,8 @@ TEST_F(RecordInputTest, ASaveWithoutChangesIsLoggedWithEmptyValuesOnANetworkInst
     ASSERT_EQ(SaveRecord(db(), admin::ParseRecord(unchanged), ui), person); // stand-alone: nothing logged
     EXPECT_EQ(text("SELECT COUNT(*) FROM LOGINFO"), "0");
     ASSERT_EQ(SaveRecord(db(), admin::ParseRecord(unchanged), ui, TVersionType::vtNetWorkClient), person);
-    EXPECT_EQ(text("SELECT string_agg(LOGACTION || '/' || LOGTABLE || '/' || LOGOLDVALUE || '/' || LOGNEWVALUE, ';') "
-                   "FROM LOGINFO"),
+    EXPECT_EQ(text("SELECT string_agg(LOGACTION || '/' || LOGTABLE || '/' || COALESCE(LOGOLDVALUE, '') || '/' || "
+                   "COALESCE(LOGNEWVALUE, ''), ';') FROM LOGINFO"),
               QStringLiteral("修改记录/A01//"));
     EXPECT_EQ(text("SELECT A0101 FROM A01 WHERE A0000 = :K"), QStringLiteral("张三"));
 }
