@@ -270,10 +270,18 @@ public:
             if (!pinyin.isEmpty())
                 initials.insert(dict.text(0), pinyin.at(0).toUpper().toLatin1());
         }
-        const auto glyphs = [&](const char *list) {
+        // A surname reads as a surname, as TPinyinDictionary::NameInitials
+        // reads it (no surname of the list below starts a compound surname
+        // with a given name of the lists).
+        QHash<QString, char> surnameInitials = initials;
+        db::Query surnames(connection, QStringLiteral("SELECT xm, hzpy FROM t_dict_surname WHERE char_length(xm) = 1"));
+        surnames.exec();
+        while (surnames.next())
+            surnameInitials.insert(surnames.text(0), surnames.text(1).at(0).toUpper().toLatin1());
+        const auto glyphs = [](const char *list, const QHash<QString, char> &letters) {
             std::vector<Glyph> result;
             for (const QChar c : QString::fromUtf8(list)) {
-                const char initial = initials.value(QString(c), 0);
+                const char initial = letters.value(QString(c), 0);
                 result.push_back({QString(c).toStdString(), initial ? std::string(1, initial) : std::string()});
             }
             return result;
@@ -281,12 +289,14 @@ public:
         // The most frequent surnames come first and are drawn more often.
         m_surnames = glyphs("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭田董袁潘于蒋蔡余杜叶"
                             "程苏魏吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶"
-                            "黎贺顾毛郝龚邵万钱严武戴莫孔向汤");
+                            "黎贺顾毛郝龚邵万钱严武戴莫孔向汤",
+                            surnameInitials);
         for (size_t i = 0; i < m_surnames.size(); ++i)
             m_surnameWeights.push_back((m_surnameWeights.empty() ? 0 : m_surnameWeights.back()) + (i < 10 ? 6 : i < 30 ? 3 : 1));
         m_male = glyphs("伟军磊洋勇杰涛明超斌鹏辉刚平波华林峰建国东文海宇浩俊志凯鑫博亮晨宏兵龙飞成德永"
-                        "胜新家振健庆松毅");
-        m_female = glyphs("芳娜敏静丽艳娟霞燕玲婷雪慧颖琳洁萍红梅莉倩欣佳月丹晶蕾璐怡秀兰凤云春琴爽莹");
+                        "胜新家振健庆松毅",
+                        initials);
+        m_female = glyphs("芳娜敏静丽艳娟霞燕玲婷雪慧颖琳洁萍红梅莉倩欣佳月丹晶蕾璐怡秀兰凤云春琴爽莹", initials);
     }
 
     // A full name and its initials.

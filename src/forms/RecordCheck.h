@@ -6,6 +6,7 @@
 
 #include <QString>
 
+namespace db { class Connection; }
 namespace meta { class TCustomDBTable; }
 namespace codes { class TPinyinDictionary; }
 
@@ -20,13 +21,33 @@ struct TCheckFailure {
     explicit operator bool() const { return !message.isEmpty(); }
 };
 
+// Whether a save writes the column of the current row: every column of a new
+// row, the changed ones of a stored row.
+bool IsWritten(const TRecordSet &set, int column);
+
+// Trims the leading and trailing blanks of every value the save writes, so
+// that what the checks read (trimmed) is what is stored.
+void TrimWrittenValues(TRecordSet &set);
+
 // The first failing item of the current row, in the view's item order: an
-// empty required item, a bad date, a negative integer. Items the program
-// manages are not checked.
+// empty required item, a bad date, an integer that is not a whole number
+// from 0 to the column's maximum, an amount that is not a number the column
+// holds (two decimals, ten digits before them), a text longer than its
+// column. Items the program manages are not checked.
 TCheckFailure CheckRecord(const TRecordSet &set, const meta::TCustomDBTable &viewTable, const IRecordRules &rules);
 
-// The name initials of A01: AKKY follows A0101, in upper case (the name
-// search compares it with the upper-cased text); true when it changed.
+// The first coded item the save writes whose code the item's code window
+// would not offer: a code its table lacks, one out of use, a grouping code,
+// a unit type the item does not take, or one outside the item's code filter
+// (IRecordRules::CodeFilter in the view's business). A code kept from old
+// records is not checked again. Throws db::Error when a code table cannot
+// be read.
+TCheckFailure CheckCodes(db::Connection &connection, const TRecordSet &set, const meta::TCustomDBTable &viewTable,
+                         const IRecordRules &rules);
+
+// The name initials of A01: AKKY follows A0101 (its surname read as a
+// surname), in upper case as the name search compares it, cut to AKKY's
+// column; true when it changed.
 bool UpdateNameInitials(TRecordSet &set, const codes::TPinyinDictionary &dictionary);
 
 } // namespace records

@@ -36,10 +36,21 @@ bool TRecordEditor::Post(TRecordSet &set, const meta::TCustomDBTable &viewTable,
         m_ui.information(QStringLiteral("列表没有信息,不能保存修改!"));
         return false;
     }
-    // Derived items first: the checks see them as they will be stored.
+    // Trimmed and derived items first: the checks see the values as they
+    // will be stored.
+    TrimWrittenValues(set);
     CompleteDerivedItems(set);
     if (const TCheckFailure failure = CheckRecord(set, viewTable, m_hooks.Rules())) {
         m_ui.information(failure.message);
+        return false;
+    }
+    try {
+        if (const TCheckFailure failure = CheckCodes(m_connection, set, viewTable, m_hooks.Rules())) {
+            m_ui.information(failure.message);
+            return false;
+        }
+    } catch (const std::exception &error) {
+        ReportFailure(error);
         return false;
     }
     if (const QString message = m_hooks.Rules().CheckBeforePost(set, set.TableName()); !message.trimmed().isEmpty()) {

@@ -21,9 +21,10 @@ public:
                   TPostErrorTexts texts = TPostErrorTexts::Host);
 
     // The checks before a save, each failure shown and ending the save: an
-    // empty list (the host's), then (after the derived items are completed)
-    // the required/format check and the save-time rules; then the write. True when the row was stored (or had nothing
-    // pending). A failed save keeps the user's input.
+    // empty list (the host's), then (after the written values are trimmed
+    // and the derived items completed) the required/format check, the codes
+    // and the save-time rules; then the write. True when the row was stored
+    // (or had nothing pending). A failed save keeps the user's input.
     bool Post(TRecordSet &set, const meta::TCustomDBTable &viewTable, bool listHasRows = true);
     // Asks "确定要删除吗？"; deletes the current row and keeps the set's
     // placeholder row. True when the row was deleted.

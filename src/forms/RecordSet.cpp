@@ -141,6 +141,14 @@ bool TRecordSet::SetValueAt(int row, int column, const QVariant &value)
     return true;
 }
 
+void TRecordSet::Edit()
+{
+    if (m_current < 0 || m_state != TRecordState::Browse)
+        return;
+    m_state = TRecordState::Edit;
+    notify();
+}
+
 void TRecordSet::Insert()
 {
     Row row;

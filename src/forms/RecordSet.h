@@ -65,6 +65,10 @@ public:
     // insert state when the set has no row yet). False for an unknown name.
     bool SetValue(const QString &name, const QVariant &value);
     bool SetValueAt(int row, int column, const QVariant &value);
+    // Enters the edit state of the current stored row without changing a
+    // value, so that saving it writes the row as it is, as a screen's post
+    // of an unchanged record does (its log entry has no values).
+    void Edit();
     // Appends an empty row holding the key and makes it current.
     void Insert();
     // Undoes the pending change of the current row.

@@ -95,12 +95,26 @@ TSQLBuilder ScreenList(const TSQLBuilder &columns, TManageKind kind)
     return builder;
 }
 
+namespace {
+
+// A "begins with" or "contains" test whose "%" and "_" stand for themselves:
+// unit codes and typed names are never patterns.
+std::shared_ptr<query::TSQLCondition> literalMatch(meta::TDBField *item, query::TConditionOperator op,
+                                                   const QString &text)
+{
+    auto condition = BracketedCondition(item, op, text);
+    condition->LiteralPattern = true;
+    return condition;
+}
+
+} // namespace
+
 TSQLBuilder UnitList(const TSQLBuilder &screenList, TManageKind kind, const TOrgNode &unit, const QString &scopeCode)
 {
     TSQLBuilder builder = screenList.Clone();
     meta::TDBField *code = item(builder, "D01", "D0107");
     if (kind == TManageKind::Org) {
-        builder.AddCondition(BracketedCondition(code, query::coLeftContain, query::EscapeLikeText(scopeCode)));
+        builder.AddCondition(literalMatch(code, query::coLeftContain, scopeCode));
         meta::TDBField *parent = item(builder, "D01", "D0127");
         // The top unit has no parent: its siblings are the other units without one.
         builder.AddCondition(unit.parent.trimmed().isEmpty()
@@ -113,7 +127,7 @@ TSQLBuilder UnitList(const TSQLBuilder &screenList, TManageKind kind, const TOrg
     const bool ownPersonsOnly = kind == TManageKind::History || ownPersonTypes.contains(unit.type.trimmed());
     builder.AddCondition(ownPersonsOnly
                              ? BracketedCondition(code, query::coEqual, unit.code.trimmed())
-                             : BracketedCondition(code, query::coLeftContain, query::EscapeLikeText(unit.code.trimmed())));
+                             : literalMatch(code, query::coLeftContain, unit.code.trimmed()));
     return builder;
 }
 
@@ -122,17 +136,15 @@ TSQLBuilder NameSearch(const TSQLBuilder &screenList, TManageKind kind, const QS
     TSQLBuilder builder = screenList.Clone();
     const QString typed = text.trimmed();
     builder.AddCondition(
-        BracketedCondition(item(builder, "D01", "D0107"), query::coLeftContain, query::EscapeLikeText(unitCode.trimmed())));
+        literalMatch(item(builder, "D01", "D0107"), query::coLeftContain, unitCode.trimmed()));
     if (!isPersonScreen(kind)) {
-        auto name = BracketedCondition(item(builder, "D01", "D0101"), query::coContain, query::EscapeLikeText(typed));
-        name->DisplayValue = typed;
-        builder.AddCondition(name);
+        builder.AddCondition(literalMatch(item(builder, "D01", "D0101"), query::coContain, typed));
         return builder;
     }
     auto name = std::make_shared<TSQLCondition>(item(builder, "A01", "A0101"));
     name->Operator = query::coContain;
-    name->Value = query::EscapeLikeText(typed);
-    name->DisplayValue = typed;
+    name->Value = typed;
+    name->LiteralPattern = true;
     name->LeftBracket = QStringLiteral("(");
     name->Link = query::clOr;
     // Initials are stored in upper case, so typed ones match in any case.

@@ -90,6 +90,8 @@ QString SaveRecord(db::Connection &connection, const TRecordRequest &given, IUiS
     TRecordSet set(*viewTable->Table, keyField);
     set.Open(connection, request.Key);
     chooseRow(set, request);
+    // Values equal to the stored ones still make a save, logged without values.
+    set.Edit();
     for (auto it = request.Values.begin(); it != request.Values.end(); ++it) {
         const meta::TCustomDBField *item = viewTable->FindField(it.key());
         if (!item || item->Field->IsSystemManaged || set.ColumnIndex(it.key()) < 0)

@@ -93,9 +93,13 @@ std::optional<QString> MemberStatus(const TMembershipDates &d)
 
 namespace {
 
-bool between(const QString &code, const char *low, const char *high)
+// The punishments (ZB18) that end a membership: expulsion and the removals
+// (4315, 4322 … 4328). Codes are members of this set, never compared as
+// text ranges, so a grouping code such as "432" is no punishment.
+bool endsMembership(const QString &punishment)
 {
-    return code >= QLatin1String(low) && code <= QLatin1String(high);
+    static const QStringList codes = {"4315", "4322", "4323", "4324", "4325", "4326", "4327", "4328"};
+    return codes.contains(punishment);
 }
 
 // One run of the derivation for one person: every value it needs beyond the
@@ -303,8 +307,9 @@ void TDerivation::PartyBlock()
         applyMemberRule(dates);
     }
 
-    if (between(kind, "221", "251"))
-        addPunishment(statuscodes::PunishmentOfLeavingKind(kind), dates.left, {});
+    // Only the kinds of leaving that carry a punishment (221 … 251 as codes).
+    if (const QString punishment = statuscodes::PunishmentOfLeavingKind(kind); !punishment.isEmpty())
+        addPunishment(punishment, dates.left, {});
 }
 
 void TDerivation::BranchBlock()
@@ -346,8 +351,9 @@ void TDerivation::EvaluationBlock()
         return;
     if (!date.isEmpty())
         addPunishment(statuscodes::PunishmentOfEvaluation(outcome), date, reason);
-    if (outcome == QLatin1String("15") || between(outcome, "22", "28"))
-        recordLeaving(date, reason, statuscodes::LeavingKindOfEvaluation(outcome));
+    // Expulsion and the removals (15, 22 … 28 as codes) end the membership.
+    if (const QString kind = statuscodes::LeavingKindOfEvaluation(outcome); !kind.isEmpty())
+        recordLeaving(date, reason, kind);
 }
 
 void TDerivation::QualificationBlock()
@@ -359,7 +365,7 @@ void TDerivation::QualificationBlock()
 void TDerivation::PunishmentBlock()
 {
     const QString code = text("A1404");
-    if (between(code, "4315", "4328") && code != QLatin1String("4321"))
+    if (endsMembership(code))
         recordLeaving(text("A1407A"), text("A1417"), statuscodes::LeavingKindOfPunishment(code));
 }
 

@@ -10,8 +10,16 @@ namespace {
 
 QString marked(const QString &text) { return kOpenMarker + text + kCloseMarker; }
 
-QString likePattern(TConditionOperator op, const QString &value)
+// The value of a LIKE test. A backslash is PostgreSQL's escape character in
+// LIKE, so a typed one is doubled to stand for itself (a lone one at the end
+// would fail the statement); "%" and "_" keep their meaning unless the
+// condition takes them literally. A value without a backslash is written as
+// typed.
+QString likePattern(TConditionOperator op, const QString &typed, bool literal)
 {
+    if (!isContainTest(op))
+        return typed;
+    const QString value = literal ? EscapeLikeText(typed) : QString(typed).replace(u'\\', QStringLiteral("\\\\"));
     switch (op) {
     case coLeftContain: return value + u'%';
     case coRightContain: return u'%' + value;
@@ -131,7 +139,7 @@ QString TSQLCondition::GetConditionSQL()
 
     // A text comparison; "contains" on a numeric item compares its text form.
     const QString compared = IsNumeric() ? QStringLiteral("CAST(") + left + QStringLiteral(" AS VARCHAR)") : left;
-    ProtectedValue = literalText(likePattern(Operator, IsNumeric() ? Value.trimmed() : Value));
+    ProtectedValue = literalText(likePattern(Operator, IsNumeric() ? Value.trimmed() : Value, LiteralPattern));
     const QString literal = ProtectedValue.isEmpty() ? QString() : marked(ProtectedValue);
     return u' ' + LeftBracket + compared + u' ' + op + QStringLiteral(" '") + literal + QStringLiteral("' ")
         + RightBracket + u' ' + link + u' ';

@@ -62,6 +62,10 @@ public:
     // The empty test also matches "<无>". A builder sets it on the copy it
     // builds from, never on the conditions it holds.
     bool TreatNoneAsEmpty = false;
+    // "%" and "_" in the value of a "contains" or "begins/ends with" test
+    // stand for themselves instead of any text and any one character (the
+    // management screens' name search). A backslash always stands for itself.
+    bool LiteralPattern = false;
 
 private:
     QString nullTestTail(const QString &left) const;
@@ -71,8 +75,8 @@ private:
 // A condition of its own in brackets, joined with AND.
 std::shared_ptr<TSQLCondition> BracketedCondition(meta::TDBField *item, TConditionOperator op, const QString &value);
 
-// Typed text for a "contains" or "begins with" test: the pattern characters
-// "%", "_" and the escape "\\" stand for themselves.
+// Text for a LIKE pattern whose characters all stand for themselves: the
+// pattern characters "%", "_" and the escape character (backslash) are escaped.
 QString EscapeLikeText(const QString &text);
 
 } // namespace query

@@ -42,7 +42,15 @@ meta::TDBField *viewItem(const meta::TCustomBusiness &view, const QString &refer
     fail(QStringLiteral("%1 is not an item of %2").arg(reference, view.BusinessType));
 }
 
-std::shared_ptr<TSQLCondition> typedCondition(const meta::TCustomBusiness &view, const QString &text)
+// "ITEM OPERATOR VALUE" taken apart; the value as typed after the blank
+// that ends the operator.
+struct TTypedCondition {
+    QString item;
+    TConditionOperator op = coEqual;
+    QString value;
+};
+
+TTypedCondition parseCondition(const QString &text)
 {
     static const QRegularExpression form(QStringLiteral(R"(^\s*(\S+)\s+(\S+)(?:\s(.*))?$)"));
     const QRegularExpressionMatch match = form.match(text);
@@ -54,13 +62,22 @@ std::shared_ptr<TSQLCondition> typedCondition(const meta::TCustomBusiness &view,
                             "coLesserEqual, coLeftContain, coRightContain, coContain, coNull, coNotNull, coIn, "
                             "coNotIn)")
                  .arg(match.captured(2)));
-    auto condition = std::make_shared<TSQLCondition>(viewItem(view, match.captured(1)));
-    condition->Operator = *op;
-    if (!isNullTest(*op)) {
-        condition->Value = match.captured(3);
-        if (condition->Value.trimmed().isEmpty())
-            fail(QStringLiteral("the condition \"%1\" needs a value").arg(text));
-        condition->DisplayValue = condition->Value;
+    const QString value = match.captured(3);
+    if (isNullTest(*op) && !value.trimmed().isEmpty())
+        fail(QStringLiteral("the condition \"%1\" takes no value after %2").arg(text, match.captured(2)));
+    if (!isNullTest(*op) && value.trimmed().isEmpty())
+        fail(QStringLiteral("the condition \"%1\" needs a value").arg(text));
+    return {match.captured(1), *op, value};
+}
+
+std::shared_ptr<TSQLCondition> typedCondition(const meta::TCustomBusiness &view, const QString &text)
+{
+    const TTypedCondition typed = parseCondition(text);
+    auto condition = std::make_shared<TSQLCondition>(viewItem(view, typed.item));
+    condition->Operator = typed.op;
+    if (!isNullTest(typed.op)) {
+        condition->Value = typed.value;
+        condition->DisplayValue = typed.value;
     }
     return condition;
 }
@@ -107,6 +124,13 @@ void CheckSearchRequest(const TSearchRequest &request)
         fail(QStringLiteral("--business needs PartyMember, ApplyPartyMember or PartyOrg"));
     if (!request.Saved.isEmpty() && !request.Where.isEmpty())
         fail(QStringLiteral("--saved and --where cannot be combined"));
+    for (const QString &text : request.Where)
+        parseCondition(text);
+    if (request.Unit && request.Unit->trimmed().isEmpty())
+        fail(QStringLiteral("--unit needs a unit code"));
+    if (std::ranges::any_of(request.Columns, [](const QString &item) { return item.trimmed().isEmpty(); }))
+        fail(QStringLiteral("--columns needs items separated by commas, none of them empty: %1")
+                 .arg(request.Columns.join(u',')));
 }
 
 TSQLBuilder SearchColumns(ISQLManager &manager, const meta::TCustomStructure &views, const TSearchRequest &request)
@@ -166,8 +190,8 @@ TSQLBuilder ComposeSearch(const TSQLBuilder &columns, ISQLManager &manager, cons
                                             request.Business == QLatin1String("PartyMember")
                                                     ? meta::MemberStatuses().join(u',')
                                                     : meta::ApplicantStatuses().join(u',')));
-    if (!request.Unit.isEmpty())
-        builder.AddCondition(BracketedCondition(modelItem(views, "D01", "D0107"), coLeftContain, request.Unit));
+    if (request.Unit)
+        builder.AddCondition(BracketedCondition(modelItem(views, "D01", "D0107"), coLeftContain, *request.Unit));
 
     // Sorted as the management lists are, by those of their sort items that
     // are selected as they are (DISTINCT sorts only by selected columns).

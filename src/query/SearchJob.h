@@ -8,6 +8,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QIODevice;
 namespace db { class Connection; }
@@ -20,19 +21,23 @@ class ISQLManager;
 struct TSearchRequest {
     QString Home;         // installation folder; empty: $TESSALY_HOME, then the program's folder
     QString Business;     // "PartyMember", "ApplyPartyMember" or "PartyOrg"
-    QString Unit;         // organisation code: the unit and the units below it
+    std::optional<QString> Unit; // organisation code: the unit and the units below it
     QStringList Where;    // "ITEM OPERATOR VALUE", ITEM as A0101 or A01.A0101
     bool AnyCondition = false; // link the conditions with clOr instead of clAnd
     QString Saved;        // name of a saved search of the view, instead of Where
-    QStringList Columns;  // items; empty: the view's stored list columns
+    QStringList Columns;  // items; none: the view's stored list columns
     bool CodeTexts = false;
     bool PrintSQL = false;
 };
 
 using TReport = std::function<void(const QString &)>;
 
-// Throws std::runtime_error for an unknown business, or a saved search
-// combined with typed conditions.
+// Throws std::runtime_error for a request that cannot be meant as it
+// stands: an unknown business, a saved search combined with typed
+// conditions, a condition that is not "ITEM OPERATOR VALUE" (an operator
+// needing a value without one, coNull or coNotNull with one), an empty unit
+// code, an empty item among the columns. The items themselves are checked
+// against the view when the search is composed.
 void CheckSearchRequest(const TSearchRequest &request);
 
 // The search's columns: the view's stored list columns, or the items asked

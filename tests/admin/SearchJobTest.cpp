@@ -2,6 +2,7 @@
 // statement, CSV.
 #include "query/QueryFixture.h"
 
+#include "platform/Database.h"
 #include "query/SQLManager.h"
 #include "main/admin/AdminCommandLine.h"
 #include "query/SearchJob.h"
@@ -74,6 +75,30 @@ TEST_F(SearchJobTest, TypedQuoteFindsOnlyItsOwnText)
               QStringLiteral("人员编号\r\n"));
 }
 
+TEST_F(SearchJobTest, BackslashInAValueFindsItself)
+{
+    db::Query(db(), "UPDATE A01 SET A0101 = :NAME WHERE A0000 = 'P1'")
+        .bind(":NAME", QStringLiteral("C:\\党员\\张三"))
+        .exec();
+    const QStringList base = {"--business", "PartyMember", "--columns", "A0000", "--where"};
+    const struct {
+        const char *condition;
+        const char *found;
+    } cases[] = {
+        {"A0101 coContain \\党员\\", "P1"},
+        {"A0101 coLeftContain C:\\", "P1"}, // a trailing backslash failed the statement (22025)
+        {"A0101 coRightContain \\张三", "P1"},
+        {"A0101 coEqual C:\\党员\\张三", "P1"},
+        {"A0101 coContain C_\\%张", "P1"}, // "_" and "%" stay patterns
+        {"A0101 coContain C:党员", ""},
+    };
+    for (const auto &c : cases) {
+        const QString found = *c.found ? QString::fromUtf8(c.found) + QStringLiteral("\r\n") : QString();
+        EXPECT_EQ(search(base + QStringList{QString::fromUtf8(c.condition)}), QStringLiteral("人员编号\r\n") + found)
+            << c.condition;
+    }
+}
+
 TEST_F(SearchJobTest, SavedSearchRunsByName)
 {
     TSQLDBManager manager(db(), views.get());
@@ -124,6 +149,39 @@ TEST_F(SearchJobTest, BadArgumentsAreRefused)
     };
     for (const QStringList &args : refused)
         EXPECT_THROW(search(args), std::runtime_error) << args.join(u' ').toStdString();
+}
+
+// Arguments that were silently dropped are refused by the request's check,
+// before any connection, with a message naming what is wrong.
+TEST_F(SearchJobTest, IncompleteArgumentsAreRefusedWithAMessage)
+{
+    const struct {
+        QStringList args;
+        const char *message;
+    } cases[] = {
+        {{"--where", "A0101 coEqual"}, "needs a value"},
+        {{"--where", "A0101 coContain    "}, "needs a value"},
+        {{"--where", "A0101 coNull x"}, "takes no value"},
+        {{"--where", "A0101 coNotNull 1"}, "takes no value"},
+        {{"--unit", ""}, "--unit needs a unit code"},
+        {{"--unit", "  "}, "--unit needs a unit code"},
+        {{"--columns", ","}, "--columns needs items"},
+        {{"--columns", "A0101,,A0104"}, "--columns needs items"},
+        {{"--columns", ""}, "--columns needs items"},
+    };
+    for (const auto &c : cases) {
+        const QStringList args = QStringList{"--business", "PartyMember"} + c.args;
+        try {
+            admin::ParseSearch(args);
+            ADD_FAILURE() << "accepted: " << args.join(u' ').toStdString();
+        } catch (const std::runtime_error &error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+    // The null tests without a value and a unit code with the others still run.
+    EXPECT_EQ(search({"--business", "PartyMember", "--unit", "001.002", "--columns", "A0000", "--where",
+                      "A0193 coNull"}),
+              QStringLiteral("人员编号\r\nP3\r\n"));
 }
 
 } // namespace

@@ -79,4 +79,26 @@ TEST_F(StandardDatabaseUpgradeTest, CodesCarryTheirSpellingInitials)
               0);
 }
 
+// An installation made before the surname readings: AKKY is widened to the
+// name's width and every stored person's initials are made again.
+TEST_F(StandardDatabaseUpgradeTest, StoredNameInitialsAreWidenedAndReadTheSurname)
+{
+    SchemaInstaller::upgrade(*connection, {}, scriptsUpTo(30));
+    connection->exec(QStringLiteral("INSERT INTO A01 (A0000, A0101, AKKY) VALUES ('P1', '曾国藩', 'CGF'), "
+                                    "('P2', ' 尉迟恭 ', 'WCG'), ('P3', '王五', 'WW'), ('P4', NULL, NULL), ('P5', '', '')"));
+    SchemaInstaller::upgrade(*connection);
+    EXPECT_EQ(connection->scalar(QStringLiteral("SELECT string_agg(A0000 || '=' || COALESCE(AKKY, 'null'), ',' "
+                                                "ORDER BY A0000) FROM A01"))
+                  .toString(),
+              QStringLiteral("P1=ZGF,P2=YCG,P3=WW,P4=null,P5="));
+    EXPECT_EQ(connection->scalar(QStringLiteral("SELECT atttypmod - 4 FROM pg_attribute WHERE attrelid = 'a01'::regclass "
+                                                "AND attname = 'akky'"))
+                  .toInt(),
+              30);
+    EXPECT_EQ(connection->scalar(QStringLiteral("SELECT fieldsize FROM os_field WHERE tablename = 'A01' AND "
+                                                "fieldname = 'AKKY'"))
+                  .toInt(),
+              30);
+}
+
 } // namespace

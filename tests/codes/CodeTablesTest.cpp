@@ -191,4 +191,32 @@ TEST_F(CodeTablesTest, TheDictionaryGivesInitialsOfKnownCharactersOnly)
         EXPECT_EQ(dictionary.Initials(QString::fromUtf8(c.name)).toStdString(), c.initials) << c.name;
 }
 
+// A person's name reads its surname as a surname; other texts (code names)
+// keep the common readings. The database's tessaly_name_initials, which the
+// upgrade uses for stored persons, gives the same initials.
+TEST_F(CodeTablesTest, NameInitialsReadTheSurnameAsASurnameInTheProgramAndTheDatabase)
+{
+    const TPinyinDictionary &dictionary = tables().Dictionary();
+    struct Case {
+        const char *name, *nameInitials, *textInitials;
+    };
+    const Case cases[] = {
+        {"曾国藩", "zgf", "cgf"},   {"单雄信", "sxx", "dxx"},   {"解缙", "xj", "jj"},     {"仇英", "qy", "cy"},
+        {"朴树", "ps", "ps"},       {"区家麟", "ojl", "qjl"},   {"查良镛", "zly", "cly"}, {"盖聂", "gn", "gn"},
+        {"乐嘉", "yj", "lj"},       {"缪昌期", "mcq", "mcq"},   {"尉迟恭", "ycg", "wcg"}, {"长孙无忌", "zswj", "cswj"},
+        {"万俟卨", "mqx", "wsx"},   {"欧阳修", "oyx", "oyx"},   {"司马光", "smg", "smg"}, {"张曾", "zc", "zc"},
+        {"曾", "z", "c"},           {"单于", "cy", "dy"},       {"A曾", "c", "c"},        {"", "", ""},
+    };
+    for (const Case &c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(dictionary.NameInitials(name).toStdString(), c.nameInitials) << c.name;
+        EXPECT_EQ(dictionary.Initials(name).toStdString(), c.textInitials) << c.name;
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT tessaly_name_initials(:N)"), {{QStringLiteral(":N"), name}})
+                      .toString()
+                      .toStdString(),
+                  QString::fromUtf8(c.nameInitials).toUpper().toStdString())
+            << c.name;
+    }
+}
+
 } // namespace

@@ -258,9 +258,7 @@ TEST_F(DemoDataTest, InitialsComeFromThePinyinDictionary)
 {
     generate();
     EXPECT_EQ(count(QStringLiteral(
-                  "SELECT count(*) FROM a01 a WHERE a.akky IS DISTINCT FROM (SELECT string_agg(upper(left(d.hzpy, 1)), "
-                  "'' ORDER BY c.n) FROM unnest(string_to_array(a.a0101, NULL)) WITH ORDINALITY AS c(ch, n) "
-                  "JOIN t_dict_hz d ON d.hz = c.ch)")),
+                  "SELECT count(*) FROM a01 WHERE akky IS DISTINCT FROM tessaly_name_initials(a0101)")),
               0);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM a01 WHERE length(akky) <> length(a0101)")), 0);
 }

@@ -84,7 +84,7 @@ TEST_F(AdmissionScenarioTest, FromApplicationToLeavingEachStepShowsOnItsScreen)
         {"activist", {"--business", "ApplyPartyMember", "--set", "C01", "C0177=20200710", "C0122=王建国"}, "2"},
         {"development target", {"--business", "ApplyPartyMember", "--set", "C01", "C0181=20210110"}, "3"},
         {"admission", {"--business", "ApplyPartyMember", "--set", "C01", "C0184=20220301", "C0187=20220315"}, "4"},
-        {"full membership", {"--business", "PartyMember", "--set", "C02", "C0217=20230302", "C0218=1"}, "5"},
+        {"full membership", {"--business", "PartyMember", "--set", "C02", "C0217=20230302", "C0218=11"}, "5"},
         {"leaving", {"--business", "PartyMember", "--set", "C03", "C0317=20240105", "C0321=003"}, "6"},
     };
     for (const auto &step : steps) {

@@ -62,8 +62,8 @@ TEST_F(PersonPostValuesTest, DerivedItemsAreStoredWithTheRecord)
         {"A01", {"A0107A=", "A0184=11010119900307123X"}, {"A0107A=19900307", "A0107=19900307"}},
         {"A01", {"A0107A=198504", "A0184=11010119900307123X"}, {"A0107A=198504", "A0107=19850415"}},
         {"A01", {"A0107A=19800101", "A0184=11010119900307123X"}, {"A0107A=19800101", "A0107=19800101"}},
-        {"A14", {"A1404=11", "A1414=1", "A1407A=201803"}, {"A1407A=201803", "A1407=20180315"}},
-        {"A14", {"A1404=11", "A1414=1", "A1407A=20180302"}, {"A1407=20180302"}},
+        {"A14", {"A1404=1111", "A1414=1", "A1407A=201803"}, {"A1407A=201803", "A1407=20180315"}},
+        {"A14", {"A1404=1111", "A1414=1", "A1407A=20180302"}, {"A1407=20180302"}},
         {"C02", {"C0201A=199907", "C0217=20000801"}, {"C0201=19990715", "C0221=(null)"}, {"C0221=(null)", "C0221A=(null)"}},
         {"C02", {"C0201A=19990712", "C0217=20000801"}, {"C0201=19990712"}},
         {"A08", {"A0801=9", "A0804=", "A0807=19980701"}, {"A0804=<无>"}},
@@ -149,13 +149,13 @@ TEST_F(PersonPostValuesTest, SavingAWorkPostClosesThePreviousOne)
         SCOPED_TRACE(c.name);
         db::Query(db(), QStringLiteral("DELETE FROM A98 WHERE A0000 = :K")).bind(":K", key).exec();
         for (const QString &start : c.stored)
-            db::Query(db(), QStringLiteral("INSERT INTO A98(A0000, A9801, A9811) VALUES(:K, :S, '1')"))
+            db::Query(db(), QStringLiteral("INSERT INTO A98(A0000, A9801, A9811) VALUES(:K, :S, '11')"))
                 .bind({{":K", key}, {":S", start == Null ? QVariant() : QVariant(start)}})
                 .exec();
         TRecordSet set = open(QStringLiteral("A98"), key);
         set.Insert();
         set.SetValue(QStringLiteral("A9801"), QString::fromUtf8(c.posted));
-        set.SetValue(QStringLiteral("A9811"), QStringLiteral("1"));
+        set.SetValue(QStringLiteral("A9811"), QStringLiteral("11"));
         const int messages = ui.texts().size();
         ASSERT_TRUE(post(set)) << ui.texts().mid(messages).join(QLatin1Char(' ')).toStdString();
 

@@ -255,7 +255,7 @@ std::vector<DerivationCase> partyCases()
          {{"C02", with(kMember, {{"C0221A", kLeft}, {"C0231", "231"}})}}, "6", kBranch1, {{"C03.C0321", "003"}},
          {"4327 " + kLeft + " " + kLeft + " 2Z1"}},
         // A kind inside the range of leavings that has no punishment code
-        // makes no punishment row.
+        // makes no punishment row; nor does a grouping code of the range.
         {"UnmappedLeavingKindWritesNoPunishment", "5", {{"C03", kInBranch}},
          {{"C02", with(kMember, {{"C0221A", kLeft}, {"C0231", "223"}})}}, "6", kBranch1,
          {{"C03.C0317", kLeft}, {"C03.C0321", ""}}},
@@ -367,6 +367,14 @@ std::vector<DerivationCase> evaluationAndPunishmentCases()
          {"4321 " + punished}},
         {"PunishmentBelowTheRangeIsNoLeaving", "5", member, punishment("4314"), "5", kBranch1, {{"C03.C0317", ""}},
          {"4314 " + punished}},
+        // Codes are compared as codes: longer codes and grouping codes that
+        // sort inside a range of text are no leaving.
+        {"EvaluationCode221IsNoLeaving", "5", member, evaluation("221"), "5", kBranch1,
+         {{"C02.C0221A", ""}, {"C03.C0317", ""}}},
+        {"PunishmentGroupingCode432IsNoLeaving", "5", member, punishment("432"), "5", kBranch1,
+         {{"C02.C0221A", ""}, {"C03.C0317", ""}}, {"432 " + punished}},
+        {"PunishmentCode4316IsNoLeaving", "5", member, punishment("4316"), "5", kBranch1, {{"C02.C0221A", ""}},
+         {"4316 " + punished}},
         {"QualificationNoneMarksTheAppointmentAbsent", "5", {},
          {{"A06", {{"A0601", "1"}, {"A0624", "999"}, {"A0631", "20200101"}}}}, "5", kBranch1, {{"A06.A0631", "<无>"}}},
         {"QualificationWithAPostKeepsTheAppointment", "5", {},

@@ -157,11 +157,12 @@ query::TSearchRequest ParseSearch(const QStringList &args)
     query::TSearchRequest request;
     request.Home = parser.value(kHome);
     request.Business = parser.value(business);
-    request.Unit = parser.value(unit);
+    if (parser.isSet(unit))
+        request.Unit = parser.value(unit);
     request.Where = parser.values(where);
     request.Saved = parser.value(saved);
     if (parser.isSet(columns))
-        request.Columns = parser.value(columns).split(u',', Qt::SkipEmptyParts);
+        request.Columns = parser.value(columns).split(u',');
     request.AnyCondition = parser.isSet(anyCondition);
     request.CodeTexts = parser.isSet(codes);
     request.PrintSQL = parser.isSet(sql);
