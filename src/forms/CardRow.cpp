@@ -6,6 +6,7 @@
 #include "metadata/DBTable.h"
 #include "platform/Database.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace records {

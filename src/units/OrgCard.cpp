@@ -1,7 +1,6 @@
 #include "units/OrgCard.h"
 
 #include "context/User.h"
-#include "forms/OperationLog.h"
 #include "forms/ProcedureCall.h"
 #include "forms/RecordWriter.h"
 #include "metadata/PartyCodes.h"
@@ -16,8 +15,6 @@
 namespace records {
 
 namespace {
-
-const QString business = QStringLiteral("PartyOrg");
 
 // Committees and grass-roots organisations elect a leadership for a term.
 bool NeedsLeadershipTerm(const QString &type)
@@ -68,17 +65,8 @@ const QStringList &TOrgCard::Items()
     return items;
 }
 
-QString TOrgCard::CardSql(TCardMode mode, const QString &code)
-{
-    const QString select = QStringLiteral("SELECT ") + Items().join(QLatin1Char(',')) + QStringLiteral(" FROM D01");
-    // The log only reads the item list; the code is shown, never run.
-    return select + (mode == TCardMode::New ? QStringLiteral(" WHERE D01.D0127 LIKE '%1%' ")
-                                            : QStringLiteral(" WHERE D01.D0107 = '%1' "))
-                        .arg(QString(code).replace(QLatin1Char('\''), QLatin1String("''")));
-}
-
 TOrgCard::TOrgCard(db::Connection &connection, const meta::TOpenStructure &structure, IUiService &ui,
-                   TOperationLog *log, TUser *user)
+                   IRecordLog *log, TUser *user)
     : m_connection(connection), m_ui(ui), m_log(log), m_user(user),
       m_row(structure, QStringLiteral("D0107"), Items())
 {
@@ -310,16 +298,23 @@ bool TOrgCard::saveExisting(const QString &newCode)
 
 void TOrgCard::prepareLog(bool isNew)
 {
-    if (m_log)
-        m_log->PrepareCardChange(business, isNew ? ::TRecordState::Insert : ::TRecordState::Edit,
-                                 CardSql(m_mode, isNew ? m_parent : m_code), PlainNames(m_row.OldValues()),
-                                 PlainNames(m_row.NewValues()));
+    if (!m_log)
+        return;
+    TRecordChange change;
+    change.kind = isNew ? TRecordChange::Insert : TRecordChange::Update;
+    change.table = QStringLiteral("D01");
+    change.keyField = QStringLiteral("D0107");
+    change.key = isNew ? m_row.Text(QStringLiteral("D0107")) : m_code;
+    if (!isNew)
+        change.oldValues = PlainNames(m_row.OldValues());
+    change.newValues = PlainNames(m_row.NewValues());
+    m_log->Prepare(m_connection, change);
 }
 
 void TOrgCard::writeLog()
 {
-    if (m_log && m_log->Pending())
-        m_log->Write(m_connection, m_user ? m_user->UserLog : QString());
+    if (m_log)
+        m_log->Write(m_connection);
 }
 
 void TOrgCard::restoreSection()

@@ -8,11 +8,11 @@
 #pragma once
 
 #include "forms/CardRow.h"
+#include "forms/RecordHooks.h"
 
 #include <optional>
 
 class IUiService;
-class TOperationLog;
 struct TUser;
 namespace meta { class TOpenStructure; }
 
@@ -31,12 +31,10 @@ public:
     static QString CodeItem() { return QStringLiteral("CODE"); }
     // The card's items, "D01.<item>", in the card statement's order.
     static const QStringList &Items();
-    // The card statement (what the operation log lists the items from).
-    static QString CardSql(TCardMode mode, const QString &code);
 
     // log and user may be null (no operation log; no logged-in user to follow).
     TOrgCard(db::Connection &connection, const meta::TOpenStructure &structure, IUiService &ui,
-             TOperationLog *log = nullptr, TUser *user = nullptr);
+             IRecordLog *log = nullptr, TUser *user = nullptr);
 
     // Mode "0": a new unit under parameters.unitCode (none: the first unit of
     // the database); mode "1": the unit parameters.key. Throws db::Error.
@@ -84,7 +82,7 @@ private:
 
     db::Connection &m_connection;
     IUiService &m_ui;
-    TOperationLog *m_log;
+    IRecordLog *m_log;
     TUser *m_user;
     TCardRow m_row;
     TCardMode m_mode = TCardMode::New;

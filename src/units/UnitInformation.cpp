@@ -1,7 +1,6 @@
 #include "units/UnitInformation.h"
 
 #include "forms/CardRow.h"
-#include "forms/OperationLog.h"
 #include "forms/PostErrors.h"
 #include "forms/RecordStatements.h"
 #include "forms/RecordWriter.h"
@@ -15,7 +14,6 @@ namespace records {
 
 namespace {
 
-const QString business = QStringLiteral("PartyOrg");
 const QString unitSet = QStringLiteral("D16");
 const QString nameItem = QStringLiteral("D1601A");
 
@@ -103,8 +101,8 @@ QString CheckUnit(const IRuleValues &values)
 }
 
 TUnitInformation::TUnitInformation(db::Connection &connection, const meta::TOpenStructure &structure,
-                                   IUiService &ui, TOperationLog *log, QString loginName)
-    : m_connection(connection), m_ui(ui), m_log(log), m_login(std::move(loginName)),
+                                   IUiService &ui, IRecordLog *log)
+    : m_connection(connection), m_ui(ui), m_log(log),
       m_units(*structure.FindTable(unitSet), QStringLiteral("D0107"))
 {
 }
@@ -113,6 +111,19 @@ void TUnitInformation::Open(const QString &organisation)
 {
     m_organisation = organisation.trimmed();
     m_units.Open(m_connection, m_organisation);
+}
+
+void TUnitInformation::prepareLog(TRecordChange::Kind kind, const QVariantMap &oldValues,
+                                  const QVariantMap &newValues)
+{
+    if (m_log)
+        m_log->Prepare(m_connection, {kind, unitSet, QStringLiteral("D0107"), m_organisation, oldValues, newValues});
+}
+
+void TUnitInformation::writeLog()
+{
+    if (m_log)
+        m_log->Write(m_connection);
 }
 
 void TUnitInformation::reopen()
@@ -185,8 +196,7 @@ bool TUnitInformation::Add(const QVariantMap &values)
             params << QLatin1Char(':') + item;
             bound.insert(params.last(), Storable(item, values.value(item)));
         }
-        if (m_log)
-            m_log->PrepareRecordChange(business, unitSet, ::TRecordState::Insert, m_organisation, {}, values);
+        prepareLog(TRecordChange::Insert, {}, values);
         db::Transaction transaction(m_connection);
         // The organisation's row is the lock two clerks adding units meet at,
         // so both cannot take the same number.
@@ -200,8 +210,7 @@ bool TUnitInformation::Add(const QVariantMap &values)
                                     .arg(names.join(QLatin1Char(',')), params.join(QLatin1Char(','))))
             .bind(bound)
             .exec();
-        if (m_log)
-            m_log->Write(m_connection, m_login);
+        writeLog();
         transaction.commit();
     } catch (const std::exception &e) {
         return failed(e);
@@ -221,15 +230,13 @@ bool TUnitInformation::Update(int row, const QVariantMap &values)
         m_units.SetCurrentRow(row);
         for (const QString &item : UnitItems())
             m_units.SetValue(item, Storable(item, values.value(item)));
-        if (m_log)
-            m_log->PrepareRecordChange(business, unitSet, ::TRecordState::Edit, m_organisation, ValuesOf(row), values);
+        prepareLog(TRecordChange::Update, ValuesOf(row), values);
         db::Transaction transaction(m_connection);
         const TRecordStatement statement = UpdateStatement(m_units);
         db::Query query(m_connection, statement.sql);
         if (query.bind(statement.params).exec().rowsAffected() == 0)
             throw TRowChangedError();
-        if (m_log)
-            m_log->Write(m_connection, m_login);
+        writeLog();
         transaction.commit();
     } catch (const std::exception &e) {
         return failed(e);
@@ -248,15 +255,13 @@ bool TUnitInformation::Remove(int row)
         return false;
     try {
         m_units.SetCurrentRow(row);
-        if (m_log)
-            m_log->PrepareRecordChange(business, unitSet, ::TRecordState::Delete, m_organisation, ValuesOf(row), {});
+        prepareLog(TRecordChange::Delete, ValuesOf(row), {});
         db::Transaction transaction(m_connection);
         const TRecordStatement statement = DeleteStatement(m_units);
         db::Query query(m_connection, statement.sql);
         if (query.bind(statement.params).exec().rowsAffected() == 0)
             throw TRowChangedError();
-        if (m_log)
-            m_log->Write(m_connection, m_login);
+        writeLog();
         transaction.commit();
     } catch (const std::exception &e) {
         return failed(e);

@@ -13,7 +13,6 @@
 #include <vector>
 
 class IUiService;
-class TOperationLog;
 namespace meta { class TOpenStructure; }
 
 namespace records {
@@ -35,9 +34,9 @@ QString CheckUnit(const IRuleValues &values);
 
 class TUnitInformation {
 public:
-    // log may be null; loginName is whom the log names.
+    // log may be null: nothing is logged.
     TUnitInformation(db::Connection &connection, const meta::TOpenStructure &structure, IUiService &ui,
-                     TOperationLog *log = nullptr, QString loginName = {});
+                     IRecordLog *log = nullptr);
 
     // Reads the organisation's units in their order (SORTID). Throws db::Error.
     void Open(const QString &organisation);
@@ -66,8 +65,10 @@ private:
 
     db::Connection &m_connection;
     IUiService &m_ui;
-    TOperationLog *m_log;
-    QString m_login;
+    void prepareLog(TRecordChange::Kind kind, const QVariantMap &oldValues, const QVariantMap &newValues);
+    void writeLog();
+
+    IRecordLog *m_log;
     TRecordSet m_units;
     QString m_organisation;
 };
