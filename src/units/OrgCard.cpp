@@ -1,6 +1,7 @@
 #include "units/OrgCard.h"
 
 #include "context/User.h"
+#include "forms/PostErrors.h"
 #include "forms/ProcedureCall.h"
 #include "forms/RecordWriter.h"
 #include "metadata/PartyCodes.h"

@@ -79,6 +79,7 @@ TEST_F(OrgRegCardWindowTest, TheCardShowsARealUnitAndSavesWhatIsTyped)
     typeInto(code, "a1");
     EXPECT_EQ(code->text(), "A1");
     QLineEdit *postal = child<QLineEdit>(*card, "DBEdit_D01_D0192");
+    postal->clear();
     typeInto(postal, "12345");
     code->setText(branch.right(3));
     card->Card().SetCodeText(branch.right(3));

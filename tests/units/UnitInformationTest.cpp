@@ -30,7 +30,7 @@ protected:
     QStringList stored()
     {
         QStringList rows;
-        for (const QStringList &row : db::rowsAsText(db(), "SELECT D1601A, SORTID, D1691 FROM D16 WHERE D0107 = :O "
+        for (const QStringList &row : db::rowsAsText(db(), "SELECT D1601A, SORTID, COALESCE(CAST(D1691 AS text), 'NULL') FROM D16 WHERE D0107 = :O "
                                                            "ORDER BY SORTID, D1601A", {{":O", organisation}}))
             rows << row.join('/');
         return rows;
@@ -109,7 +109,7 @@ TEST_F(UnitInformationTest, NamesAreUniqueWithinTheOrganisationAndRowsAreFoundBy
 {
     ASSERT_TRUE(units->Add(unit("甲厂", {{"D1691", "100"}})));
     ASSERT_TRUE(units->Add(unit("乙厂")));
-    EXPECT_EQ(stored(), QStringList({"甲厂/1/100", "乙厂/2/"}));
+    EXPECT_EQ(stored(), QStringList({"甲厂/1/100", "乙厂/2/NULL"}));
 
     EXPECT_FALSE(units->Add(unit("甲厂")));
     EXPECT_EQ(ui.texts().last(), "该单位信息已经存在!");
@@ -120,16 +120,16 @@ TEST_F(UnitInformationTest, NamesAreUniqueWithinTheOrganisationAndRowsAreFoundBy
     EXPECT_EQ(ui.texts().last(), "修改成功");
     // A name holding quotes is a value like any other.
     ASSERT_TRUE(units->Update(1, unit("乙'厂\"")));
-    EXPECT_EQ(stored(), QStringList({"甲厂/1/120", "乙'厂\"/2/"}));
+    EXPECT_EQ(stored(), QStringList({"甲厂/1/120", "乙'厂\"/2/NULL"}));
 
     // Another user changed the row meanwhile: it is no longer found.
     db::Query(db(), "UPDATE D16 SET D1634 = 'B' WHERE D0107 = :O AND D1601A = '甲厂'").bind(":O", organisation).exec();
     EXPECT_FALSE(units->Update(0, unit("甲厂", {{"D1691", "130"}})));
     EXPECT_EQ(ui.texts().last(), "其它用户已改变了这条记录的值，请先刷新，再修改！");
-    EXPECT_EQ(stored(), QStringList({"甲厂/1/120", "乙'厂\"/2/"}));
+    EXPECT_EQ(stored(), QStringList({"甲厂/1/120", "乙'厂\"/2/NULL"}));
 
     EXPECT_EQ(units->Move(1, -1), 0);
-    EXPECT_EQ(stored(), QStringList({"乙'厂\"/1/", "甲厂/2/120"}));
+    EXPECT_EQ(stored(), QStringList({"乙'厂\"/1/NULL", "甲厂/2/120"}));
 
     ui.answer(IUiService::Answer::Cancel);
     EXPECT_FALSE(units->Remove(0));
