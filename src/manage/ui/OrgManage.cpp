@@ -1,6 +1,7 @@
 #include "manage/ui/OrgManage.h"
 
 #include "codes/ui/FastTreeView.h"
+#include "metadata/CustomStructure.h"
 #include "platform/Database.h"
 #include "platform/UiService.h"
 #include "units/OrgDeletion.h"
