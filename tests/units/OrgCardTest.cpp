@@ -4,6 +4,8 @@
 #include "support/RecordsFixture.h"
 
 #include "context/User.h"
+#include "forms/OperationLog.h"
+#include "rules/RecordLog.h"
 #include "units/OrgCard.h"
 
 using namespace records;
@@ -191,6 +193,53 @@ TEST_F(OrgCardTest, AnEditReportsANewNameAndAFailedSaveKeepsTheInput)
     EXPECT_FALSE(card->Save());
     EXPECT_EQ(ui.texts().last(), "其它用户已改变了这条记录的值，请先刷新，再修改！");
     EXPECT_EQ(card->Row().Text("D0191"), "新地址");
+
+    // Undo brings back the values and the section as read.
+    card->SetCodeText("zz9");
+    EXPECT_TRUE(card->IsModified());
+    card->Undo();
+    EXPECT_FALSE(card->IsModified());
+    EXPECT_EQ(card->CodeText(), branch.right(3));
+    EXPECT_EQ(card->Row().Text("D0191"), card->Row().OldValue("D0191").toString().trimmed());
+}
+
+TEST_F(OrgCardTest, ANewUnitItsRowsAndItsLogEntryCommitTogether)
+{
+    TOperationLog log(TVersionType::vtNetWorkServer, *run.Structure(), *codeTables);
+    TOperationRecordLog recordLog(log, "PartyOrg", "admin");
+    const auto logged = [this] { return db().scalar("SELECT count(*) FROM LOGINFO").toInt(); };
+    const int before = logged();
+    const auto newCard = [&](const QString &section) {
+        auto card = std::make_unique<TOrgCard>(db(), *run.Structure(), ui, &recordLog, &user);
+        TCardParameters parameters;
+        parameters.mode = TCardMode::New;
+        parameters.unitCode = top;
+        card->Open(parameters);
+        card->SetCodeText(section);
+        for (const auto &[item, value] : std::vector<std::pair<QString, QString>>{
+                 {"D0101", "有日志的支部"}, {"D0121", "799"}, {"D0123", "1"}})
+            card->Row().SetValue(item, value);
+        return card;
+    };
+
+    // pro_InsertOrgRecord fails after the unit's row went in: nothing stays.
+    db().exec("CREATE FUNCTION refuse_d30() RETURNS trigger LANGUAGE plpgsql AS "
+              "$$ BEGIN RAISE EXCEPTION 'no leaders today'; END $$");
+    db().exec("CREATE TRIGGER refuse_d30 BEFORE INSERT ON d30 FOR EACH ROW EXECUTE FUNCTION refuse_d30()");
+    auto refused = newCard("0L1");
+    EXPECT_FALSE(refused->Save());
+    EXPECT_TRUE(ui.texts().last().contains("no leaders today")) << ui.texts().last().toStdString();
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM D01 WHERE D0107 = :C", {{":C", top + ".0L1"}}).toInt(), 0);
+    EXPECT_EQ(RowCount("D05", "D0107", top + ".0L1"), 0);
+    EXPECT_EQ(logged(), before);
+    EXPECT_EQ(refused->Mode(), TCardMode::New);
+    EXPECT_EQ(refused->Row().Text("D0101"), "有日志的支部");
+
+    db().exec("DROP TRIGGER refuse_d30 ON d30");
+    auto saved = newCard("0L1");
+    ASSERT_TRUE(saved->Save()) << ui.texts().join('|').toStdString();
+    EXPECT_EQ(logged(), before + 1);
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM D01 WHERE D0107 = :C", {{":C", top + ".0L1"}}).toInt(), 1);
 }
 
 } // namespace
