@@ -16,10 +16,7 @@ TCardMode CardModeOf(const QString &text)
     return text.trimmed() == QLatin1String("0") ? TCardMode::New : TCardMode::Existing;
 }
 
-QString CardModeText(TCardMode mode)
-{
-    return mode == TCardMode::New ? QStringLiteral("0") : QStringLiteral("1");
-}
+QString CardModeText(TCardMode mode) { return mode == TCardMode::New ? QStringLiteral("0") : QStringLiteral("1"); }
 
 TCardRow::TCardRow(const meta::TOpenStructure &structure, const QString &keyField, const QStringList &items)
     : m_keyField(keyField.toUpper())
@@ -31,7 +28,7 @@ TCardRow::TCardRow(const meta::TOpenStructure &structure, const QString &keyFiel
             throw std::invalid_argument("card item of no known set: " + item.toStdString());
         m_items << item.trimmed().toUpper();
         const bool known = std::any_of(m_sets.begin(), m_sets.end(),
-                                       [&](const auto &set) { return set->TableName().compare(setName, Qt::CaseInsensitive) == 0; });
+            [&](const auto &set) { return set->TableName().compare(setName, Qt::CaseInsensitive) == 0; });
         if (!known)
             m_sets.push_back(std::make_unique<TRecordSet>(*table, m_keyField));
     }
@@ -83,7 +80,8 @@ TRecordSet *TCardRow::setOf(const QString &item, QString *itemName) const
     const QString setName = upper.contains(QLatin1Char('.')) ? upper.section(QLatin1Char('.'), 0, 0) : QString();
     const QString name = upper.section(QLatin1Char('.'), -1);
     for (const QString &known : m_items) {
-        if (known.section(QLatin1Char('.'), 1) != name || (!setName.isEmpty() && known.section(QLatin1Char('.'), 0, 0) != setName))
+        if (known.section(QLatin1Char('.'), 1) != name
+            || (!setName.isEmpty() && known.section(QLatin1Char('.'), 0, 0) != setName))
             continue;
         const QString knownSet = known.section(QLatin1Char('.'), 0, 0);
         for (const auto &set : m_sets)

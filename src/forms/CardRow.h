@@ -14,7 +14,9 @@
 #include <memory>
 #include <vector>
 
-namespace meta { class TOpenStructure; }
+namespace meta {
+class TOpenStructure;
+}
 
 namespace records {
 
@@ -27,16 +29,16 @@ QString CardModeText(TCardMode mode);
 struct TCardParameters {
     QString unitCode; // the unit (the parent of a new organisation)
     TCardMode mode = TCardMode::Existing;
-    QString key;      // the record's key in mode "1"
+    QString key; // the record's key in mode "1"
     QString business; // PartyOrg, PartyMember, ApplyPartyMember: code filters, log
 };
 
 // What the card tells its opener when it closes.
 struct TCardNotice {
-    bool saved = false;            // anything was stored
+    bool saved = false; // anything was stored
     bool nameOrTypeChanged = false; // the tree node needs its new text
-    QString key;                   // the record's key now (the new code after a recode)
-    QString oldKey;                // the key it was opened with, empty for a new record
+    QString key; // the record's key now (the new code after a recode)
+    QString oldKey; // the key it was opened with, empty for a new record
     QString name;
     QString type;
 };
@@ -72,8 +74,7 @@ public:
     // changed, then runs `inside` in the same transaction; any failure rolls
     // all back and keeps the edited values. Afterwards the card reads its
     // rows again under the key. Throws db::Error or TRowChangedError.
-    void Post(db::Connection &connection, const QString &key,
-              const std::function<void(db::Connection &)> &inside = {});
+    void Post(db::Connection &connection, const QString &key, const std::function<void(db::Connection &)> &inside = {});
     // Undoes every pending change (a new record stays new and empty).
     void Cancel();
 
@@ -88,7 +89,9 @@ private:
 
 } // namespace records
 
-namespace db { class Error; }
+namespace db {
+class Error;
+}
 
 namespace records {
 

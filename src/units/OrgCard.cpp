@@ -20,8 +20,8 @@ namespace {
 // Committees and grass-roots organisations elect a leadership for a term.
 bool NeedsLeadershipTerm(const QString &type)
 {
-    static const QStringList types = {"111", "121", "123", "131", "132", "133", "134", "14", "141",
-                                      "142", "143", "144", "145", "611", "621", "631", "632"};
+    static const QStringList types = {"111", "121", "123", "131", "132", "133", "134", "14", "141", "142", "143", "144",
+        "145", "611", "621", "631", "632"};
     return types.contains(type);
 }
 
@@ -31,8 +31,10 @@ struct DateItem {
 };
 
 constexpr DateItem dateItems[] = {
-    {"D0171", "“领导班子当选日期”格式不正确！"}, {"D0177", "“本届届满日期”格式不正确！"},
-    {"D0181", "“开展评议日期”格式不正确！"},     {"D0184", "“结束评议日期”格式不正确！"},
+    {"D0171", "“领导班子当选日期”格式不正确！"},
+    {"D0177", "“本届届满日期”格式不正确！"},
+    {"D0181", "“开展评议日期”格式不正确！"},
+    {"D0184", "“结束评议日期”格式不正确！"},
     {"D0144", "“批准建立党组织日期”格式不正确！"},
 };
 
@@ -59,19 +61,16 @@ QVariantMap PlainNames(const QVariantMap &values)
 
 const QStringList &TOrgCard::Items()
 {
-    static const QStringList items = {
-        "D01.D0107", "D01.D0127", "D01.D0101", "D01.D0121", "D01.D0123", "D01.D0171",
-        "D01.D0174", "D01.D0177", "D01.D0178", "D01.D0179", "D01.D0144", "D01.D0181",
-        "D01.D0184", "D01.D0191", "D01.D0192", "D01.D0193", "D01.D0194"};
+    static const QStringList items = {"D01.D0107", "D01.D0127", "D01.D0101", "D01.D0121", "D01.D0123", "D01.D0171",
+        "D01.D0174", "D01.D0177", "D01.D0178", "D01.D0179", "D01.D0144", "D01.D0181", "D01.D0184", "D01.D0191",
+        "D01.D0192", "D01.D0193", "D01.D0194"};
     return items;
 }
 
-TOrgCard::TOrgCard(db::Connection &connection, const meta::TOpenStructure &structure, IUiService &ui,
-                   IRecordLog *log, TUser *user)
-    : m_connection(connection), m_ui(ui), m_log(log), m_user(user),
-      m_row(structure, QStringLiteral("D0107"), Items())
-{
-}
+TOrgCard::TOrgCard(
+    db::Connection &connection, const meta::TOpenStructure &structure, IUiService &ui, IRecordLog *log, TUser *user)
+    : m_connection(connection), m_ui(ui), m_log(log), m_user(user), m_row(structure, QStringLiteral("D0107"), Items())
+{ }
 
 void TOrgCard::Open(const TCardParameters &parameters)
 {
@@ -95,10 +94,7 @@ void TOrgCard::Open(const TCardParameters &parameters)
     m_notice.oldKey = m_code;
 }
 
-void TOrgCard::SetCodeText(const QString &text)
-{
-    m_codeText = HasParent() ? MaskedSection(text) : text.trimmed();
-}
+void TOrgCard::SetCodeText(const QString &text) { m_codeText = HasParent() ? MaskedSection(text) : text.trimmed(); }
 
 QString TOrgCard::PendingCode() const
 {
@@ -140,7 +136,8 @@ std::optional<TCardRefusal> TOrgCard::Check() const
     if (code.isEmpty())
         return TCardRefusal{QStringLiteral("“党组织代码”不允许为空！"), CodeItem()};
     if (!HasParent() && !IsSectionedCode(code))
-        return TCardRefusal{QStringLiteral("党组织编码必须按三位一节进行编码，中间用'.'分开。如'001.001.001'"), CodeItem()};
+        return TCardRefusal{
+            QStringLiteral("党组织编码必须按三位一节进行编码，中间用'.'分开。如'001.001.001'"), CodeItem()};
 
     if (text("D0101").isEmpty())
         return TCardRefusal{QStringLiteral("“党组织名称”不能为空！"), "D0101"};
@@ -156,14 +153,15 @@ std::optional<TCardRefusal> TOrgCard::Check() const
 
     const QString type = text("D0121");
     if (m_mode == TCardMode::Existing && !meta::IsBranchType(type) && TStoredFacts(m_connection).UnitHasPersons(m_code))
-        return TCardRefusal{QStringLiteral("该组织下有人员信息,组织类别只能为“党支部、联合支部、党小组或未建党组织”"),
-                            "D0121"};
+        return TCardRefusal{
+            QStringLiteral("该组织下有人员信息,组织类别只能为“党支部、联合支部、党小组或未建党组织”"), "D0121"};
 
     if (NeedsLeadershipTerm(type) && text("D0174") != QLatin1String("9")) {
         for (const char *item : {"D0171", "D0177"})
             if (text(item).isEmpty())
-                return TCardRefusal{QStringLiteral("地方党委和基层党组织必须有\"领导班子当选日期\"和\"本届届满日期\"！"),
-                                    QLatin1String(item)};
+                return TCardRefusal{
+                    QStringLiteral("地方党委和基层党组织必须有\"领导班子当选日期\"和\"本届届满日期\"！"),
+                    QLatin1String(item)};
         if (auto refusal = DateRefusal(m_row, {"D0171", "D0177"}))
             return refusal;
     }
@@ -174,8 +172,11 @@ std::optional<TCardRefusal> TOrgCard::Check() const
     // units can never share one.
     const QString newCode = PendingCode();
     if (newCode != m_code
-        && m_connection.scalar(QStringLiteral("SELECT count(*) FROM D01 WHERE btrim(D0107) = :CODE"),
-                               {{QStringLiteral(":CODE"), newCode}}).toInt() > 0)
+        && m_connection
+                .scalar(QStringLiteral("SELECT count(*) FROM D01 WHERE btrim(D0107) = :CODE"),
+                    {{QStringLiteral(":CODE"), newCode}})
+                .toInt()
+            > 0)
         return TCardRefusal{QStringLiteral("该代码已经使用，请重新输入！"), CodeItem()};
     return std::nullopt;
 }
@@ -251,7 +252,8 @@ bool TOrgCard::saveExisting(const QString &newCode)
             try {
                 db::Transaction recoding(connection);
                 db::Query(connection, QStringLiteral("SELECT pro_modifyorgcode('D0107', :OLD, :NEW, :NAME, '')"))
-                    .bind({{QStringLiteral(":OLD"), m_code}, {QStringLiteral(":NEW"), newCode}, {QStringLiteral(":NAME"), name}})
+                    .bind({{QStringLiteral(":OLD"), m_code}, {QStringLiteral(":NEW"), newCode},
+                        {QStringLiteral(":NAME"), name}})
                     .exec();
                 recoding.commit();
             } catch (const db::Error &e) {
@@ -318,10 +320,7 @@ void TOrgCard::writeLog()
         m_log->Write(m_connection);
 }
 
-void TOrgCard::restoreSection()
-{
-    m_codeText = ShownCodeText(m_code, HasParent());
-}
+void TOrgCard::restoreSection() { m_codeText = ShownCodeText(m_code, HasParent()); }
 
 void TOrgCard::Undo()
 {

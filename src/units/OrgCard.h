@@ -14,7 +14,9 @@
 
 class IUiService;
 struct TUser;
-namespace meta { class TOpenStructure; }
+namespace meta {
+class TOpenStructure;
+}
 
 namespace records {
 
@@ -34,7 +36,7 @@ public:
 
     // log and user may be null (no operation log; no logged-in user to follow).
     TOrgCard(db::Connection &connection, const meta::TOpenStructure &structure, IUiService &ui,
-             IRecordLog *log = nullptr, TUser *user = nullptr);
+        IRecordLog *log = nullptr, TUser *user = nullptr);
 
     // Mode "0": a new unit under parameters.unitCode (none: the first unit of
     // the database); mode "1": the unit parameters.key. Throws db::Error.

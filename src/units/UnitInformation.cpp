@@ -40,9 +40,8 @@ QVariant Storable(const QString &item, const QVariant &value)
 
 const QStringList &UnitItems()
 {
-    static const QStringList items = {"D1601A", "D1624", "D1631", "D1634", "D1660", "D1664",
-                                      "D1661",  "D1699", "D1671", "D1674", "D1677", "D1681",
-                                      "D1689",  "D1691", "D1692", "D1694", "D1697"};
+    static const QStringList items = {"D1601A", "D1624", "D1631", "D1634", "D1660", "D1664", "D1661", "D1699", "D1671",
+        "D1674", "D1677", "D1681", "D1689", "D1691", "D1692", "D1694", "D1697"};
     return items;
 }
 
@@ -100,12 +99,10 @@ QString CheckUnit(const IRuleValues &values)
     return {};
 }
 
-TUnitInformation::TUnitInformation(db::Connection &connection, const meta::TOpenStructure &structure,
-                                   IUiService &ui, IRecordLog *log)
-    : m_connection(connection), m_ui(ui), m_log(log),
-      m_units(*structure.FindTable(unitSet), QStringLiteral("D0107"))
-{
-}
+TUnitInformation::TUnitInformation(
+    db::Connection &connection, const meta::TOpenStructure &structure, IUiService &ui, IRecordLog *log)
+    : m_connection(connection), m_ui(ui), m_log(log), m_units(*structure.FindTable(unitSet), QStringLiteral("D0107"))
+{ }
 
 void TUnitInformation::Open(const QString &organisation)
 {
@@ -113,8 +110,7 @@ void TUnitInformation::Open(const QString &organisation)
     m_units.Open(m_connection, m_organisation);
 }
 
-void TUnitInformation::prepareLog(TRecordChange::Kind kind, const QVariantMap &oldValues,
-                                  const QVariantMap &newValues)
+void TUnitInformation::prepareLog(TRecordChange::Kind kind, const QVariantMap &oldValues, const QVariantMap &newValues)
 {
     if (m_log)
         m_log->Prepare(m_connection, {kind, unitSet, QStringLiteral("D0107"), m_organisation, oldValues, newValues});
@@ -169,7 +165,7 @@ bool TUnitInformation::refused(const QVariantMap &values, int exceptRow)
     const QString name = values.value(nameItem).toString().trimmed();
     int same = m_connection
                    .scalar(QStringLiteral("SELECT count(*) FROM D16 WHERE D0107 = :ORG AND btrim(D1601A) = :NAME"),
-                           {{QStringLiteral(":ORG"), m_organisation}, {QStringLiteral(":NAME"), name}})
+                       {{QStringLiteral(":ORG"), m_organisation}, {QStringLiteral(":NAME"), name}})
                    .toInt();
     if (exceptRow >= 0 && ValuesOf(exceptRow).value(nameItem).toString().trimmed() == name)
         --same;
@@ -204,10 +200,11 @@ bool TUnitInformation::Add(const QVariantMap &values)
             .bind(QStringLiteral(":ORG"), m_organisation)
             .exec();
         bound.insert(QStringLiteral(":SORTID"),
-                     m_connection.scalar(QStringLiteral("SELECT count(*) + 1 FROM D16 WHERE D0107 = :ORG"),
-                                         {{QStringLiteral(":ORG"), m_organisation}}));
-        db::Query(m_connection, QStringLiteral("INSERT INTO D16(%1) VALUES(%2)")
-                                    .arg(names.join(QLatin1Char(',')), params.join(QLatin1Char(','))))
+            m_connection.scalar(QStringLiteral("SELECT count(*) + 1 FROM D16 WHERE D0107 = :ORG"),
+                {{QStringLiteral(":ORG"), m_organisation}}));
+        db::Query(m_connection,
+            QStringLiteral("INSERT INTO D16(%1) VALUES(%2)")
+                .arg(names.join(QLatin1Char(',')), params.join(QLatin1Char(','))))
             .bind(bound)
             .exec();
         writeLog();

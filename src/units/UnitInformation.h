@@ -13,7 +13,9 @@
 #include <vector>
 
 class IUiService;
-namespace meta { class TOpenStructure; }
+namespace meta {
+class TOpenStructure;
+}
 
 namespace records {
 
@@ -35,8 +37,8 @@ QString CheckUnit(const IRuleValues &values);
 class TUnitInformation {
 public:
     // log may be null: nothing is logged.
-    TUnitInformation(db::Connection &connection, const meta::TOpenStructure &structure, IUiService &ui,
-                     IRecordLog *log = nullptr);
+    TUnitInformation(
+        db::Connection &connection, const meta::TOpenStructure &structure, IUiService &ui, IRecordLog *log = nullptr);
 
     // Reads the organisation's units in their order (SORTID). Throws db::Error.
     void Open(const QString &organisation);

@@ -39,9 +39,8 @@ protected:
     {
         auto card = openCard(TCardMode::New, top);
         card->SetCodeText(section);
-        for (const auto &[item, value] : std::vector<std::pair<QString, QString>>{
-                 {"D0101", "新建党支部"}, {"D0121", "631"}, {"D0123", "1"}, {"D0174", "1"},
-                 {"D0171", "20230301"}, {"D0177", "20260301"}})
+        for (const auto &[item, value] : std::vector<std::pair<QString, QString>>{{"D0101", "新建党支部"},
+                 {"D0121", "631"}, {"D0123", "1"}, {"D0174", "1"}, {"D0171", "20230301"}, {"D0177", "20260301"}})
             card->Row().SetValue(item, value);
         return card;
     }
@@ -54,36 +53,42 @@ struct CheckCase {
     bool onNewUnit; // a new unit under the top unit, else the branch with persons
     std::vector<std::pair<QString, QString>> values;
     const char *codeText; // nullptr: as opened
-    const char *message;  // nullptr: the card passes
+    const char *message; // nullptr: the card passes
     const char *item;
 };
 
 TEST_F(OrgCardTest, ChecksRefuseInTheirOrderWithTheirMessages)
 {
-    const QString sibling = db().scalar("SELECT D0107 FROM D01 WHERE D0127 = :T ORDER BY D0107 DESC LIMIT 1",
-                                        {{":T", top}}).toString().right(3);
+    const QString sibling =
+        db().scalar("SELECT D0107 FROM D01 WHERE D0127 = :T ORDER BY D0107 DESC LIMIT 1", {{":T", top}})
+            .toString()
+            .right(3);
     const QByteArray siblingSection = sibling.toUtf8();
     const std::vector<CheckCase> cases = {
-        {"postal code of five digits", false, {{"D0192", "12345"}}, nullptr, "“邮政编码”不为空时,必须是六位数字！", "D0192"},
-        {"postal code with a letter", false, {{"D0192", "12345a"}}, nullptr, "“邮政编码”不为空时,只能为数字！", "D0192"},
+        {"postal code of five digits", false, {{"D0192", "12345"}}, nullptr, "“邮政编码”不为空时,必须是六位数字！",
+            "D0192"},
+        {"postal code with a letter", false, {{"D0192", "12345a"}}, nullptr, "“邮政编码”不为空时,只能为数字！",
+            "D0192"},
         {"postal code first, before the phone", false, {{"D0192", "1"}, {"D0193", "x"}}, nullptr,
-         "“邮政编码”不为空时,必须是六位数字！", "D0192"},
-        {"phone with letters", false, {{"D0193", "0551-ABC"}}, nullptr, "“联系电话”不为空时,只能为数字或(,),-！", "D0193"},
+            "“邮政编码”不为空时,必须是六位数字！", "D0192"},
+        {"phone with letters", false, {{"D0193", "0551-ABC"}}, nullptr, "“联系电话”不为空时,只能为数字或(,),-！",
+            "D0193"},
         {"fax with letters", false, {{"D0194", "fax 12"}}, nullptr, "“传真号码”不为空时,只能为数字或(,),-！", "D0194"},
-        {"phone and fax of digits and brackets", false, {{"D0193", "(0551)-123"}, {"D0194", "123-4"}}, nullptr, nullptr, ""},
+        {"phone and fax of digits and brackets", false, {{"D0193", "(0551)-123"}, {"D0194", "123-4"}}, nullptr, nullptr,
+            ""},
         {"empty code", true, {}, "", "“党组织代码”不允许为空！", "CODE"},
         {"empty name", false, {{"D0101", ""}}, nullptr, "“党组织名称”不能为空！", "D0101"},
         {"empty type", false, {{"D0121", ""}}, nullptr, "“组织类别”不能为空！", "D0121"},
         {"empty relation", false, {{"D0123", ""}}, nullptr, "“党组织属地关系”不能为空！", "D0123"},
         {"bad founding date", false, {{"D0144", "20241301"}}, nullptr, "“批准建立党组织日期”格式不正确！", "D0144"},
         {"evaluation ends before it starts", false, {{"D0181", "20240301"}, {"D0184", "20240201"}}, nullptr,
-         "“开展评议日期”应早于“结束评议日期”！", "D0181"},
+            "“开展评议日期”应早于“结束评议日期”！", "D0181"},
         {"type 611 on a branch with persons", false, {{"D0121", "611"}}, nullptr,
-         "该组织下有人员信息,组织类别只能为“党支部、联合支部、党小组或未建党组织”", "D0121"},
+            "该组织下有人员信息,组织类别只能为“党支部、联合支部、党小组或未建党组织”", "D0121"},
         {"611 elected by ballot needs its term", true, {{"D0121", "611"}, {"D0174", "1"}, {"D0171", ""}}, "0Q1",
-         "地方党委和基层党组织必须有\"领导班子当选日期\"和\"本届届满日期\"！", "D0171"},
+            "地方党委和基层党组织必须有\"领导班子当选日期\"和\"本届届满日期\"！", "D0171"},
         {"611 with election method 9 needs no term", true,
-         {{"D0121", "611"}, {"D0174", "9"}, {"D0171", ""}, {"D0177", ""}}, "0Q1", nullptr, ""},
+            {{"D0121", "611"}, {"D0174", "9"}, {"D0171", ""}, {"D0177", ""}}, "0Q1", nullptr, ""},
         {"section of one character", true, {}, "1", "代码位数不足，请重新输入！", "CODE"},
         {"section of two characters", false, {}, "0A", "代码位数不足，请重新输入！", "CODE"},
         {"a sibling's code", true, {}, siblingSection.constData(), "该代码已经使用，请重新输入！", "CODE"},
@@ -110,10 +115,10 @@ TEST_F(OrgCardTest, ChecksRefuseInTheirOrderWithTheirMessages)
 TEST_F(OrgCardTest, TheOwnUnitsCodeIsRefusedToAnotherUnitToo)
 {
     user.PartyOrgID = branch;
-    const QString other = db().scalar("SELECT D0107 FROM D01 WHERE D0127 = :P AND D0107 <> :B ORDER BY D0107 LIMIT 1",
-                                      {{":P", db().scalar("SELECT D0127 FROM D01 WHERE D0107 = :B", {{":B", branch}})},
-                                       {":B", branch}})
-                              .toString();
+    const QString other =
+        db().scalar("SELECT D0107 FROM D01 WHERE D0127 = :P AND D0107 <> :B ORDER BY D0107 LIMIT 1",
+                {{":P", db().scalar("SELECT D0127 FROM D01 WHERE D0107 = :B", {{":B", branch}})}, {":B", branch}})
+            .toString();
     ASSERT_FALSE(other.isEmpty());
     auto card = openCard(TCardMode::Existing, other);
     card->SetCodeText(branch.right(3));
@@ -135,7 +140,7 @@ TEST_F(OrgCardTest, ANewUnitTakesItsParentsCodeAndWhatANewUnitNeeds)
     EXPECT_EQ(card->Mode(), TCardMode::Existing);
     EXPECT_EQ(card->Notice().key, code);
     EXPECT_EQ(db::rowsAsText(db(), "SELECT D0127, D0101, D0121, D0171 FROM D01 WHERE D0107 = :C", {{":C", code}}),
-              (std::vector<QStringList>{{top, "新建党支部", "631", "20230301"}}));
+        (std::vector<QStringList>{{top, "新建党支部", "631", "20230301"}}));
     // pro_InsertOrgRecord: the one row each of D05 and D30 keeps; no unit in D16.
     EXPECT_EQ(RowCount("D05", "D0107", code), 1);
     EXPECT_EQ(RowCount("D30", "D0107", code), 1);
@@ -185,7 +190,7 @@ TEST_F(OrgCardTest, AnEditReportsANewNameAndAFailedSaveKeepsTheInput)
     EXPECT_TRUE(card->Notice().nameOrTypeChanged);
     EXPECT_EQ(card->Notice().name, "改名后的支部");
     EXPECT_EQ(db().scalar("SELECT D0101 || '/' || D0192 FROM D01 WHERE D0107 = :B", {{":B", branch}}).toString(),
-              "改名后的支部/230001");
+        "改名后的支部/230001");
 
     // Another user renames the unit meanwhile: the save is refused, the input stays.
     card->Row().SetValue("D0191", "新地址");
@@ -216,8 +221,8 @@ TEST_F(OrgCardTest, ANewUnitItsRowsAndItsLogEntryCommitTogether)
         parameters.unitCode = top;
         card->Open(parameters);
         card->SetCodeText(section);
-        for (const auto &[item, value] : std::vector<std::pair<QString, QString>>{
-                 {"D0101", "有日志的支部"}, {"D0121", "799"}, {"D0123", "1"}})
+        for (const auto &[item, value] :
+            std::vector<std::pair<QString, QString>>{{"D0101", "有日志的支部"}, {"D0121", "799"}, {"D0123", "1"}})
             card->Row().SetValue(item, value);
         return card;
     };

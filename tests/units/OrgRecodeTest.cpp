@@ -17,8 +17,8 @@ namespace {
 
 // Tables holding unit codes; the transfer register is made here, as the
 // standard database does not have it yet.
-const QStringList dumpedTables = {"d01", "d05", "d16", "d30", "a01", "a02", "c01",
-                                  "c02", "c03", "sys_operate", "sys_partymember_transfer"};
+const QStringList dumpedTables = {
+    "d01", "d05", "d16", "d30", "a01", "a02", "c01", "c02", "c03", "sys_operate", "sys_partymember_transfer"};
 
 class OrgRecodeTest : public DatabaseTest {
 protected:
@@ -43,19 +43,22 @@ protected:
             if (db().scalar("SELECT count(*) FROM D01 WHERE D0107 = :C", {{":C", candidate}}).toInt() == 0)
                 newCode = candidate;
         }
-        const QString below = db().scalar("SELECT max(D0107) FROM D01 WHERE D0107 LIKE :U || '.%'", {{":U", unit}}).toString();
+        const QString below =
+            db().scalar("SELECT max(D0107) FROM D01 WHERE D0107 LIKE :U || '.%'", {{":U", unit}}).toString();
         db().exec("CREATE TABLE sys_partymember_transfer (partymemberid varchar(50), comeoutorgname varchar(70), "
                   "receiveorgname varchar(70), flag varchar(2))");
         db::Query(db(), "INSERT INTO sys_partymember_transfer VALUES ('p1', :B, :O, '1'), ('p2', :O, :U, '3')")
             .bind({{":B", below}, {":O", outside()}, {":U", unit}})
             .exec();
-        db::Query(db(), "INSERT INTO sys_operate(userid, userlog, partyorgid) VALUES (7, 'clerk', :B), (8, 'other', :O)")
+        db::Query(
+            db(), "INSERT INTO sys_operate(userid, userlog, partyorgid) VALUES (7, 'clerk', :B), (8, 'other', :O)")
             .bind({{":B", below}, {":O", outside()}})
             .exec();
     }
     QString outside()
     {
-        return db().scalar("SELECT max(D0107) FROM D01 WHERE D0107 <> :U AND D0107 NOT LIKE :U || '.%'", {{":U", unit}})
+        return db()
+            .scalar("SELECT max(D0107) FROM D01 WHERE D0107 <> :U AND D0107 NOT LIKE :U || '.%'", {{":U", unit}})
             .toString();
     }
     // Every row of the tables as text, sorted.
@@ -127,7 +130,8 @@ TEST_F(OrgRecodeTest, EveryCodeBelowTheUnitFollowsAndNothingElseChanges)
     EXPECT_EQ(count("SELECT count(*) FROM C03 WHERE C0301 LIKE :N || '.%'"), branches);
     EXPECT_EQ(count("SELECT count(*) FROM sys_operate WHERE partyorgid LIKE :N || '.%'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM sys_partymember_transfer WHERE comeoutorgname LIKE :N || '.%' "
-                    "OR receiveorgname = :N"), 2);
+                    "OR receiveorgname = :N"),
+        2);
     // Exactly the codes changed: the dump before with the new prefix is the dump after.
     EXPECT_EQ(dump(), recodedDump(before));
     EXPECT_NE(dump(), before);
@@ -152,7 +156,7 @@ TEST_F(OrgRecodeTest, AFailureHalfWayChangesNothing)
     EXPECT_THROW(db::Query(db(), "SELECT pro_modifyorgcode('D0107', :U, :N, '', '')")
                      .bind({{":U", unit}, {":N", newCode}})
                      .exec(),
-                 db::Error);
+        db::Error);
     EXPECT_EQ(dump(), before);
 }
 
@@ -162,15 +166,13 @@ TEST_F(OrgRecodeTest, TheRoutineRefusesWhatItCannotDo)
     struct Case {
         QString key, oldCode, newCode;
     };
-    for (const Case &c : std::vector<Case>{{"A0000", unit, newCode},
-                                           {"D0107", unit, unit + ".001"},
-                                           {"D0107", "999.999", newCode},
-                                           {"D0107", unit, ""}}) {
+    for (const Case &c : std::vector<Case>{{"A0000", unit, newCode}, {"D0107", unit, unit + ".001"},
+             {"D0107", "999.999", newCode}, {"D0107", unit, ""}}) {
         SCOPED_TRACE((c.key + ' ' + c.oldCode + " -> " + c.newCode).toStdString());
         EXPECT_THROW(db::Query(db(), "SELECT pro_modifyorgcode(:K, :O, :N, '', '')")
                          .bind({{":K", c.key}, {":O", c.oldCode}, {":N", c.newCode}})
                          .exec(),
-                     db::Error);
+            db::Error);
     }
     EXPECT_EQ(dump(), before);
 }

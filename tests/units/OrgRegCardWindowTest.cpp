@@ -41,12 +41,13 @@ protected:
         parameters.mode = mode;
         (mode == TCardMode::New ? parameters.unitCode : parameters.key) = code;
         parameters.business = "PartyOrg";
-        auto card = std::make_unique<TFmOrgRegCard>(TSheetContext{db(), ui, *codeTables, {}}, *run.Structure(),
-                                                    &View("PartyOrg"), parameters);
+        auto card = std::make_unique<TFmOrgRegCard>(
+            TSheetContext{db(), ui, *codeTables, {}}, *run.Structure(), &View("PartyOrg"), parameters);
         card->show();
         return card;
     }
-    template <class T> T *child(QWidget &window, const QString &name)
+    template <class T>
+    T *child(QWidget &window, const QString &name)
     {
         T *found = window.findChild<T *>(name);
         EXPECT_NE(found, nullptr) << name.toStdString();
@@ -66,7 +67,7 @@ TEST_F(OrgRegCardWindowTest, TheCardShowsARealUnitAndSavesWhatIsTyped)
     EXPECT_EQ(card->windowTitle(), "党组织信息登记表");
     EXPECT_EQ(child<QLineEdit>(*card, "EditOrgCode")->text(), branch.right(3));
     EXPECT_EQ(child<QLineEdit>(*card, "DBEdit_D01_D0101")->text(),
-              db().scalar("SELECT D0101 FROM D01 WHERE D0107 = :B", {{":B", branch}}).toString().trimmed());
+        db().scalar("SELECT D0101 FROM D01 WHERE D0107 = :B", {{":B", branch}}).toString().trimmed());
     EXPECT_EQ(child<TCodeComboBox>(*card, "DBEdit_D01_D0121")->KeyValue(), "631");
     // Branches have evaluation dates; the unit list holds the branch's D16 rows.
     EXPECT_FALSE(child<QLineEdit>(*card, "DBEdit_D01_D0181")->isReadOnly());
@@ -93,7 +94,7 @@ TEST_F(OrgRegCardWindowTest, TheCardShowsARealUnitAndSavesWhatIsTyped)
     child<QPushButton>(*card, "BtnSave")->click();
     EXPECT_EQ(ui.texts().last(), "保存成功！");
     EXPECT_EQ(db().scalar("SELECT D0101 || '/' || D0192 FROM D01 WHERE D0107 = :B", {{":B", branch}}).toString(),
-              "窗口里改的名/123456");
+        "窗口里改的名/123456");
     EXPECT_TRUE(card->Notice().nameOrTypeChanged);
 }
 
@@ -126,8 +127,9 @@ TEST_F(OrgRegCardWindowTest, TheUnitDialogFollowsTheNatureAndAddsAUnit)
     child<QPushButton>(*card, "BtnAddUnit")->click();
     EXPECT_EQ(ui.texts().last(), "保存成功!");
     EXPECT_EQ(child<QTableWidget>(*card, "GridUnits")->rowCount(), listed + 1);
-    EXPECT_EQ(db().scalar("SELECT D1697 FROM D16 WHERE D0107 = :B AND D1601A = '窗口新增的单位'", {{":B", branch}}).toInt(),
-              40);
+    EXPECT_EQ(
+        db().scalar("SELECT D1697 FROM D16 WHERE D0107 = :B AND D1601A = '窗口新增的单位'", {{":B", branch}}).toInt(),
+        40);
 }
 
 } // namespace

@@ -30,8 +30,10 @@ protected:
     QStringList stored()
     {
         QStringList rows;
-        for (const QStringList &row : db::rowsAsText(db(), "SELECT D1601A, SORTID, COALESCE(CAST(D1691 AS text), 'NULL') FROM D16 WHERE D0107 = :O "
-                                                           "ORDER BY SORTID, D1601A", {{":O", organisation}}))
+        for (const QStringList &row : db::rowsAsText(db(),
+                 "SELECT D1601A, SORTID, COALESCE(CAST(D1691 AS text), 'NULL') FROM D16 WHERE D0107 = :O "
+                 "ORDER BY SORTID, D1601A",
+                 {{":O", organisation}}))
             rows << row.join('/');
         return rows;
     }
@@ -53,12 +55,14 @@ TEST_F(UnitInformationTest, ChecksComeInTheirOrderAndCompareCountsAsNumbers)
         {"no nature", unit("u", {{"D1631", ""}, {"D1624", "10"}}), "单位性质类别不能为空!"},
         {"no trade", unit("u", {{"D1634", ""}}), "单位所属行业不能为空!"},
         {"60 young of 100 is fewer, as numbers", unit("u", {{"D1691", "100"}, {"D1692", "60"}}), ""},
-        {"more young than staff", unit("u", {{"D1691", "9"}, {"D1692", "10"}}), "35岁以下在岗职工数应该小于等于在岗职工数!"},
-        {"more workers than staff", unit("u", {{"D1691", "9"}, {"D1694", "10"}}), "在岗职工中的工人数应该小于等于在岗职工数!"},
+        {"more young than staff", unit("u", {{"D1691", "9"}, {"D1692", "10"}}),
+            "35岁以下在岗职工数应该小于等于在岗职工数!"},
+        {"more workers than staff", unit("u", {{"D1691", "9"}, {"D1694", "10"}}),
+            "在岗职工中的工人数应该小于等于在岗职工数!"},
         {"more technicians than staff", unit("u", {{"D1691", "9"}, {"D1697", "10"}}),
-         "在岗专业技术人员数应该小于等于在岗职工数!"},
+            "在岗专业技术人员数应该小于等于在岗职工数!"},
         {"100 staff, 60 workers, 50 technicians", unit("u", {{"D1691", "100"}, {"D1694", "60"}, {"D1697", "50"}}),
-         "在岗专业技术人员数和在岗职工中的工人数之和应该小于等于在岗职工数!"},
+            "在岗专业技术人员数和在岗职工中的工人数之和应该小于等于在岗职工数!"},
         {"100 staff, 60 workers, 40 technicians", unit("u", {{"D1691", "100"}, {"D1694", "60"}, {"D1697", "40"}}), ""},
         {"no staff count: nothing to compare", unit("u", {{"D1694", "60"}, {"D1697", "50"}}), ""},
     };
@@ -76,8 +80,9 @@ TEST_F(UnitInformationTest, ChecksComeInTheirOrderAndCompareCountsAsNumbers)
 
 TEST_F(UnitInformationTest, NatureAndLegalPersonFlagDisableAndClearTheirItems)
 {
-    QVariantMap values = unit("u", {{"D1631", "11"}, {"D1660", "1"}, {"D1664", "2"}, {"D1661", "3"},
-                                    {"D1699", "1"}, {"D1671", "1"}, {"D1689", "1"}});
+    QVariantMap values = unit("u",
+        {{"D1631", "11"}, {"D1660", "1"}, {"D1664", "2"}, {"D1661", "3"}, {"D1699", "1"}, {"D1671", "1"},
+            {"D1689", "1"}});
     const auto enabled = [](const std::vector<TItemState> &states) {
         QStringList items;
         for (const TItemState &s : states)

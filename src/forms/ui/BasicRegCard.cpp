@@ -9,8 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFmBasicRegCard::TFmBasicRegCard(IUiService &ui, const QString &caption, QWidget *parent)
-    : QDialog(parent), m_ui(ui)
+TFmBasicRegCard::TFmBasicRegCard(IUiService &ui, const QString &caption, QWidget *parent) : QDialog(parent), m_ui(ui)
 {
     setWindowTitle(caption);
     auto *layout = new QVBoxLayout(this);
@@ -32,10 +31,7 @@ TFmBasicRegCard::TFmBasicRegCard(IUiService &ui, const QString &caption, QWidget
     layout->addLayout(m_buttons);
 }
 
-int TFmBasicRegCard::Execute()
-{
-    return m_ui.execWindow(*this);
-}
+int TFmBasicRegCard::Execute() { return m_ui.execWindow(*this); }
 
 void TFmBasicRegCard::AddItem(const QString &caption, QWidget *control, const QString &objectName)
 {

@@ -112,9 +112,8 @@ void TfmOrgManage::OpenCard(records::TCardMode mode)
     // The run's user follows a first unit or a recode of the user's unit.
     TUser *user = &Manage().info == &SystemInfo() ? &SystemInfo().CurrentUser : nullptr;
     try {
-        const records::TCardNotice notice =
-            RunOrgRegCard(Context(), *Manage().views.Structure, Manage().views.FindBusiness(Info().business),
-                          parameters, user, this);
+        const records::TCardNotice notice = RunOrgRegCard(
+            Context(), *Manage().views.Structure, Manage().views.FindBusiness(Info().business), parameters, user, this);
         if (!notice.saved)
             return;
         LoadTree();

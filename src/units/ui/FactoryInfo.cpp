@@ -19,7 +19,7 @@
 using namespace records;
 
 TFactoryInfo::TFactoryInfo(TUnitInformation &units, const meta::TOpenStructure &structure, codes::TCodeTables &codes,
-                           IUiService &ui, int row, QWidget *parent)
+    IUiService &ui, int row, QWidget *parent)
     : QDialog(parent), m_units(units), m_ui(ui), m_row(row)
 {
     setObjectName(QStringLiteral("FactoryInfo"));
@@ -69,10 +69,7 @@ TFactoryInfo::TFactoryInfo(TUnitInformation &units, const meta::TOpenStructure &
     Undo();
 }
 
-int TFactoryInfo::Execute()
-{
-    return m_ui.execWindow(*this);
-}
+int TFactoryInfo::Execute() { return m_ui.execWindow(*this); }
 
 QVariantMap TFactoryInfo::Values() const
 {
@@ -130,7 +127,4 @@ bool TFactoryInfo::Save()
     }
 }
 
-void TFactoryInfo::Undo()
-{
-    showValues(m_row < 0 ? QVariantMap() : m_units.ValuesOf(m_row));
-}
+void TFactoryInfo::Undo() { showValues(m_row < 0 ? QVariantMap() : m_units.ValuesOf(m_row)); }

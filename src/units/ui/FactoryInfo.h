@@ -10,16 +10,22 @@
 class IUiService;
 class QLineEdit;
 class TCodeComboBox;
-namespace codes { class TCodeTables; }
-namespace meta { class TOpenStructure; }
-namespace records { class TUnitInformation; }
+namespace codes {
+class TCodeTables;
+}
+namespace meta {
+class TOpenStructure;
+}
+namespace records {
+class TUnitInformation;
+}
 
 class TFactoryInfo : public QDialog {
     Q_OBJECT
 public:
     // row: the listed unit to edit, -1 for a new one.
     TFactoryInfo(records::TUnitInformation &units, const meta::TOpenStructure &structure, codes::TCodeTables &codes,
-                 IUiService &ui, int row, QWidget *parent = nullptr);
+        IUiService &ui, int row, QWidget *parent = nullptr);
 
     int Execute();
     QVariantMap Values() const;

@@ -22,7 +22,7 @@ using namespace records;
 
 namespace {
 
-const QColor EditColor(135, 206, 235);     // required items (clSkyBlue)
+const QColor EditColor(135, 206, 235); // required items (clSkyBlue)
 const QColor DisabledColor(212, 208, 200); // read-only items (clBtnFace)
 
 struct CardItem {
@@ -33,13 +33,20 @@ struct CardItem {
 
 // The items after the code, in the card's order.
 constexpr CardItem cardItems[] = {
-    {"D0101", "党组织名称", true},       {"D0121", "组织类别", true},
-    {"D0123", "党组织属地关系", true},   {"D0171", "领导班子当选日期", true},
-    {"D0177", "本届届满日期", true},     {"D0181", "开展评议日期", false},
-    {"D0184", "结束评议日期", false},    {"D0174", "选举方式", false},
-    {"D0178", "选举应到会人数", false},  {"D0179", "选举实到会人数", false},
-    {"D0144", "批准建立党组织日期", true}, {"D0191", "通讯地址", false},
-    {"D0192", "邮政编码", false},        {"D0193", "联系电话", false},
+    {"D0101", "党组织名称", true},
+    {"D0121", "组织类别", true},
+    {"D0123", "党组织属地关系", true},
+    {"D0171", "领导班子当选日期", true},
+    {"D0177", "本届届满日期", true},
+    {"D0181", "开展评议日期", false},
+    {"D0184", "结束评议日期", false},
+    {"D0174", "选举方式", false},
+    {"D0178", "选举应到会人数", false},
+    {"D0179", "选举实到会人数", false},
+    {"D0144", "批准建立党组织日期", true},
+    {"D0191", "通讯地址", false},
+    {"D0192", "邮政编码", false},
+    {"D0193", "联系电话", false},
     {"D0194", "传真号码", false},
 };
 
@@ -57,10 +64,10 @@ void SetBaseColour(QWidget *control, const QColor &colour)
 } // namespace
 
 TFmOrgRegCard::TFmOrgRegCard(const TSheetContext &context, const meta::TOpenStructure &structure,
-                             const meta::TCustomBusiness *orgView, const TCardParameters &parameters, TUser *user,
-                             QWidget *parent)
+    const meta::TCustomBusiness *orgView, const TCardParameters &parameters, TUser *user, QWidget *parent)
     : TFmBasicRegCard(context.ui, QStringLiteral("党组织信息登记表"), parent), m_context(context),
-      m_structure(structure), m_orgView(orgView), m_card(context.connection, structure, context.ui, context.hooks.log, user),
+      m_structure(structure), m_orgView(orgView),
+      m_card(context.connection, structure, context.ui, context.hooks.log, user),
       m_units(context.connection, structure, context.ui, context.hooks.log)
 {
     setObjectName(QStringLiteral("FmOrgRegCard"));
@@ -104,17 +111,17 @@ TFmOrgRegCard::TFmOrgRegCard(const TSheetContext &context, const meta::TOpenStru
     m_newUnit = AddButton(QStringLiteral("BtnAddUnit"), QStringLiteral("新增单位"));
     connect(m_newUnit, &QPushButton::clicked, this, [this] { Guarded([this] { NewUnit(); }); });
     connect(AddButton(QStringLiteral("BtnDeleteUnit"), QStringLiteral("删除单位")), &QPushButton::clicked, this,
-            [this] { Guarded([this] { DeleteUnit(); }); });
+        [this] { Guarded([this] { DeleteUnit(); }); });
     connect(AddButton(QStringLiteral("BtnMoveUp"), QStringLiteral("上  移")), &QPushButton::clicked, this,
-            [this] { Guarded([this] { MoveUnit(-1); }); });
+        [this] { Guarded([this] { MoveUnit(-1); }); });
     connect(AddButton(QStringLiteral("BtnMoveDown"), QStringLiteral("下  移")), &QPushButton::clicked, this,
-            [this] { Guarded([this] { MoveUnit(1); }); });
+        [this] { Guarded([this] { MoveUnit(1); }); });
     connect(AddButton(QStringLiteral("BtnLeaders"), QStringLiteral("班子成员")), &QPushButton::clicked, this,
-            [this] { Guarded([this] { openSubSet(QStringLiteral("D30"), QStringLiteral("班子成员")); }); });
+        [this] { Guarded([this] { openSubSet(QStringLiteral("D30"), QStringLiteral("班子成员")); }); });
     connect(AddButton(QStringLiteral("BtnRewards"), QStringLiteral("奖惩信息")), &QPushButton::clicked, this,
-            [this] { Guarded([this] { openSubSet(QStringLiteral("D05"), QStringLiteral("奖惩信息")); }); });
+        [this] { Guarded([this] { openSubSet(QStringLiteral("D05"), QStringLiteral("奖惩信息")); }); });
     connect(AddButton(QStringLiteral("BtnSave"), QStringLiteral("保  存")), &QPushButton::clicked, this,
-            [this] { Guarded([this] { Save(); }); });
+        [this] { Guarded([this] { Save(); }); });
     QPushButton *add = AddButton(QStringLiteral("BtnNew"), QStringLiteral("新  增"));
     connect(add, &QPushButton::clicked, this, [this, parameters] {
         Guarded([this, parameters] {
@@ -126,9 +133,9 @@ TFmOrgRegCard::TFmOrgRegCard(const TSheetContext &context, const meta::TOpenStru
         });
     });
     connect(AddButton(QStringLiteral("BtnUndo"), QStringLiteral("撤  销")), &QPushButton::clicked, this,
-            [this] { Guarded([this] { Undo(); }); });
+        [this] { Guarded([this] { Undo(); }); });
     connect(AddButton(QStringLiteral("BtnClose"), QStringLiteral("关  闭")), &QPushButton::clicked, this,
-            [this] { CloseCard(); });
+        [this] { CloseCard(); });
     // The first unit of a database has nothing beside it to add or delete.
     const bool first = m_card.Mode() == TCardMode::New && !m_card.HasParent();
     add->setVisible(!first);
@@ -144,7 +151,7 @@ QWidget *TFmOrgRegCard::makeControl(const QString &item)
         auto *combo = new TCodeComboBox;
         combo->SetCodeList(m_context.codeTables.GetCodeDataSource(field->LookupInfo->FromTable));
         connect(combo, &TCodeComboBox::KeyValueChanged, this,
-                [this, item](const QString &code) { itemEdited(item, code); });
+            [this, item](const QString &code) { itemEdited(item, code); });
         m_combos[item] = combo;
         return combo;
     }
@@ -200,7 +207,8 @@ void TFmOrgRegCard::showUnits()
             const meta::TDBField *field = d16 ? d16->FindField(unitColumns[c]) : nullptr;
             QString shown = value;
             if (field && field->LookupInfo && !value.isEmpty()) {
-                const QString name = m_context.codeTables.GetCodeDataSource(field->LookupInfo->FromTable)->TextOf(value);
+                const QString name =
+                    m_context.codeTables.GetCodeDataSource(field->LookupInfo->FromTable)->TextOf(value);
                 shown = name.isEmpty() ? value : name;
             }
             m_unitList->setItem(r, c, new QTableWidgetItem(shown));
@@ -280,8 +288,7 @@ void TFmOrgRegCard::openSubSet(const QString &setName, const QString &caption)
 }
 
 TCardNotice RunOrgRegCard(const TSheetContext &context, const meta::TOpenStructure &structure,
-                          const meta::TCustomBusiness *orgView, const TCardParameters &parameters, TUser *user,
-                          QWidget *parent)
+    const meta::TCustomBusiness *orgView, const TCardParameters &parameters, TUser *user, QWidget *parent)
 {
     TFmOrgRegCard card(context, structure, orgView, parameters, user, parent);
     card.Execute();

@@ -14,7 +14,9 @@ class QLineEdit;
 class QTableWidget;
 class TCodeComboBox;
 struct TUser;
-namespace meta { class TCustomBusiness; }
+namespace meta {
+class TCustomBusiness;
+}
 
 class TFmOrgRegCard : public TFmBasicRegCard {
     Q_OBJECT
@@ -22,8 +24,8 @@ public:
     // orgView: the business view PartyOrg (its D30 and D05 open in the subset
     // grid); user: the logged-in user, who follows a first unit or a recode.
     TFmOrgRegCard(const TSheetContext &context, const meta::TOpenStructure &structure,
-                  const meta::TCustomBusiness *orgView, const records::TCardParameters &parameters,
-                  TUser *user = nullptr, QWidget *parent = nullptr);
+        const meta::TCustomBusiness *orgView, const records::TCardParameters &parameters, TUser *user = nullptr,
+        QWidget *parent = nullptr);
 
     records::TOrgCard &Card() { return m_card; }
     records::TUnitInformation &Units() { return m_units; }
@@ -63,5 +65,4 @@ private:
 
 // Opens the card modally; what the opener needs to refresh afterwards.
 records::TCardNotice RunOrgRegCard(const TSheetContext &context, const meta::TOpenStructure &structure,
-                                   const meta::TCustomBusiness *orgView, const records::TCardParameters &parameters,
-                                   TUser *user, QWidget *parent);
+    const meta::TCustomBusiness *orgView, const records::TCardParameters &parameters, TUser *user, QWidget *parent);
