@@ -71,6 +71,13 @@ TEST_F(OrgRegCardWindowTest, TheCardShowsARealUnitAndSavesWhatIsTyped)
     EXPECT_EQ(child<TCodeComboBox>(*card, "DBEdit_D01_D0121")->KeyValue(), "631");
     // Branches have evaluation dates; the unit list holds the branch's D16 rows.
     EXPECT_FALSE(child<QLineEdit>(*card, "DBEdit_D01_D0181")->isReadOnly());
+    // Another type makes them read-only, and back.
+    TCodeComboBox *type = child<TCodeComboBox>(*card, "DBEdit_D01_D0121");
+    type->SetKeyValue("611");
+    EXPECT_TRUE(child<QLineEdit>(*card, "DBEdit_D01_D0184")->isReadOnly());
+    EXPECT_EQ(card->Card().Row().Text("D0121"), "611");
+    type->SetKeyValue("631");
+    EXPECT_FALSE(child<QLineEdit>(*card, "DBEdit_D01_D0184")->isReadOnly());
     EXPECT_EQ(child<QTableWidget>(*card, "GridUnits")->rowCount(), RowCount("D16", "D0107", branch));
     screenshot(*card, "org-card.png");
 

@@ -125,6 +125,9 @@ TFmOrgRegCard::TFmOrgRegCard(const TSheetContext &context, const meta::TOpenStru
     QPushButton *add = AddButton(QStringLiteral("BtnNew"), QStringLiteral("新  增"));
     connect(add, &QPushButton::clicked, this, [this, parameters] {
         Guarded([this, parameters] {
+            // The unit being edited is saved first when the user wants it.
+            if (m_card.IsModified() && Ui().askYesNo(QStringLiteral("是否保存修改？")) && !Save())
+                return;
             TCardParameters next = parameters;
             next.mode = TCardMode::New;
             next.unitCode = m_card.Parent();
