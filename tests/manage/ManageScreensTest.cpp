@@ -10,6 +10,7 @@
 #include "manage/ui/SearchResults.h"
 #include "platform/GridExport.h"
 #include "query/SQLManager.h"
+#include "units/ui/OrgRegCard.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -163,10 +164,27 @@ TEST_F(ManageScreensTest, WithoutUnitsTheOrganisationScreenTakesOnlyTheFirstStep
         screen->Dispatch(number);
         EXPECT_EQ(ui.texts().last(), QStringLiteral("请先建立党组织!")) << number;
     }
-    for (int number : {23111, 23163, 23165, 23184}) {
+    for (int number : {23163, 23165, 23184}) {
         screen->Dispatch(number);
         EXPECT_NE(ui.texts().last(), QStringLiteral("请先建立党组织!")) << number;
     }
+    // "add" opens the card for the first unit; the tree shows what it saved.
+    ui.driveWindows([](QObject &window) {
+        auto *card = dynamic_cast<TFmOrgRegCard *>(&window);
+        if (!card)
+            return 0;
+        card->findChild<QLineEdit *>(QStringLiteral("EditOrgCode"))->setText(QStringLiteral("001"));
+        for (const auto &[item, value] : std::vector<std::pair<QString, QString>>{
+                 {"D0101", "第一个党组织"}, {"D0121", "131"}, {"D0123", "1"}, {"D0174", "9"}})
+            card->Card().Row().SetValue(item, value);
+        card->findChild<QPushButton *>(QStringLiteral("BtnSave"))->click();
+        card->findChild<QPushButton *>(QStringLiteral("BtnClose"))->click();
+        return card->result();
+    });
+    screen->Dispatch(23111);
+    EXPECT_EQ(ui.windows().last(), QStringLiteral("FmOrgRegCard"));
+    EXPECT_EQ(ui.texts().last(), QStringLiteral("保存成功！"));
+    EXPECT_TRUE(screen->OrgTree()->FindNode(QStringLiteral("001")).isValid());
 }
 
 TEST_F(ManageScreensTest, AnEmptyUnitCanBeDeletedAndItsParentIsSelected)

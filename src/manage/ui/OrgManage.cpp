@@ -1,12 +1,14 @@
 #include "manage/ui/OrgManage.h"
 
 #include "codes/ui/FastTreeView.h"
+#include "metadata/CustomStructure.h"
 #include "platform/Database.h"
 #include "platform/UiService.h"
 #include "units/OrgDeletion.h"
 #include "forms/RecordEditor.h"
 #include "forms/RecordListModel.h"
 #include "forms/ui/InformationList.h"
+#include "units/ui/OrgRegCard.h"
 #include "units/ui/OrgSelect.h"
 #include "units/ui/OrgSheetExtras.h"
 
@@ -37,7 +39,7 @@ bool TfmOrgManage::Command(int number)
     }
     switch (number) {
     case 23111:
-        Ui().information(records::NotYetProvided(QStringLiteral("党组织信息登记表")));
+        OpenCard(records::TCardMode::New);
         return true;
     case 23116:
         if (NeedRows(QStringLiteral("当前列表中没有信息，不能进行批量修改！")))
@@ -48,7 +50,7 @@ bool TfmOrgManage::Command(int number)
         return true;
     case 23172:
         if (NeedUnit(EmptyListMessage()))
-            Ui().information(records::NotYetProvided(QStringLiteral("党组织信息登记表")));
+            OpenCard(records::TCardMode::Existing);
         return true;
     case 23173:
         DeleteUnit();
@@ -98,6 +100,29 @@ void TfmOrgManage::RefreshAfterSave()
     ForgetListedUnit();
     if (!SelectUnit(saved) && !SelectUnit(selected))
         Refresh();
+}
+
+void TfmOrgManage::OpenCard(records::TCardMode mode)
+{
+    records::TCardParameters parameters;
+    parameters.mode = mode;
+    parameters.business = Info().business;
+    const QString selected = SelectedUnit() ? SelectedUnit()->code : QString();
+    (mode == records::TCardMode::New ? parameters.unitCode : parameters.key) = selected;
+    // The run's user follows a first unit or a recode of the user's unit.
+    TUser *user = &Manage().info == &SystemInfo() ? &SystemInfo().CurrentUser : nullptr;
+    try {
+        const records::TCardNotice notice = RunOrgRegCard(
+            Context(), *Manage().views.Structure, Manage().views.FindBusiness(Info().business), parameters, user, this);
+        if (!notice.saved)
+            return;
+        LoadTree();
+        ForgetListedUnit();
+        if (!SelectUnit(notice.key))
+            Refresh();
+    } catch (const db::Error &error) {
+        Ui().warning(error.message());
+    }
 }
 
 void TfmOrgManage::DeleteUnit()

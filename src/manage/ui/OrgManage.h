@@ -2,6 +2,7 @@
 // selected unit among its siblings; the sheet edits the unit's sets.
 #pragma once
 
+#include "forms/CardRow.h"
 #include "manage/ui/ManageScreen.h"
 
 class TfmOrgManage : public TfmManageScreen {
@@ -17,6 +18,8 @@ protected:
     QString EmptyListMessage() const override { return QStringLiteral("请先建立党组织!"); }
 
 private:
+    // The organisation card for a new unit under the selected one, or for it.
+    void OpenCard(records::TCardMode mode);
     void DeleteUnit();
     void TransferInWhole();
     // The list row of the unit, read further when needed.

@@ -1,0 +1,103 @@
+// The record of a registration card: one row joined from several sets of one
+// person or unit, as the card shows it on one page, and saved as one
+// statement per set in one transaction.
+//
+// Each set is a TRecordSet of the key; its stored row (or, for a set the
+// record has no row in yet, a new one) is the card's row of that set. A save
+// inserts the new rows and updates the changed ones, each found by the
+// values it was read with, so a row another user changed is refused.
+#pragma once
+
+#include "forms/RecordSet.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace meta {
+class TOpenStructure;
+}
+
+namespace records {
+
+// The card's parameters as the opener sets them. Mode "0" makes a new
+// record under the unit; mode "1" edits the record of the key.
+enum class TCardMode { New, Existing };
+TCardMode CardModeOf(const QString &text); // "0" New, anything else Existing
+QString CardModeText(TCardMode mode);
+
+struct TCardParameters {
+    QString unitCode; // the unit (the parent of a new organisation)
+    TCardMode mode = TCardMode::Existing;
+    QString key; // the record's key in mode "1"
+    QString business; // PartyOrg, PartyMember, ApplyPartyMember: code filters, log
+};
+
+// What the card tells its opener when it closes.
+struct TCardNotice {
+    bool saved = false; // anything was stored
+    bool nameOrTypeChanged = false; // the tree node needs its new text
+    QString key; // the record's key now (the new code after a recode)
+    QString oldKey; // the key it was opened with, empty for a new record
+    QString name;
+    QString type;
+};
+
+class TCardRow {
+public:
+    // items: "SET.ITEM" in the card's order; keyField A0000 or D0107.
+    TCardRow(const meta::TOpenStructure &structure, const QString &keyField, const QStringList &items);
+
+    const QStringList &Items() const { return m_items; }
+    const QString &Key() const { return m_key; }
+
+    // Reads the key's row of every set. Throws db::Error.
+    void Open(db::Connection &connection, const QString &key);
+    // An empty record: every set gets a new row (its key set at the save).
+    void New();
+
+    bool IsNew(const QString &setName) const;
+    bool IsModified() const;
+
+    // "ITEM" or "SET.ITEM"; an item of no set of the card reads null.
+    QVariant Value(const QString &item) const;
+    QVariant OldValue(const QString &item) const;
+    QString Text(const QString &item) const { return Value(item).toString().trimmed(); }
+    bool SetValue(const QString &item, const QVariant &value);
+
+    // The card's items as "SET.ITEM" → value, as stored and as edited (what
+    // the operation log compares).
+    QVariantMap OldValues() const;
+    QVariantMap NewValues() const;
+
+    // Gives every new row the key, writes each set's row that is new or
+    // changed, then runs `inside` in the same transaction; any failure rolls
+    // all back and keeps the edited values. Afterwards the card reads its
+    // rows again under the key. Throws db::Error or TRowChangedError.
+    void Post(db::Connection &connection, const QString &key, const std::function<void(db::Connection &)> &inside = {});
+    // Undoes every pending change (a new record stays new and empty).
+    void Cancel();
+
+private:
+    TRecordSet *setOf(const QString &item, QString *itemName) const;
+
+    QString m_keyField;
+    QStringList m_items;
+    QString m_key;
+    std::vector<std::unique_ptr<TRecordSet>> m_sets;
+};
+
+} // namespace records
+
+namespace db {
+class Error;
+}
+
+namespace records {
+
+// What a card shows when its post fails: "不能插入空值！" for a missing
+// required value, "必填项不能为空或输入重复！" for a duplicate, the database's
+// own message otherwise.
+QString CardPostErrorMessage(const db::Error &error);
+
+} // namespace records

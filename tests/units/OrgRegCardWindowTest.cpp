@@ -1,0 +1,142 @@
+// The organisation card's window and the unit dialog offscreen: controls
+// found by their names show the unit, edits reach the card, a refused save
+// focuses the item, the unit dialog applies its dependent items and saves.
+#include "support/RecordsFixture.h"
+
+#include "codes/ui/CodeComboBox.h"
+#include "metadata/CustomStructure.h"
+#include "units/ui/FactoryInfo.h"
+#include "units/ui/OrgRegCard.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+using namespace records;
+
+namespace {
+
+// Types the text as a user does, so the edit reports it as edited.
+void typeInto(QWidget *control, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(control, &press);
+    }
+}
+
+class OrgRegCardWindowTest : public RecordsTest {
+protected:
+    void SetUp() override
+    {
+        RecordsTest::SetUp();
+        branch = db().scalar("SELECT D0107 FROM D01 WHERE D0121 = '631' ORDER BY D0107 LIMIT 1").toString();
+        ASSERT_FALSE(branch.isEmpty());
+    }
+    std::unique_ptr<TFmOrgRegCard> openCard(TCardMode mode, const QString &code)
+    {
+        TCardParameters parameters;
+        parameters.mode = mode;
+        (mode == TCardMode::New ? parameters.unitCode : parameters.key) = code;
+        parameters.business = "PartyOrg";
+        auto card = std::make_unique<TFmOrgRegCard>(
+            TSheetContext{db(), ui, *codeTables, {}}, *run.Structure(), &View("PartyOrg"), parameters);
+        card->show();
+        return card;
+    }
+    template <class T>
+    T *child(QWidget &window, const QString &name)
+    {
+        T *found = window.findChild<T *>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+    void screenshot(QWidget &window, const QString &file)
+    {
+        if (const QString folder = qEnvironmentVariable("TESSALY_CARD_SCREENSHOTS"); !folder.isEmpty())
+            EXPECT_TRUE(window.grab().save(folder + '/' + file));
+    }
+    QString branch;
+};
+
+TEST_F(OrgRegCardWindowTest, TheCardShowsARealUnitAndSavesWhatIsTyped)
+{
+    auto card = openCard(TCardMode::Existing, branch);
+    EXPECT_EQ(card->windowTitle(), "党组织信息登记表");
+    EXPECT_EQ(child<QLineEdit>(*card, "EditOrgCode")->text(), branch.right(3));
+    EXPECT_EQ(child<QLineEdit>(*card, "DBEdit_D01_D0101")->text(),
+        db().scalar("SELECT D0101 FROM D01 WHERE D0107 = :B", {{":B", branch}}).toString().trimmed());
+    EXPECT_EQ(child<TCodeComboBox>(*card, "DBEdit_D01_D0121")->KeyValue(), "631");
+    // Branches have evaluation dates; the unit list holds the branch's D16 rows.
+    EXPECT_FALSE(child<QLineEdit>(*card, "DBEdit_D01_D0181")->isReadOnly());
+    // Another type makes them read-only, and back.
+    TCodeComboBox *type = child<TCodeComboBox>(*card, "DBEdit_D01_D0121");
+    type->SetKeyValue("611");
+    EXPECT_TRUE(child<QLineEdit>(*card, "DBEdit_D01_D0184")->isReadOnly());
+    EXPECT_EQ(card->Card().Row().Text("D0121"), "611");
+    type->SetKeyValue("631");
+    EXPECT_FALSE(child<QLineEdit>(*card, "DBEdit_D01_D0184")->isReadOnly());
+    EXPECT_EQ(child<QTableWidget>(*card, "GridUnits")->rowCount(), RowCount("D16", "D0107", branch));
+    screenshot(*card, "org-card.png");
+
+    // Typing goes through the mask: letters upper case, three at most.
+    QLineEdit *code = child<QLineEdit>(*card, "EditOrgCode");
+    code->setText({});
+    typeInto(code, "a1");
+    EXPECT_EQ(code->text(), "A1");
+    QLineEdit *postal = child<QLineEdit>(*card, "DBEdit_D01_D0192");
+    postal->clear();
+    typeInto(postal, "12345");
+    code->setText(branch.right(3));
+    card->Card().SetCodeText(branch.right(3));
+    EXPECT_FALSE(card->Save());
+    EXPECT_EQ(ui.texts().last(), "“邮政编码”不为空时,必须是六位数字！");
+
+    typeInto(postal, "6");
+    QLineEdit *name = child<QLineEdit>(*card, "DBEdit_D01_D0101");
+    name->clear();
+    typeInto(name, "窗口里改的名");
+    child<QPushButton>(*card, "BtnSave")->click();
+    EXPECT_EQ(ui.texts().last(), "保存成功！");
+    EXPECT_EQ(db().scalar("SELECT D0101 || '/' || D0192 FROM D01 WHERE D0107 = :B", {{":B", branch}}).toString(),
+        "窗口里改的名/123456");
+    EXPECT_TRUE(card->Notice().nameOrTypeChanged);
+}
+
+TEST_F(OrgRegCardWindowTest, TheUnitDialogFollowsTheNatureAndAddsAUnit)
+{
+    auto card = openCard(TCardMode::Existing, branch);
+    const int listed = child<QTableWidget>(*card, "GridUnits")->rowCount();
+    ui.driveWindows([this](QObject &window) {
+        auto &dialog = static_cast<TFactoryInfo &>(window);
+        EXPECT_EQ(dialog.windowTitle(), "单位信息");
+        dialog.SetValue("D1601A", "窗口新增的单位");
+        dialog.SetValue("D1660", "1");
+        dialog.SetValue("D1631", "11");
+        EXPECT_FALSE(child<TCodeComboBox>(dialog, "DBEdit_D16_D1660")->isEnabled());
+        EXPECT_EQ(dialog.Values().value("D1660").toString(), "");
+        dialog.SetValue("D1631", "31");
+        EXPECT_TRUE(child<TCodeComboBox>(dialog, "DBEdit_D16_D1660")->isEnabled());
+        dialog.SetValue("D1624", "10");
+        dialog.SetValue("D1634", "A");
+        dialog.SetValue("D1691", "100");
+        dialog.SetValue("D1694", "60");
+        dialog.SetValue("D1697", "50");
+        screenshot(dialog, "unit-dialog.png");
+        EXPECT_FALSE(dialog.Save());
+        EXPECT_EQ(ui.texts().last(), "在岗专业技术人员数和在岗职工中的工人数之和应该小于等于在岗职工数!");
+        dialog.SetValue("D1697", "40");
+        child<QPushButton>(dialog, "BtnSave")->click();
+        return dialog.result();
+    });
+    child<QPushButton>(*card, "BtnAddUnit")->click();
+    EXPECT_EQ(ui.texts().last(), "保存成功!");
+    EXPECT_EQ(child<QTableWidget>(*card, "GridUnits")->rowCount(), listed + 1);
+    EXPECT_EQ(
+        db().scalar("SELECT D1697 FROM D16 WHERE D0107 = :B AND D1601A = '窗口新增的单位'", {{":B", branch}}).toInt(),
+        40);
+}
+
+} // namespace
