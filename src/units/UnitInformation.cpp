@@ -228,19 +228,25 @@ bool TUnitInformation::Update(int row, const QVariantMap &values)
         for (const QString &item : UnitItems())
             m_units.SetValue(item, Storable(item, values.value(item)));
         prepareLog(TRecordChange::Update, ValuesOf(row), values);
-        db::Transaction transaction(m_connection);
-        const TRecordStatement statement = UpdateStatement(m_units);
-        db::Query query(m_connection, statement.sql);
-        if (query.bind(statement.params).exec().rowsAffected() == 0)
-            throw TRowChangedError();
-        writeLog();
-        transaction.commit();
+        writeRow(UpdateStatement(m_units));
     } catch (const std::exception &e) {
         return failed(e);
     }
     reopen();
     m_ui.information(QStringLiteral("修改成功"));
     return true;
+}
+
+// The statement on a row as it was read, with its log entry, in one
+// transaction; a row another user changed meanwhile is refused.
+void TUnitInformation::writeRow(const TRecordStatement &statement)
+{
+    db::Transaction transaction(m_connection);
+    db::Query query(m_connection, statement.sql);
+    if (query.bind(statement.params).exec().rowsAffected() == 0)
+        throw TRowChangedError();
+    writeLog();
+    transaction.commit();
 }
 
 bool TUnitInformation::Remove(int row)
@@ -253,13 +259,7 @@ bool TUnitInformation::Remove(int row)
     try {
         m_units.SetCurrentRow(row);
         prepareLog(TRecordChange::Delete, ValuesOf(row), {});
-        db::Transaction transaction(m_connection);
-        const TRecordStatement statement = DeleteStatement(m_units);
-        db::Query query(m_connection, statement.sql);
-        if (query.bind(statement.params).exec().rowsAffected() == 0)
-            throw TRowChangedError();
-        writeLog();
-        transaction.commit();
+        writeRow(DeleteStatement(m_units));
     } catch (const std::exception &e) {
         return failed(e);
     }

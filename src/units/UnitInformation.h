@@ -7,6 +7,7 @@
 
 #include "forms/RecordHooks.h"
 #include "forms/RecordSet.h"
+#include "forms/RecordStatements.h"
 
 #include <QVariantMap>
 #include <optional>
@@ -69,6 +70,7 @@ private:
     IUiService &m_ui;
     void prepareLog(TRecordChange::Kind kind, const QVariantMap &oldValues, const QVariantMap &newValues);
     void writeLog();
+    void writeRow(const TRecordStatement &statement);
 
     IRecordLog *m_log;
     TRecordSet m_units;
