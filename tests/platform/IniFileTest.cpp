@@ -62,4 +62,39 @@ TEST(IniFileTest, ValueGbkCannotHoldIsRefusedAndTheFileStaysAsItWas)
     EXPECT_EQ(readAll(path), before);
 }
 
+// A file saved as UTF-8, with or without its mark, is written back the way it
+// came: writing one key changes only that key's bytes.
+TEST(IniFileTest, WritingOneKeyKeepsTheFilesOwnEncoding)
+{
+    const QString text = QStringLiteral("[ValidDataBase]\r\nUserName=管理员\r\nPORT=6000\r\n");
+    struct Case {
+        const char *name;
+        QByteArray (*encode)(const QString &);
+        IniFile::Encoding encoding;
+    };
+    const std::vector<Case> cases = {
+        {"GBK", [](const QString &t) { return gbk::encode(t); }, IniFile::Encoding::Gbk},
+        {"UTF-8", [](const QString &t) { return t.toUtf8(); }, IniFile::Encoding::Utf8},
+        {"UTF-8 with BOM", [](const QString &t) { return QByteArray("\xEF\xBB\xBF") + t.toUtf8(); },
+         IniFile::Encoding::Utf8WithBom},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("statistics.ini"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.encode(text));
+        }
+        IniFile ini(path);
+        ini.load();
+        EXPECT_EQ(ini.encoding(), c.encoding);
+        EXPECT_EQ(ini.value(QStringLiteral("ValidDataBase"), QStringLiteral("UserName")), QStringLiteral("管理员"));
+        ini.setValue(QStringLiteral("ValidDataBase"), QStringLiteral("PORT"), QStringLiteral("6001"));
+        ini.save();
+        EXPECT_EQ(readAll(path), c.encode(QString(text).replace(QStringLiteral("6000"), QStringLiteral("6001"))));
+    }
+}
+
 } // namespace
