@@ -74,7 +74,7 @@ void IniFile::load()
         refuse(QLatin1String(other));
     } else if (bytes.startsWith(kUtf8Bom)) {
         // A mark read as GBK would hide the first section behind it.
-        const auto utf8 = strictUtf8(QByteArrayView(bytes).mid(kUtf8Bom.size()));
+        const auto utf8 = strictUtf8(QByteArrayView(bytes).sliced(kUtf8Bom.size()));
         if (!utf8)
             refuse(QStringLiteral("带字节顺序标记（BOM）但内容不是有效UTF-8的文本"));
         m_encoding = Encoding::Utf8WithBom;
