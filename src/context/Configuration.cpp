@@ -55,8 +55,8 @@ int portNumber(const QString &text)
 [[noreturn]] void badPort(const QString &where, const QString &value)
 {
     // Falling back to the default port could reach another installation's server.
-    throw svc::TAppError(svc::TErrorKind::Refused,
-                         QStringLiteral("%1中的PORT“%2”不是端口号（1–65535）").arg(where, value));
+    throw svc::TAppError(
+        svc::TErrorKind::Refused, QStringLiteral("%1中的PORT“%2”不是端口号（1–65535）").arg(where, value));
 }
 
 } // namespace

@@ -68,7 +68,7 @@ void IniFile::load()
     QString text;
     auto refuse = [&](const QString &encoding) {
         throw svc::TAppError(svc::TErrorKind::Encoding,
-                             QStringLiteral("配置文件“%1”的编码是%2，无法读取；请存为GBK编码").arg(m_path, encoding));
+            QStringLiteral("配置文件“%1”的编码是%2，无法读取；请存为GBK编码").arg(m_path, encoding));
     };
     if (const char *other = unreadEncoding(bytes)) {
         refuse(QLatin1String(other));
@@ -99,8 +99,8 @@ void IniFile::save() const
     // UTF-8 file stays UTF-8, with its mark if it had one.
     const QString text = m_lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     const QByteArray bytes = m_encoding == Encoding::Gbk ? gbk::encode(text)
-                             : m_encoding == Encoding::Utf8 ? text.toUtf8()
-                                                            : kUtf8Bom + text.toUtf8();
+        : m_encoding == Encoding::Utf8                   ? text.toUtf8()
+                                                         : kUtf8Bom + text.toUtf8();
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw svc::TAppError(svc::TErrorKind::File, QStringLiteral("无法写入配置文件“%1”：%2").arg(m_path, file.errorString()));

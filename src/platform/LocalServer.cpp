@@ -64,7 +64,8 @@ bool LocalServer::servesPort(const QString &port) const
     const db::ConnectionSettings settings = dbrole::superuserSettings(dataDir(), number, QStringLiteral("postgres"));
     try {
         db::Connection superuser(settings);
-        const QString answered = superuser.scalar(QStringLiteral("SELECT current_setting('data_directory')")).toString();
+        const QString answered =
+            superuser.scalar(QStringLiteral("SELECT current_setting('data_directory')")).toString();
         const QString ours = QFileInfo(dataDir()).canonicalFilePath();
         return !ours.isEmpty() && QFileInfo(answered).canonicalFilePath() == ours;
     } catch (const db::Error &) {

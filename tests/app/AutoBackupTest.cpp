@@ -53,7 +53,7 @@ TEST(AutoBackupTest, PruningKeepsTheThreeNewestRealBackups)
         for (const QString &day : c.present) {
             const QString date = QStringLiteral("2026120") + day.left(1);
             const QString path = backup.folder() + QStringLiteral("/DataBak_") + date
-                                 + (day.endsWith(QLatin1Char('d')) ? QStringLiteral(".bf.declined") : QStringLiteral(".bf"));
+                + (day.endsWith(QLatin1Char('d')) ? QStringLiteral(".bf.declined") : QStringLiteral(".bf"));
             touch(path);
             if (day.endsWith(QLatin1Char('r')))
                 ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
@@ -64,9 +64,9 @@ TEST(AutoBackupTest, PruningKeepsTheThreeNewestRealBackups)
         for (const QString &file : QDir(backup.folder()).entryList(QDir::Files))
             if (file.startsWith(QStringLiteral("DataBak_")))
                 kept << file.mid(15, 1) + (file.endsWith(QStringLiteral(".declined")) ? QStringLiteral("d") : QString())
-                            + (QFileInfo(QDir(backup.folder()).filePath(file)).permissions() & QFile::WriteOwner
-                                   ? QString()
-                                   : QStringLiteral("r"));
+                        + (QFileInfo(QDir(backup.folder()).filePath(file)).permissions() & QFile::WriteOwner
+                                ? QString()
+                                : QStringLiteral("r"));
         kept.sort();
         EXPECT_EQ(kept, c.kept) << c.present.join(QLatin1Char(',')).toStdString();
         EXPECT_TRUE(QFile::exists(backup.folder() + QStringLiteral("/notes.bf")));

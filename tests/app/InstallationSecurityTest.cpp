@@ -324,8 +324,8 @@ TEST(InstallationOwnershipTest, APortNamingAnotherInstallationsServerIsRefusedAn
     ensureCoreApplication();
     QTemporaryDir root;
     // The server's user (postgres, under root) must reach the data folders.
-    QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
-                                           | QFile::ExeOther);
+    QFile::setPermissions(
+        root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     Installation first(root.filePath(QStringLiteral("first")));
     Installation second(root.filePath(QStringLiteral("second")));
     const auto quiet = [](const QString &) {};
@@ -340,8 +340,8 @@ TEST(InstallationOwnershipTest, APortNamingAnotherInstallationsServerIsRefusedAn
             try {
                 TConfiguration::writeKey(second.folder(), QStringLiteral("PORT"), own.Port);
                 TConfiguration::writeKey(second.folder(), QStringLiteral("LogId"), own.LogId);
-                TConfiguration::writeKey(second.folder(), QStringLiteral("LogPassword"),
-                                         scrambler::scramble(own.LogPassword));
+                TConfiguration::writeKey(
+                    second.folder(), QStringLiteral("LogPassword"), scrambler::scramble(own.LogPassword));
                 EXPECT_EQ(second.stopServer(), LocalServer::Stop::Stopped);
                 EXPECT_EQ(first.stopServer(), LocalServer::Stop::Stopped);
             } catch (const std::exception &e) {
@@ -376,7 +376,8 @@ TEST(InstallationOwnershipTest, APortNamingAnotherInstallationsServerIsRefusedAn
     };
     for (const QStringList &job : jobs) {
         SCOPED_TRACE(job.join(QLatin1Char(' ')).toStdString());
-        auto [code, output] = run(binary(QStringLiteral("tessaly-admin")), job + QStringList{QStringLiteral("--home"), second.folder()});
+        auto [code, output] =
+            run(binary(QStringLiteral("tessaly-admin")), job + QStringList{QStringLiteral("--home"), second.folder()});
         EXPECT_NE(code, 0) << output.toStdString();
         EXPECT_TRUE(output.contains(QStringLiteral("not this installation's"))) << output.toStdString();
         EXPECT_FALSE(output.contains(QStringLiteral("server stopped"))) << output.toStdString();

@@ -204,8 +204,8 @@ TEST(ConfigurationTest, PortAndFileEncodingAreReadRightOrRefusedByName)
     struct Case {
         const char *name;
         QByteArray bytes;
-        QString port;     // expected when read
-        QString refusal;  // expected part of the message when refused
+        QString port; // expected when read
+        QString refusal; // expected part of the message when refused
     };
     const std::vector<Case> cases = {
         {"GBK", gbk::encode(body.arg(6000)), QStringLiteral("6000"), {}},
@@ -215,9 +215,10 @@ TEST(ConfigurationTest, PortAndFileEncodingAreReadRightOrRefusedByName)
         {"PORT empty", gbk::encode(body.arg(QString())), {}, QStringLiteral("PORT“”")},
         {"PORT out of range", gbk::encode(body.arg(70000)), {}, QStringLiteral("PORT“70000”")},
         {"PORT=abc in UTF-8 with BOM", bom + body.arg(QStringLiteral("abc")).toUtf8(), {}, QStringLiteral("PORT“abc”")},
-        {"UTF-16", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(body.arg(6003).utf16()),
-                                                     body.arg(6003).size() * 2),
-         {}, QStringLiteral("UTF-16")},
+        {"UTF-16",
+            QByteArray("\xFF\xFE")
+                + QByteArray(reinterpret_cast<const char *>(body.arg(6003).utf16()), body.arg(6003).size() * 2),
+            {}, QStringLiteral("UTF-16")},
         {"BOM over GBK bytes", bom + gbk::encode(body.arg(6004)), {}, QStringLiteral("UTF-8")},
     };
     for (const Case &c : cases) {

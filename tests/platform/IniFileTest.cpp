@@ -76,7 +76,7 @@ TEST(IniFileTest, WritingOneKeyKeepsTheFilesOwnEncoding)
         {"GBK", [](const QString &t) { return gbk::encode(t); }, IniFile::Encoding::Gbk},
         {"UTF-8", [](const QString &t) { return t.toUtf8(); }, IniFile::Encoding::Utf8},
         {"UTF-8 with BOM", [](const QString &t) { return QByteArray("\xEF\xBB\xBF") + t.toUtf8(); },
-         IniFile::Encoding::Utf8WithBom},
+            IniFile::Encoding::Utf8WithBom},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

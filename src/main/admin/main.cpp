@@ -86,8 +86,9 @@ int server(const QStringList &args)
         return 3;
     // Whatever answers the port may be another installation's server.
     const bool own = installation.ownsServer();
-    out(QStringLiteral("server: %1").arg(own ? QStringLiteral("this installation's")
-                                             : QStringLiteral("not this installation's (another data folder)")));
+    out(QStringLiteral("server: %1")
+            .arg(own ? QStringLiteral("this installation's")
+                     : QStringLiteral("not this installation's (another data folder)")));
     return state == LocalServer::Ping::Answers && own ? 0 : 3;
 }
 
