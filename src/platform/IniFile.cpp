@@ -106,9 +106,9 @@ void IniFile::save() const
         throw svc::TAppError(svc::TErrorKind::File, QStringLiteral("无法写入配置文件“%1”：%2").arg(m_path, file.errorString()));
 }
 
-int IniFile::findSection(const QString &section) const
+int IniFile::findSection(const QString &section, int from) const
 {
-    for (int i = 0; i < m_lines.size(); ++i)
+    for (int i = from; i < m_lines.size(); ++i)
         if (isSectionLine(m_lines[i]) && sameName(sectionName(m_lines[i]), section))
             return i;
     return -1;
@@ -125,12 +125,17 @@ int IniFile::findKey(int sectionLine, const QString &key) const
     return -1;
 }
 
+int IniFile::findKeyInSection(const QString &section, const QString &key) const
+{
+    for (int s = findSection(section); s >= 0; s = findSection(section, s + 1))
+        if (const int k = findKey(s, key); k >= 0)
+            return k;
+    return -1;
+}
+
 std::optional<QString> IniFile::value(const QString &section, const QString &key) const
 {
-    const int s = findSection(section);
-    if (s < 0)
-        return std::nullopt;
-    const int k = findKey(s, key);
+    const int k = findKeyInSection(section, key);
     if (k < 0)
         return std::nullopt;
     const QString &line = m_lines[k];
@@ -151,7 +156,7 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
         m_lines.append(line);
         return;
     }
-    const int k = findKey(s, key);
+    const int k = findKeyInSection(section, key);
     if (k >= 0) {
         m_lines[k] = line;
         return;

@@ -31,8 +31,11 @@ public:
     Encoding encoding() const { return m_encoding; }
 
 private:
-    int findSection(const QString &section) const;
+    int findSection(const QString &section, int from = 0) const;
     int findKey(int sectionLine, const QString &key) const;
+    // The key's line in the first of the section's blocks that holds it: a
+    // section written twice (two files joined) is read whole, not cut short.
+    int findKeyInSection(const QString &section, const QString &key) const;
 
     QString m_path;
     QStringList m_lines;

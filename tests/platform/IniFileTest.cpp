@@ -97,4 +97,25 @@ TEST(IniFileTest, WritingOneKeyKeepsTheFilesOwnEncoding)
     }
 }
 
+// A section written twice is read whole: a key of its second block is found,
+// and writing it changes it there rather than adding a copy to the first.
+TEST(IniFileTest, ASectionWrittenTwiceIsReadWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("statistics.ini"));
+    const QByteArray original("[ValidDataBase]\r\nServerName=a\r\n[Other]\r\nPORT=1\r\n[validdatabase]\r\nPORT=6000\r\n");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(original);
+    }
+    IniFile ini(path);
+    ini.load();
+    EXPECT_EQ(ini.value(QStringLiteral("ValidDataBase"), QStringLiteral("ServerName")), QStringLiteral("a"));
+    EXPECT_EQ(ini.value(QStringLiteral("ValidDataBase"), QStringLiteral("PORT")), QStringLiteral("6000"));
+    ini.setValue(QStringLiteral("ValidDataBase"), QStringLiteral("PORT"), QStringLiteral("6001"));
+    ini.save();
+    EXPECT_EQ(readAll(path), QByteArray(original).replace("PORT=6000", "PORT=6001"));
+}
+
 } // namespace
