@@ -10,7 +10,15 @@
 
 namespace {
 const QString kPrefix = QStringLiteral("DataBak_");
+
+// A backup the administrator protected keeps its owner's write bit cleared.
+// The mode bits decide, not access(): root may write any file, so asking
+// "may I write it" would prune protected backups when run as root.
+bool isProtected(const QFileInfo &file)
+{
+    return !file.permissions().testFlag(QFileDevice::WriteOwner) || !file.isWritable();
 }
+} // namespace
 
 AutoBackup::AutoBackup(const QString &programFolder, const QDate &today)
     : m_folder(QDir(programFolder).absolutePath()), m_today(today)
@@ -50,9 +58,9 @@ QStringList AutoBackup::prune(int keep) const
     static const QRegularExpression name(QStringLiteral("^DataBak_(\\d{8})\\.bf$"));
     const QDir dir(folder());
     QStringList dates;
-    for (const QString &file : dir.entryList({QStringLiteral("*.bf")}, QDir::Files | QDir::Writable)) {
-        const auto match = name.match(file);
-        if (match.hasMatch())
+    for (const QFileInfo &file : dir.entryInfoList({QStringLiteral("*.bf")}, QDir::Files)) {
+        const auto match = name.match(file.fileName());
+        if (match.hasMatch() && !isProtected(file))
             dates << match.captured(1);
     }
     std::sort(dates.begin(), dates.end(), std::greater<>());

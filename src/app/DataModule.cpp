@@ -1,5 +1,6 @@
 #include "app/DataModule.h"
 
+#include "platform/AppError.h"
 #include "platform/LocalServer.h"
 #include "platform/UiService.h"
 
@@ -24,7 +25,15 @@ bool TDMComPty::create()
     progress->setPosition(0);
     progress->paint();
 
-    m_config = TConfiguration::read(m_folder, TConfiguration::Program::Main, &m_info);
+    try {
+        m_config = TConfiguration::read(m_folder, TConfiguration::Program::Main, &m_info);
+    } catch (const svc::TAppError &e) {
+        // A file that cannot be read right (a PORT that is no number, an
+        // encoding not read) starts nothing and connects nowhere.
+        progress.reset();
+        m_ui.information(e.message());
+        return false;
+    }
     progress->step(5);
 
     if (LocalServer(m_folder).hasDataDir() && m_config.ServerName.toUpper() == QLatin1String("LOCALHOST"))

@@ -204,6 +204,7 @@ LocalServer::Ping Installation::ensureServer(const Report &report) const
     const QString ping = config.pingString();
     LocalServer::Ping state = LocalServer::pingState(ping);
     if (state == LocalServer::Ping::Answers || state == LocalServer::Ping::LoginRefused) {
+        requireOwnServer(QStringLiteral("it is not used"));
         report(QStringLiteral("server already answers on port %1").arg(config.Port));
         return state;
     }
@@ -223,6 +224,8 @@ LocalServer::Ping Installation::ensureServer(const Report &report) const
     state = LocalServer::waitForPing(ping, 180000, pid);
     if (state != LocalServer::Ping::Answers && state != LocalServer::Ping::LoginRefused)
         fail(QStringLiteral("the server did not answer on port %1\n%2").arg(config.Port, server.logTail()));
+    // Another server may have taken the port while ours started (and failed).
+    requireOwnServer(QStringLiteral("it is not used"));
     report(QStringLiteral("server answers on port %1").arg(config.Port));
     return state;
 }
@@ -247,7 +250,28 @@ DemoDataSummary Installation::addDemoData(const DemoDataOptions &options, const 
     return DemoDataGenerator(connection).generate(options, progress);
 }
 
-LocalServer::Stop Installation::stopServer() const { return LocalServer(m_folder).stop(); }
+LocalServer::Stop Installation::stopServer() const
+{
+    // Our launcher may run on a port the file no longer names; stopping it
+    // while the configured port belongs to another server would report a
+    // success the next start contradicts. Nothing changes until the file is right.
+    const LocalServer::Ping state = serverState();
+    if (state == LocalServer::Ping::Answers || state == LocalServer::Ping::LoginRefused)
+        requireOwnServer(QStringLiteral("nothing was stopped"));
+    return LocalServer(m_folder).stop();
+}
+
+bool Installation::ownsServer() const { return LocalServer(m_folder).servesPort(configuration().Port); }
+
+void Installation::requireOwnServer(const QString &refusal) const
+{
+    if (ownsServer())
+        return;
+    const LocalServer server(m_folder);
+    fail(QStringLiteral("the server answering port %1 is not this installation's: it does not name %2 as its data "
+                        "folder through the socket there; %3 (give this installation a port of its own in %4)")
+             .arg(configuration().Port, server.dataDir(), refusal, QLatin1String(TConfiguration::FileName)));
+}
 
 bool Installation::serverAnswers() const { return serverState() == LocalServer::Ping::Answers; }
 

@@ -27,8 +27,13 @@ public:
     // Starts the server unless one runs already; returns the new launcher's
     // process id (0 when it was running). Throws with the launcher's log on
     // failure, and when the server refuses the configured login.
+    // Both refuse (throw) when the server answering the configured port is
+    // not this installation's own (LocalServer::servesPort), so that neither
+    // adopts nor stops another installation's server.
     int startServer(const Report &report) const;
     LocalServer::Stop stopServer() const;
+    // Whether the server answering the configured port is this installation's.
+    bool ownsServer() const;
     bool serverAnswers() const;
     LocalServer::Ping serverState() const;
     int serverPid() const;
@@ -55,6 +60,9 @@ private:
     // password. Writes LogId and LogPassword (scrambled) to statistics.ini.
     void secureDatabaseLogin(const Report &report) const;
     void writeLogin(const QString &role, const QString &password) const;
+    // Throws when something answers the configured port that is not this
+    // installation's server; `refusal` says what was not done.
+    void requireOwnServer(const QString &refusal) const;
 
     QString m_folder;
 };

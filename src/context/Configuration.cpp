@@ -1,6 +1,7 @@
 #include "context/Configuration.h"
 
 #include "context/Scrambler.h"
+#include "platform/AppError.h"
 #include "platform/IniFile.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,21 @@ bool copyNumber(const IniFile &ini, const char *key, int &target)
     return ok;
 }
 
+// The port number, or 0 when the text is not one.
+int portNumber(const QString &text)
+{
+    bool ok = false;
+    const int port = text.trimmed().toInt(&ok);
+    return ok && port > 0 && port <= 65535 ? port : 0;
+}
+
+[[noreturn]] void badPort(const QString &where, const QString &value)
+{
+    // Falling back to the default port could reach another installation's server.
+    throw svc::TAppError(
+        svc::TErrorKind::Refused, QStringLiteral("%1中的PORT“%2”不是端口号（1–65535）").arg(where, value));
+}
+
 } // namespace
 
 TConfiguration TConfiguration::read(const QString &folder, Program program, TSystemInfo *info)
@@ -63,6 +79,8 @@ TConfiguration TConfiguration::read(const QString &folder, Program program, TSys
     c.LogId = plain("LogId", d.logId);
     c.LogPassword = scrambler::unscramble(ini.value(section, QStringLiteral("LogPassword"), d.storedPassword));
     c.Port = plain("PORT", d.port);
+    if (portNumber(c.Port) == 0)
+        badPort(QStringLiteral("配置文件“%1”").arg(ini.path()), c.Port);
     c.UserName = plain("UserName", d.userName);
     if (program == Program::Main) {
         if (const auto stored = ini.value(section, QStringLiteral("VersionType")))
@@ -147,9 +165,13 @@ db::ConnectionSettings settingsFromConnectionString(const QString &connectionStr
         else if (key == QLatin1String("PWD") || key == QLatin1String("PASSWORD"))
             settings.password = part.mid(eq + 1); // a password may hold blanks
         else if (key == QLatin1String("PORT")) {
-            settings.port = value.toInt(&portGiven);
+            settings.port = portNumber(value);
+            if (settings.port == 0)
+                badPort(QStringLiteral("连接字符串"), value);
+            portGiven = true;
         }
     }
+    // Only a string without a port (the OLE DB form) takes the default.
     if (!portGiven)
         settings.port = 54321;
     // The old clients wrote "(local)" for the local machine.

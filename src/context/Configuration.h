@@ -27,6 +27,8 @@ struct TConfiguration {
     // Reads <folder>/statistics.ini with the program's defaults. For the main
     // program it also copies Fetch, ChangeDegree and InitRecordCount into
     // info, stopping silently at the first value that is not a number.
+    // Throws when PORT is not a port number (never falls back to the default)
+    // and when the file's encoding cannot be read.
     static TConfiguration read(const QString &folder, Program program, TSystemInfo *info = nullptr);
 
     // Installation kind by the trimmed plain name; an absent key means
@@ -49,5 +51,6 @@ struct TConfiguration {
 // one $TESSALY_HOME names, else the folder of the running program.
 QString InstallationFolder(const QString &given = {});
 
-// Settings parsed back out of a connection string of either provider.
+// Settings parsed back out of a connection string of either provider; a
+// PORT that is not a port number throws.
 db::ConnectionSettings settingsFromConnectionString(const QString &connectionString);

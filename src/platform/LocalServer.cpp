@@ -1,6 +1,7 @@
 #include "platform/LocalServer.h"
 
 #include "dbhost.h"
+#include "platform/DatabaseRole.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,6 +51,26 @@ LocalServer::Stop LocalServer::stop(int waitMs) const
     while (::kill(pid, 0) == 0 && timer.elapsed() < waitMs)
         QThread::msleep(100);
     return ::kill(pid, 0) != 0 ? Stop::Stopped : Stop::Failed;
+}
+
+bool LocalServer::servesPort(const QString &port) const
+{
+    bool numeric = false;
+    const int number = port.toInt(&numeric);
+    if (!numeric || !hasDataDir())
+        return false;
+    // "postgres" is made by initdb in every cluster, whatever the configured
+    // database is called.
+    const db::ConnectionSettings settings = dbrole::superuserSettings(dataDir(), number, QStringLiteral("postgres"));
+    try {
+        db::Connection superuser(settings);
+        const QString answered =
+            superuser.scalar(QStringLiteral("SELECT current_setting('data_directory')")).toString();
+        const QString ours = QFileInfo(dataDir()).canonicalFilePath();
+        return !ours.isEmpty() && QFileInfo(answered).canonicalFilePath() == ours;
+    } catch (const db::Error &) {
+        return false;
+    }
 }
 
 bool LocalServer::ping(const QString &conninfo) { return pingState(conninfo) == Ping::Answers; }

@@ -26,6 +26,13 @@ public:
     // Asks the server to stop (fast shutdown) and waits until it is gone.
     Stop stop(int waitMs = 30000) const;
 
+    // Whether the server answering on the port is this one: it lets the
+    // superuser in through the private socket in this data folder and names
+    // this folder as its data directory. Another installation's server on the
+    // same port has its socket elsewhere, so it never passes. False when
+    // nothing answers there (or the folder's path is too long for a socket).
+    bool servesPort(const QString &port) const;
+
     static bool ping(const QString &conninfo);
     static Ping pingState(const QString &conninfo);
     // Pings every 200 ms while there is no server or it is starting, until

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -39,6 +40,11 @@ TEST(AutoBackupTest, PruningKeepsTheThreeNewestRealBackups)
         {{"1", "2", "3"}, {"1", "2", "3"}},
         // Declined days are markers, not backups: they neither count nor go.
         {{"1", "2", "3", "4", "5d", "6d", "7d"}, {"2", "3", "4", "5d", "6d", "7d"}},
+        // A backup made read-only (mode 0444) is protected: it neither counts
+        // nor goes, also when the tests run as root (as CI does), who may
+        // write any file.
+        {{"1r", "2", "3", "4", "5"}, {"1r", "3", "4", "5"}},
+        {{"1", "2r", "3r", "4", "5", "6"}, {"2r", "3r", "4", "5", "6"}},
     };
     for (const Case &c : cases) {
         QTemporaryDir dir;
@@ -46,15 +52,21 @@ TEST(AutoBackupTest, PruningKeepsTheThreeNewestRealBackups)
         backup.prepareFolders();
         for (const QString &day : c.present) {
             const QString date = QStringLiteral("2026120") + day.left(1);
-            touch(backup.folder() + QStringLiteral("/DataBak_") + date
-                  + (day.endsWith(QLatin1Char('d')) ? QStringLiteral(".bf.declined") : QStringLiteral(".bf")));
+            const QString path = backup.folder() + QStringLiteral("/DataBak_") + date
+                + (day.endsWith(QLatin1Char('d')) ? QStringLiteral(".bf.declined") : QStringLiteral(".bf"));
+            touch(path);
+            if (day.endsWith(QLatin1Char('r')))
+                ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         }
         touch(backup.folder() + QStringLiteral("/notes.bf"));
         backup.prune();
         QStringList kept;
         for (const QString &file : QDir(backup.folder()).entryList(QDir::Files))
             if (file.startsWith(QStringLiteral("DataBak_")))
-                kept << file.mid(15, 1) + (file.endsWith(QStringLiteral(".declined")) ? QStringLiteral("d") : QString());
+                kept << file.mid(15, 1) + (file.endsWith(QStringLiteral(".declined")) ? QStringLiteral("d") : QString())
+                        + (QFileInfo(QDir(backup.folder()).filePath(file)).permissions() & QFile::WriteOwner
+                                ? QString()
+                                : QStringLiteral("r"));
         kept.sort();
         EXPECT_EQ(kept, c.kept) << c.present.join(QLatin1Char(',')).toStdString();
         EXPECT_TRUE(QFile::exists(backup.folder() + QStringLiteral("/notes.bf")));

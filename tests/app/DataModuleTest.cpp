@@ -82,6 +82,21 @@ TEST_F(DataModuleTest, OpensBothConnectionsWithoutStartingARunningServer)
     EXPECT_TRUE(ui.messages().isEmpty());
 }
 
+// A PORT that is no number is shown as such, and the default port is never
+// tried: nothing is started and no connection opens.
+TEST_F(DataModuleTest, PortThatIsNoNumberIsShownAndNothingStarts)
+{
+    ProgramFolder folder(QStringLiteral("localhost"), TestCluster::instance().port(), databaseName(), true);
+    folder.installSilentLauncher();
+    TConfiguration::writeKey(folder.path(), QStringLiteral("PORT"), QStringLiteral("abc"));
+    auto m = module(folder);
+    EXPECT_FALSE(m->create());
+    EXPECT_EQ(m->ServerProcessId, 0);
+    EXPECT_FALSE(m->connected());
+    ASSERT_EQ(ui.texts().size(), 1);
+    EXPECT_TRUE(ui.texts().first().contains(QStringLiteral("PORT“abc”"))) << ui.texts().first().toStdString();
+}
+
 TEST_F(DataModuleTest, LocalDefaultServerNameNeverStartsTheServer)
 {
     ProgramFolder folder(QStringLiteral("(local)"), freeTcpPort(), databaseName(), true);

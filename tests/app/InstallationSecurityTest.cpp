@@ -11,6 +11,7 @@
 #include "platform/SchemaInstaller.h"
 #include "support/TestCluster.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -312,6 +313,81 @@ TEST(InstallationUpgradeTest, OldSuperuserLoginIsReplacedByTheProgramsRoleInPlac
     EXPECT_EQ(installation.serverPid(), pid);
 
     EXPECT_EQ(installation.stopServer(), LocalServer::Stop::Stopped);
+}
+
+// Two installations where the second's statistics.ini names the first's port
+// and login (a file copied from one to the other): the second's stop, status
+// and init refuse, neither stopping nor adopting the first's server, and
+// leave both servers as they were.
+TEST(InstallationOwnershipTest, APortNamingAnotherInstallationsServerIsRefusedAndLeavesItRunning)
+{
+    ensureCoreApplication();
+    QTemporaryDir root;
+    // The server's user (postgres, under root) must reach the data folders.
+    QFile::setPermissions(
+        root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    Installation first(root.filePath(QStringLiteral("first")));
+    Installation second(root.filePath(QStringLiteral("second")));
+    const auto quiet = [](const QString &) {};
+    first.initialise(QStringLiteral(TESSALY_BIN_DIR), freeTcpPort(), quiet);
+    second.initialise(QStringLiteral(TESSALY_BIN_DIR), freeTcpPort(), quiet);
+    const TConfiguration own = second.configuration();
+    struct StopBoth {
+        const Installation &first, &second;
+        TConfiguration own;
+        ~StopBoth()
+        {
+            try {
+                TConfiguration::writeKey(second.folder(), QStringLiteral("PORT"), own.Port);
+                TConfiguration::writeKey(second.folder(), QStringLiteral("LogId"), own.LogId);
+                TConfiguration::writeKey(
+                    second.folder(), QStringLiteral("LogPassword"), scrambler::scramble(own.LogPassword));
+                EXPECT_EQ(second.stopServer(), LocalServer::Stop::Stopped);
+                EXPECT_EQ(first.stopServer(), LocalServer::Stop::Stopped);
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << e.what();
+            }
+        }
+    } stopBoth{first, second, own};
+    const int firstPid = first.serverPid();
+    const int secondPid = second.serverPid();
+    ASSERT_GT(firstPid, 0);
+    ASSERT_GT(secondPid, 0);
+    EXPECT_TRUE(first.ownsServer());
+    EXPECT_TRUE(second.ownsServer());
+
+    const TConfiguration other = first.configuration();
+    TConfiguration::writeKey(second.folder(), QStringLiteral("PORT"), other.Port);
+    TConfiguration::writeKey(second.folder(), QStringLiteral("LogId"), other.LogId);
+    TConfiguration::writeKey(second.folder(), QStringLiteral("LogPassword"), scrambler::scramble(other.LogPassword));
+    const QString iniPath = QDir(second.folder()).filePath(QStringLiteral("statistics.ini"));
+    QFile ini(iniPath);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray copied = ini.readAll();
+    ini.close();
+    ASSERT_TRUE(second.serverAnswers()) << "the first's server answers the second's login";
+    EXPECT_FALSE(second.ownsServer());
+
+    const std::vector<QStringList> jobs = {
+        {QStringLiteral("server"), QStringLiteral("stop")},
+        {QStringLiteral("server"), QStringLiteral("status")},
+        {QStringLiteral("init")},
+        {QStringLiteral("server"), QStringLiteral("start")},
+    };
+    for (const QStringList &job : jobs) {
+        SCOPED_TRACE(job.join(QLatin1Char(' ')).toStdString());
+        auto [code, output] =
+            run(binary(QStringLiteral("tessaly-admin")), job + QStringList{QStringLiteral("--home"), second.folder()});
+        EXPECT_NE(code, 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("not this installation's"))) << output.toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("server stopped"))) << output.toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("installation ready"))) << output.toStdString();
+    }
+    EXPECT_EQ(first.serverPid(), firstPid);
+    EXPECT_TRUE(first.serverAnswers());
+    EXPECT_EQ(second.serverPid(), secondPid) << "nothing of the second was stopped either";
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ini.readAll(), copied) << "init wrote no new login for the first's database";
 }
 
 } // namespace

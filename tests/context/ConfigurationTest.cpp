@@ -193,4 +193,62 @@ TEST(ConfigurationTest, PingStringCarriesTheConfiguredLogin)
     }
 }
 
+// statistics.ini as an administrator may leave it: a port that is no number,
+// the file saved as UTF-8 with or without a byte-order mark, or in an
+// encoding that is not read. Each is read right or refused with a message
+// naming the key or the encoding; nothing falls back to a default.
+TEST(ConfigurationTest, PortAndFileEncodingAreReadRightOrRefusedByName)
+{
+    const QString body = QStringLiteral("[ValidDataBase]\r\nPORT=%1\r\nUserName=张三\r\n");
+    const QByteArray bom("\xEF\xBB\xBF");
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QString port; // expected when read
+        QString refusal; // expected part of the message when refused
+    };
+    const std::vector<Case> cases = {
+        {"GBK", gbk::encode(body.arg(6000)), QStringLiteral("6000"), {}},
+        {"UTF-8", body.arg(6001).toUtf8(), QStringLiteral("6001"), {}},
+        {"UTF-8 with BOM", bom + body.arg(6002).toUtf8(), QStringLiteral("6002"), {}},
+        {"PORT=abc", gbk::encode(body.arg(QStringLiteral("abc"))), {}, QStringLiteral("PORT“abc”")},
+        {"PORT empty", gbk::encode(body.arg(QString())), {}, QStringLiteral("PORT“”")},
+        {"PORT out of range", gbk::encode(body.arg(70000)), {}, QStringLiteral("PORT“70000”")},
+        {"PORT=abc in UTF-8 with BOM", bom + body.arg(QStringLiteral("abc")).toUtf8(), {}, QStringLiteral("PORT“abc”")},
+        {"UTF-16",
+            QByteArray("\xFF\xFE")
+                + QByteArray(reinterpret_cast<const char *>(body.arg(6003).utf16()), body.arg(6003).size() * 2),
+            {}, QStringLiteral("UTF-16")},
+        {"BOM over GBK bytes", bom + gbk::encode(body.arg(6004)), {}, QStringLiteral("UTF-8")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("statistics.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        try {
+            const auto config = TConfiguration::read(dir.path(), TConfiguration::Program::Main);
+            EXPECT_TRUE(c.refusal.isEmpty()) << "read, port " << config.Port.toStdString();
+            EXPECT_EQ(config.Port, c.port);
+            EXPECT_EQ(config.UserName, QStringLiteral("张三"));
+            EXPECT_EQ(config.connectionSettings().port, c.port.toInt());
+        } catch (const svc::TAppError &e) {
+            EXPECT_FALSE(c.refusal.isEmpty()) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.refusal)) << e.what();
+        }
+    }
+}
+
+// A connection string with a port that is no number is refused; only one
+// without a port (the OLE DB form) takes the default.
+TEST(ConfigurationTest, ConnectionStringPortIsANumberOrAbsent)
+{
+    EXPECT_EQ(settingsFromConnectionString(QStringLiteral("SERVER=h;PORT= 6005")).port, 6005);
+    EXPECT_EQ(settingsFromConnectionString(QStringLiteral("Data Source=h")).port, 54321);
+    for (const char *text : {"SERVER=h;PORT= abc", "SERVER=h;PORT= ", "SERVER=h;PORT=0"})
+        EXPECT_THROW(settingsFromConnectionString(QLatin1String(text)), svc::TAppError) << text;
+}
+
 } // namespace

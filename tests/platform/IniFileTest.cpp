@@ -62,4 +62,60 @@ TEST(IniFileTest, ValueGbkCannotHoldIsRefusedAndTheFileStaysAsItWas)
     EXPECT_EQ(readAll(path), before);
 }
 
+// A file saved as UTF-8, with or without its mark, is written back the way it
+// came: writing one key changes only that key's bytes.
+TEST(IniFileTest, WritingOneKeyKeepsTheFilesOwnEncoding)
+{
+    const QString text = QStringLiteral("[ValidDataBase]\r\nUserName=管理员\r\nPORT=6000\r\n");
+    struct Case {
+        const char *name;
+        QByteArray (*encode)(const QString &);
+        IniFile::Encoding encoding;
+    };
+    const std::vector<Case> cases = {
+        {"GBK", [](const QString &t) { return gbk::encode(t); }, IniFile::Encoding::Gbk},
+        {"UTF-8", [](const QString &t) { return t.toUtf8(); }, IniFile::Encoding::Utf8},
+        {"UTF-8 with BOM", [](const QString &t) { return QByteArray("\xEF\xBB\xBF") + t.toUtf8(); },
+            IniFile::Encoding::Utf8WithBom},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("statistics.ini"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.encode(text));
+        }
+        IniFile ini(path);
+        ini.load();
+        EXPECT_EQ(ini.encoding(), c.encoding);
+        EXPECT_EQ(ini.value(QStringLiteral("ValidDataBase"), QStringLiteral("UserName")), QStringLiteral("管理员"));
+        ini.setValue(QStringLiteral("ValidDataBase"), QStringLiteral("PORT"), QStringLiteral("6001"));
+        ini.save();
+        EXPECT_EQ(readAll(path), c.encode(QString(text).replace(QStringLiteral("6000"), QStringLiteral("6001"))));
+    }
+}
+
+// A section written twice is read whole: a key of its second block is found,
+// and writing it changes it there rather than adding a copy to the first.
+TEST(IniFileTest, ASectionWrittenTwiceIsReadWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("statistics.ini"));
+    const QByteArray original("[ValidDataBase]\r\nServerName=a\r\n[Other]\r\nPORT=1\r\n[validdatabase]\r\nPORT=6000\r\n");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(original);
+    }
+    IniFile ini(path);
+    ini.load();
+    EXPECT_EQ(ini.value(QStringLiteral("ValidDataBase"), QStringLiteral("ServerName")), QStringLiteral("a"));
+    EXPECT_EQ(ini.value(QStringLiteral("ValidDataBase"), QStringLiteral("PORT")), QStringLiteral("6000"));
+    ini.setValue(QStringLiteral("ValidDataBase"), QStringLiteral("PORT"), QStringLiteral("6001"));
+    ini.save();
+    EXPECT_EQ(readAll(path), QByteArray(original).replace("PORT=6000", "PORT=6001"));
+}
+
 } // namespace

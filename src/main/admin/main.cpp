@@ -82,7 +82,14 @@ int server(const QStringList &args)
                                                                     : "no";
     out(QStringLiteral("process: %1").arg(pid > 0 ? QString::number(pid) : QStringLiteral("none")));
     out(QStringLiteral("answers: %1 (port %2)").arg(QLatin1String(answer), installation.configuration().Port));
-    return state == LocalServer::Ping::Answers ? 0 : 3;
+    if (state != LocalServer::Ping::Answers && state != LocalServer::Ping::LoginRefused)
+        return 3;
+    // Whatever answers the port may be another installation's server.
+    const bool own = installation.ownsServer();
+    out(QStringLiteral("server: %1")
+            .arg(own ? QStringLiteral("this installation's")
+                     : QStringLiteral("not this installation's (another data folder)")));
+    return state == LocalServer::Ping::Answers && own ? 0 : 3;
 }
 
 int config(const QStringList &args)
