@@ -7,6 +7,8 @@
 
 #include "membership/PersonCard.h"
 #include "metadata/PartyCodes.h"
+#include "forms/OperationLog.h"
+#include "rules/RecordLog.h"
 #include "rules/RecordSetRules.h"
 
 using namespace records;
@@ -37,9 +39,10 @@ protected:
         codesOf.insert("A0801", db().scalar("SELECT A0801 FROM A08 WHERE A0801 <> '9' LIMIT 1"));
     }
 
-    std::unique_ptr<TPersonCard> openCard(TPersonCardKind kind, TCardMode mode, const QString &unitOrKey)
+    std::unique_ptr<TPersonCard> openCard(
+        TPersonCardKind kind, TCardMode mode, const QString &unitOrKey, IRecordLog *log = nullptr)
     {
-        auto card = std::make_unique<TPersonCard>(kind, db(), *run.Structure(), ui, *rules);
+        auto card = std::make_unique<TPersonCard>(kind, db(), *run.Structure(), ui, *rules, log);
         TCardParameters parameters;
         parameters.mode = mode;
         (mode == TCardMode::New ? parameters.unitCode : parameters.key) = unitOrKey;
@@ -48,9 +51,9 @@ protected:
         return card;
     }
     // A new member with the required items only.
-    std::unique_ptr<TPersonCard> newMember(const QString &name = "欧阳明")
+    std::unique_ptr<TPersonCard> newMember(const QString &name = "欧阳明", IRecordLog *log = nullptr)
     {
-        auto card = openCard(TPersonCardKind::Member, TCardMode::New, unit);
+        auto card = openCard(TPersonCardKind::Member, TCardMode::New, unit, log);
         for (const auto &[item, value] : std::vector<std::pair<QString, QVariant>>{{"A0101", name},
                  {"A0104", codesOf["A0104"]}, {"A0117", codesOf["A0117"]}, {"A0184", "11010519850315123X"},
                  {"A0111", codesOf["A0111"]}, {"A0801", codesOf["A0801"]}, {"A0804", "20030901"},
@@ -298,6 +301,22 @@ TEST_F(PersonCardTest, AFailureAfterTheFirstStatementLeavesNothingAndKeepsTheInp
         EXPECT_EQ(card->Mode(), TCardMode::New);
         db().exec(c.undo);
     }
+}
+
+TEST_F(PersonCardTest, TheLogEntryIsWrittenWithTheSaveAndOnlyWithIt)
+{
+    TOperationLog log(TVersionType::vtNetWorkServer, *run.Structure(), *codeTables);
+    TOperationRecordLog recordLog(log, "PartyMember", "admin");
+    const auto logged = [this] { return db().scalar("SELECT count(*) FROM LOGINFO").toInt(); };
+    const int before = logged();
+    db().exec("CREATE OR REPLACE PROCEDURE pro_insertpersonrecord(_as_id text) LANGUAGE plpgsql AS $$ BEGIN RAISE "
+              "EXCEPTION 'routine kaputt'; END $$");
+    auto card = newMember("记录者", &recordLog);
+    EXPECT_FALSE(card->Save());
+    EXPECT_EQ(logged(), before);
+    db().exec("CREATE OR REPLACE PROCEDURE pro_insertpersonrecord(_as_id text) LANGUAGE plpgsql AS $$ BEGIN END $$");
+    ASSERT_TRUE(card->Save()) << ui.texts().last().toStdString();
+    EXPECT_EQ(logged(), before + 1);
 }
 
 TEST_F(PersonCardTest, CopyInputCarriesTheItemsOverWithTheNameEmpty)
