@@ -34,12 +34,68 @@ TCardRow::TCardRow(const meta::TOpenStructure &structure, const QString &keyFiel
     }
 }
 
+namespace {
+
+// The item's value as the latest-row choice ranks it: real values above
+// empty, NULL and "<无>".
+QString RankText(const QVariant &value)
+{
+    const QString text = value.isNull() ? QString() : value.toString().trimmed();
+    return text == QStringLiteral("<无>") ? QString() : text;
+}
+
+QString RowText(const TRecordSet &set, int row)
+{
+    QStringList texts;
+    for (int column = 0; column < set.Columns().size(); ++column) {
+        const QVariant value = set.ValueAt(row, column);
+        texts << (value.isNull() ? QStringLiteral("\x01") : value.toString());
+    }
+    return texts.join(QChar(0x1f));
+}
+
+int LatestRow(const TRecordSet &set, const QString &item)
+{
+    const int column = set.ColumnIndex(item);
+    if (column < 0)
+        return 0;
+    int best = 0;
+    for (int row = 1; row < set.RowCount(); ++row) {
+        const int byItem = RankText(set.ValueAt(row, column)).compare(RankText(set.ValueAt(best, column)));
+        if (byItem > 0 || (byItem == 0 && RowText(set, row) > RowText(set, best)))
+            best = row;
+    }
+    return best;
+}
+
+} // namespace
+
+void TCardRow::ShowLatestRow(const QString &setName, const QString &item)
+{
+    m_latestBy.insert(setName.trimmed().toUpper(), item.trimmed().toUpper());
+}
+
+TRecordSet *TCardRow::Set(const QString &setName)
+{
+    for (auto &set : m_sets)
+        if (set->TableName().compare(setName.trimmed(), Qt::CaseInsensitive) == 0)
+            return set.get();
+    return nullptr;
+}
+
+const TRecordSet *TCardRow::Set(const QString &setName) const
+{
+    return const_cast<TCardRow *>(this)->Set(setName);
+}
+
 void TCardRow::Open(db::Connection &connection, const QString &key)
 {
     for (auto &set : m_sets) {
         set->Open(connection, key);
         if (set->RowCount() == 0)
             set->Insert(); // the card shows the set's row to come
+        else if (set->RowCount() > 1 && m_latestBy.contains(set->TableName().toUpper()))
+            set->SetCurrentRow(LatestRow(*set, m_latestBy.value(set->TableName().toUpper())));
     }
     m_key = key;
 }

@@ -10,6 +10,8 @@
 
 #include "forms/RecordSet.h"
 
+#include <QHash>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,6 +33,14 @@ struct TCardParameters {
     TCardMode mode = TCardMode::Existing;
     QString key; // the record's key in mode "1"
     QString business; // PartyOrg, PartyMember, ApplyPartyMember: code filters, log
+};
+
+// A refused save: the message and the item whose control takes the focus
+// (empty: none; the organisation card's CodeItem for its code edit).
+struct TCardRefusal {
+    QString message;
+    QString item;
+    bool operator==(const TCardRefusal &) const = default;
 };
 
 // What the card tells its opener when it closes.
@@ -55,6 +65,17 @@ public:
     void Open(db::Connection &connection, const QString &key);
     // An empty record: every set gets a new row (its key set at the save).
     void New();
+
+    // A set of several rows per record shows its latest one: the row with the
+    // greatest value of the item, where a real date beats an empty, NULL or
+    // "<无>" value, and equal values are told apart by the whole row's text,
+    // so the same row is chosen at every opening (and a save updates the row
+    // shown instead of inserting a second). Applies from the next Open.
+    void ShowLatestRow(const QString &setName, const QString &item);
+
+    // The set's record set, null for a set not on the card.
+    TRecordSet *Set(const QString &setName);
+    const TRecordSet *Set(const QString &setName) const;
 
     bool IsNew(const QString &setName) const;
     bool IsModified() const;
@@ -83,6 +104,7 @@ private:
 
     QString m_keyField;
     QStringList m_items;
+    QHash<QString, QString> m_latestBy; // set → item
     QString m_key;
     std::vector<std::unique_ptr<TRecordSet>> m_sets;
 };

@@ -20,14 +20,6 @@ class TOpenStructure;
 
 namespace records {
 
-// A refused save: the message and the item whose control takes the focus
-// (CodeItem for the code edit).
-struct TCardRefusal {
-    QString message;
-    QString item;
-    bool operator==(const TCardRefusal &) const = default;
-};
-
 class TOrgCard {
 public:
     static QString CodeItem() { return QStringLiteral("CODE"); }

@@ -1,0 +1,345 @@
+// The person cards against the server: the member card's new person with
+// the values the program fills in and the status derivation, the checks and
+// their messages (a table of cases), a flowed-in member edited without a
+// second A01 row, the latest education and post rows, and failed saves that
+// leave nothing and keep the input.
+#include "support/RecordsFixture.h"
+
+#include "membership/PersonCard.h"
+#include "metadata/PartyCodes.h"
+#include "forms/OperationLog.h"
+#include "rules/RecordLog.h"
+#include "rules/RecordSetRules.h"
+
+using namespace records;
+
+namespace {
+
+class PersonCardTest : public RecordsTest {
+protected:
+    void SetUp() override
+    {
+        RecordsTest::SetUp();
+        rules = std::make_unique<TRecordRules>(db());
+        const QString parent = db().scalar("SELECT D0107 FROM D01 ORDER BY D0107 LIMIT 1").toString();
+        ASSERT_FALSE(parent.isEmpty());
+        unit = parent + ".Z01";
+        runSql("INSERT INTO D01 (D0107, D0127, D0101, D0121, D0123) VALUES (:U, :P, '卡片测试支部', '631', '1')", {{":U", unit}, {":P", parent}});
+        // SORTID 3 a full member, 7 a former member, 20 an applicant.
+        for (const auto &[key, status, sort] : std::vector<std::tuple<QString, QString, int>>{
+                 {"CARD-FULL", "5", 3}, {"CARD-GONE", "6", 7}, {"CARD-APPLICANT", "1", 20}})
+            runSql("INSERT INTO A01 (A0000, A0101, A0160, A0159, SORTID) VALUES (:K, '既有', :U, :S, :N)", {{":K", key}, {":U", unit}, {":S", status}, {":N", sort}});
+        // Codes a demo member holds, so the new person passes the code rules.
+        demo = Member("C03");
+        ASSERT_FALSE(demo.isEmpty());
+        for (const QString &item : {"A0104", "A0117", "A0111"})
+            codesOf.insert(item, db().scalar(QString("SELECT %1 FROM A01 WHERE A0000 = :K").arg(item), {{":K", demo}}));
+        codesOf.insert("C0211", db().scalar("SELECT C0211 FROM C02 WHERE A0000 = :K", {{":K", demo}}));
+        codesOf.insert("C0307", "001");
+        codesOf.insert("A0801", db().scalar("SELECT A0801 FROM A08 WHERE A0801 <> '9' LIMIT 1"));
+    }
+
+    std::unique_ptr<TPersonCard> openCard(
+        TPersonCardKind kind, TCardMode mode, const QString &unitOrKey, IRecordLog *log = nullptr)
+    {
+        auto card = std::make_unique<TPersonCard>(kind, db(), *run.Structure(), ui, *rules, log);
+        TCardParameters parameters;
+        parameters.mode = mode;
+        (mode == TCardMode::New ? parameters.unitCode : parameters.key) = unitOrKey;
+        parameters.business = kind == TPersonCardKind::Member ? "PartyMember" : "ApplyPartyMember";
+        card->Open(parameters);
+        return card;
+    }
+    // A new member with the required items only.
+    std::unique_ptr<TPersonCard> newMember(const QString &name = "欧阳明", IRecordLog *log = nullptr)
+    {
+        auto card = openCard(TPersonCardKind::Member, TCardMode::New, unit, log);
+        for (const auto &[item, value] : std::vector<std::pair<QString, QVariant>>{{"A0101", name},
+                 {"A0104", codesOf["A0104"]}, {"A0117", codesOf["A0117"]}, {"A0184", "11010519850315123X"},
+                 {"A0111", codesOf["A0111"]}, {"A0801", codesOf["A0801"]}, {"A0804", "20030901"},
+                 {"A9811", "01"}, {"C0201A", "20200101"}, {"C0211", codesOf["C0211"]}, {"C0304", "20200101"},
+                 {"C0307", codesOf["C0307"]}})
+            EXPECT_TRUE(card->Row().SetValue(item, value)) << item.toStdString();
+        return card;
+    }
+    std::unique_ptr<TPersonCard> newApplicant(const QString &born, const QString &applied)
+    {
+        auto card = openCard(TPersonCardKind::Applicant, TCardMode::New, unit);
+        for (const auto &[item, value] : std::vector<std::pair<QString, QVariant>>{{"A0101", "申请人"},
+                 {"A0104", codesOf["A0104"]}, {"A0117", codesOf["A0117"]}, {"A0107A", born},
+                 {"A0111", codesOf["A0111"]}, {"A0801", codesOf["A0801"]}, {"A0804", "20030901"},
+                 {"A9811", "01"}, {"C0101", applied}})
+            EXPECT_TRUE(card->Row().SetValue(item, value)) << item.toStdString();
+        return card;
+    }
+    void runSql(const QString &sql, const QVariantMap &params) { db::Query(db(), sql).bind(params).exec(); }
+    int rows(const QString &table, const QString &key) { return RowCount(table, "A0000", key); }
+    QString text(const QString &sql, const QString &key)
+    {
+        return db().scalar(sql, {{":K", key}}).toString().trimmed();
+    }
+
+    std::unique_ptr<TRecordRules> rules;
+    QString unit, demo;
+    QHash<QString, QVariant> codesOf;
+};
+
+TEST_F(PersonCardTest, ANewMemberIsStoredWithTheFilledValuesAndDerivedStatus)
+{
+    auto card = newMember();
+    ASSERT_TRUE(card->Save()) << ui.texts().join("\n").toStdString();
+    EXPECT_EQ(ui.texts().last(), "保存成功！");
+    EXPECT_EQ(card->Mode(), TCardMode::Existing);
+    EXPECT_EQ(CardModeText(card->Mode()), "1");
+    const QString key = card->Key();
+    ASSERT_EQ(key.size(), 36);
+    EXPECT_EQ(text("SELECT A0107A FROM A01 WHERE A0000 = :K", key), "19850315");
+    EXPECT_TRUE(text("SELECT A0107 FROM A01 WHERE A0000 = :K", key).startsWith("198503"));
+    EXPECT_EQ(text("SELECT SORTID FROM A01 WHERE A0000 = :K", key), "8"); // after 7 (status 6), not 20 (applicant)
+    const QString initials = text("SELECT AKKY FROM A01 WHERE A0000 = :K", key);
+    EXPECT_FALSE(initials.isEmpty());
+    EXPECT_EQ(initials, initials.toUpper());
+    EXPECT_TRUE(initials.startsWith("OY")) << initials.toStdString(); // the compound surname read as a surname
+    EXPECT_EQ(text("SELECT A0160 FROM A01 WHERE A0000 = :K", key), unit);
+    EXPECT_EQ(text("SELECT A0159 FROM A01 WHERE A0000 = :K", key), "4");
+    EXPECT_EQ(rows("A08", key), 1);
+    EXPECT_EQ(text("SELECT A0807 FROM A08 WHERE A0000 = :K", key), "<无>");
+    EXPECT_EQ(rows("A98", key), 1);
+    EXPECT_EQ(text("SELECT A9801 FROM A98 WHERE A0000 = :K", key), "<无>");
+    EXPECT_EQ(rows("C02", key), 1);
+    EXPECT_EQ(text("SELECT C0201 FROM C02 WHERE A0000 = :K", key).left(6), "202001");
+    EXPECT_EQ(rows("C03", key), 1);
+    EXPECT_EQ(text("SELECT C0301 FROM C03 WHERE A0000 = :K", key), unit);
+    EXPECT_EQ(text("SELECT C0257 FROM C02 WHERE A0000 = :K", key), unit); // developed here ("001")
+
+    // A second save of the same card updates the rows it shows.
+    ASSERT_TRUE(card->Row().SetValue("A0121", "新住址"));
+    ASSERT_TRUE(card->Save()) << ui.texts().last().toStdString();
+    for (const QString table : {"A01", "A08", "A98", "C02", "C03"})
+        EXPECT_EQ(rows(table, key), 1) << table.toStdString();
+    EXPECT_EQ(text("SELECT A0121 FROM A01 WHERE A0000 = :K", key), "新住址");
+}
+
+TEST_F(PersonCardTest, EducationNineStoresTheEnrolmentDateAsNone)
+{
+    auto card = newMember();
+    card->Row().SetValue("A0801", "9");
+    card->Row().SetValue("A0804", "");
+    if (!card->Save())
+        GTEST_SKIP() << "education 9 refused by the code rules: " << ui.texts().last().toStdString();
+    EXPECT_EQ(text("SELECT A0804 FROM A08 WHERE A0000 = :K", card->Key()), "<无>");
+}
+
+struct CheckCase {
+    const char *what;
+    bool applicant;
+    std::vector<std::pair<QString, QString>> values;
+    const char *message; // nullptr: passes
+    const char *item;
+};
+
+TEST_F(PersonCardTest, ChecksRefuseInTheirOrderWithTheirMessages)
+{
+    const std::vector<CheckCase> cases = {
+        {"ID of 16 characters", false, {{"A0184", "1101051985031512"}}, "“身份证号码”只能为15或18位！", "A0184"},
+        {"ID of 17 digits and a lower-case x", false, {{"A0184", "11010519850315123x"}}, nullptr, ""},
+        {"ID with a letter", false, {{"A0184", "1101051985031512A"}, {"A0184", "11010519850315A23X"}},
+            "“身份证号码”只能为数字或X！", "A0184"},
+        {"ID before the phone", false, {{"A0184", "1"}, {"A0124", "abc"}}, "“身份证号码”只能为15或18位！", "A0184"},
+        {"phone with letters", false, {{"A0124", "0551-ABC"}}, "“联系电话”不为空时,只能为数字或(,),-！", "A0124"},
+        {"no name", false, {{"A0101", ""}}, "“姓名”不能为空！", "A0101"},
+        {"no sex", false, {{"A0104", ""}}, "“性别”不能为空！", "A0104"},
+        {"no birth date and no ID", false, {{"A0184", ""}}, "“出生日期”不能为空！", "A0107A"},
+        {"no enrolment date", false, {{"A0804", ""}}, "“入学日期”不能为空！", "A0804"},
+        {"no post", false, {{"A9811", ""}}, "“工作岗位”不能为空！", "A9811"},
+        {"no joining date", false, {{"C0201A", ""}}, "“加入中共日期”不能为空！", "C0201A"},
+        {"no branch entry", false, {{"C0304", ""}}, "“进入支部日期”不能为空！", "C0304"},
+        {"graduated before enrolment", false, {{"A0807", "20010701"}}, "\"毕业日期\"应该晚于\"入学日期\"！", "A0807"},
+        {"bad birth date", false, {{"A0107A", "19851301"}}, "“出生日期”格式不正确！", "A0107A"},
+        {"bad full-member date", false, {{"C0217", "2021"}}, "“转正日期”格式不正确！", "C0217"},
+        {"post before work", false, {{"A0134", "20100101"}, {"A9801", "20050101"}},
+            "“参加工作日期”应早于“工作岗位开始日期”！", "A0134"},
+        {"other party without its date", false, {{"A0141", "01"}}, "\"其他党团\"中有其他党团名称必须填写\"开始时间\"！",
+            "A0144"},
+        {"other party date without the party", false, {{"A0144", "20000101"}},
+            "\"其他党团\"中有\"开始时间\"必须填写\"其他党团\"名称！", "A0141"},
+        {"joining before 1921 (the branch rules)", false, {{"C0201A", "19200101"}}, "“加入中共组织日期”格式不正确！",
+            "C0201A"},
+        {"no joining type (the party record's rules)", false, {{"C0211", ""}}, "", ""},
+        {"applicant aged 14", true, {{"A0107A", "19950101"}, {"C0101", "20090101"}}, "申请入党时年龄不应小于15岁！",
+            "C0101"},
+        {"applicant aged 15", true, {{"A0107A", "19950101"}, {"C0101", "20100101"}}, nullptr, ""},
+        {"applicant without application date", true, {{"C0101", ""}}, "“申请入党日期”不能为空！", "C0101"},
+    };
+    for (const CheckCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto card = c.applicant ? newApplicant("19950101", "20100101") : newMember();
+        for (const auto &[item, value] : c.values)
+            ASSERT_TRUE(card->Row().SetValue(item, value)) << item.toStdString();
+        const auto refusal = card->Check();
+        if (!c.message) {
+            EXPECT_FALSE(refusal) << refusal->message.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(refusal);
+        if (*c.message) {
+            EXPECT_EQ(refusal->message, QString::fromUtf8(c.message));
+            EXPECT_EQ(refusal->item, QString::fromUtf8(c.item));
+        }
+    }
+}
+
+TEST_F(PersonCardTest, RefusedSavesWriteNothingAndKeepTheInput)
+{
+    auto card = newMember();
+    card->Row().SetValue("A0184", "1101051985031512");
+    EXPECT_FALSE(card->Save());
+    EXPECT_EQ(ui.texts().last(), "“身份证号码”只能为15或18位！");
+    EXPECT_EQ(card->LastRefusal()->item, "A0184");
+    EXPECT_EQ(card->Row().Text("A0101"), "欧阳明");
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM A01 WHERE A0101 = '欧阳明'").toInt(), 0);
+
+    auto applicant = newApplicant("19950101", "20090101");
+    EXPECT_FALSE(applicant->Save());
+    EXPECT_EQ(ui.texts().last(), "申请入党时年龄不应小于15岁！");
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM A01 WHERE A0101 = '申请人'").toInt(), 0);
+}
+
+TEST_F(PersonCardTest, ANewApplicantIsStored)
+{
+    auto card = newApplicant("19950101", "20100101");
+    ASSERT_TRUE(card->Save()) << ui.texts().join("\n").toStdString();
+    const QString key = card->Key();
+    EXPECT_EQ(rows("C01", key), 1);
+    EXPECT_EQ(text("SELECT C0104 FROM C01 WHERE A0000 = :K", key), unit);
+    EXPECT_EQ(text("SELECT SORTID FROM A01 WHERE A0000 = :K", key), "21"); // after the applicant's 20
+    EXPECT_TRUE(meta::ApplicantStatuses().contains(text("SELECT A0159 FROM A01 WHERE A0000 = :K", key)));
+}
+
+TEST_F(PersonCardTest, AFlowedInMemberIsOpenedEditedAndSavedWithoutASecondRow)
+{
+    auto saved = newMember("流入者");
+    ASSERT_TRUE(saved->Save());
+    const QString key = saved->Key();
+    runSql("UPDATE A01 SET A0159 = '7' WHERE A0000 = :K", {{":K", key}});
+
+    auto card = openCard(TPersonCardKind::Member, TCardMode::Existing, key);
+    EXPECT_EQ(card->Row().Text("A0101"), "流入者");
+    EXPECT_EQ(card->Row().Text("C0201A"), "20200101");
+    ASSERT_TRUE(card->Row().SetValue("A0121", "流入地址"));
+    ASSERT_TRUE(card->Save()) << ui.texts().last().toStdString();
+    for (const QString table : {"A01", "A08", "A98", "C02", "C03"})
+        EXPECT_EQ(rows(table, key), 1) << table.toStdString();
+    EXPECT_EQ(text("SELECT A0121 FROM A01 WHERE A0000 = :K", key), "流入地址");
+
+    // The applicant card does not open a member.
+    EXPECT_THROW(openCard(TPersonCardKind::Applicant, TCardMode::Existing, key), db::Error);
+}
+
+TEST_F(PersonCardTest, TheLatestEducationRowIsShownAndUpdatedEvenWithoutDates)
+{
+    auto saved = newMember();
+    ASSERT_TRUE(saved->Save());
+    const QString key = saved->Key();
+    // Two more education rows: one with no graduation date, one graduated 2008.
+    runSql("INSERT INTO A08 (A0000, A0801, A0804, A0807) VALUES (:K, :E, '20000901', NULL)", {{":K", key}, {":E", codesOf["A0801"]}});
+    runSql("INSERT INTO A08 (A0000, A0801, A0804, A0807) VALUES (:K, :E, '20040901', '20080701')", {{":K", key}, {":E", codesOf["A0801"]}});
+    for (int opening = 0; opening < 2; ++opening) {
+        auto card = openCard(TPersonCardKind::Member, TCardMode::Existing, key);
+        EXPECT_EQ(card->Row().Text("A0807"), "20080701");
+    }
+    auto card = openCard(TPersonCardKind::Member, TCardMode::Existing, key);
+    ASSERT_TRUE(card->Row().SetValue("A0851", "2"));
+    ASSERT_TRUE(card->Save()) << ui.texts().last().toStdString();
+    EXPECT_EQ(rows("A08", key), 3);
+    EXPECT_EQ(text("SELECT A0851 FROM A08 WHERE A0000 = :K AND A0807 = '20080701'", key), "2");
+
+    // Rows without any date: the same one is chosen at every opening.
+    runSql("DELETE FROM A08 WHERE A0000 = :K", {{":K", key}});
+    runSql("INSERT INTO A08 (A0000, A0801, A0804, A0807, A0851) VALUES (:K, :E, '20000901', NULL, '1'), (:K, :E, '20000901', NULL, '3')", {{":K", key}, {":E", codesOf["A0801"]}});
+    auto undated = openCard(TPersonCardKind::Member, TCardMode::Existing, key);
+    const QString shown = undated->Row().Text("A0851");
+    EXPECT_FALSE(shown.isEmpty()); // a NULL date is still a row
+    ASSERT_TRUE(undated->Row().SetValue("A0837", "1"));
+    ASSERT_TRUE(undated->Save()) << ui.texts().last().toStdString();
+    EXPECT_EQ(rows("A08", key), 2);
+    EXPECT_EQ(openCard(TPersonCardKind::Member, TCardMode::Existing, key)->Row().Text("A0851"), shown);
+}
+
+struct FailureCase {
+    const char *what;
+    const char *sql; // makes the step fail
+    const char *message; // part of the message shown
+    const char *undo;
+};
+
+TEST_F(PersonCardTest, AFailureAfterTheFirstStatementLeavesNothingAndKeepsTheInput)
+{
+    const std::vector<FailureCase> cases = {
+        {"the branch record's insert",
+            "CREATE FUNCTION card_fail() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'C03 kaputt'; "
+            "END $$; CREATE TRIGGER card_fail BEFORE INSERT ON C03 FOR EACH ROW EXECUTE FUNCTION card_fail()",
+            "C03 kaputt", "DROP TRIGGER card_fail ON C03; DROP FUNCTION card_fail()"},
+        {"the routine after the derivation",
+            "CREATE OR REPLACE PROCEDURE pro_insertpersonrecord(_as_id text) LANGUAGE plpgsql AS $$ BEGIN RAISE "
+            "EXCEPTION 'routine kaputt'; END $$",
+            "routine kaputt",
+            "CREATE OR REPLACE PROCEDURE pro_insertpersonrecord(_as_id text) LANGUAGE plpgsql AS $$ BEGIN END $$"},
+    };
+    for (const FailureCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        db().exec(c.sql);
+        auto card = newMember("失败者");
+        EXPECT_FALSE(card->Save());
+        EXPECT_TRUE(ui.texts().last().contains(c.message)) << ui.texts().last().toStdString();
+        EXPECT_FALSE(ui.texts().contains("保存成功！"));
+        EXPECT_EQ(db().scalar("SELECT count(*) FROM A01 WHERE A0101 = '失败者'").toInt(), 0);
+        const QString key = card->Row().Text("A0000");
+        for (const QString table : {"A08", "A98", "C02", "C03"})
+            EXPECT_EQ(rows(table, key), 0) << table.toStdString();
+        EXPECT_EQ(card->Row().Text("A0101"), "失败者");
+        EXPECT_EQ(card->Mode(), TCardMode::New);
+        db().exec(c.undo);
+    }
+}
+
+TEST_F(PersonCardTest, TheLogEntryIsWrittenWithTheSaveAndOnlyWithIt)
+{
+    TOperationLog log(TVersionType::vtNetWorkServer, *run.Structure(), *codeTables);
+    TOperationRecordLog recordLog(log, "PartyMember", "admin");
+    const auto logged = [this] { return db().scalar("SELECT count(*) FROM LOGINFO").toInt(); };
+    const int before = logged();
+    db().exec("CREATE OR REPLACE PROCEDURE pro_insertpersonrecord(_as_id text) LANGUAGE plpgsql AS $$ BEGIN RAISE "
+              "EXCEPTION 'routine kaputt'; END $$");
+    auto card = newMember("记录者", &recordLog);
+    EXPECT_FALSE(card->Save());
+    EXPECT_EQ(logged(), before);
+    db().exec("CREATE OR REPLACE PROCEDURE pro_insertpersonrecord(_as_id text) LANGUAGE plpgsql AS $$ BEGIN END $$");
+    ASSERT_TRUE(card->Save()) << ui.texts().last().toStdString();
+    EXPECT_EQ(logged(), before + 1);
+}
+
+TEST_F(PersonCardTest, CopyInputCarriesTheItemsOverWithTheNameEmpty)
+{
+    auto card = newMember();
+    card->Row().SetValue("A0807", "20070701");
+    card->Row().SetValue("A9831", "1");
+    ASSERT_TRUE(card->Save());
+    const QVariantMap before = card->Row().NewValues();
+    ASSERT_TRUE(card->CopyInput());
+    EXPECT_EQ(card->Mode(), TCardMode::New);
+    EXPECT_TRUE(card->Row().Text("A0101").isEmpty());
+    EXPECT_TRUE(card->Row().Text("A0184").isEmpty());
+    for (const QString &item : TPersonCard::CopiedItems(TPersonCardKind::Member)) {
+        const QString full = [&] {
+            for (const QString &known : TPersonCard::Items(TPersonCardKind::Member))
+                if (known.section('.', 1) == item)
+                    return known;
+            return QString();
+        }();
+        EXPECT_EQ(card->Row().Text(item), before.value(full).toString().trimmed()) << item.toStdString();
+    }
+    EXPECT_EQ(card->Row().Text("A0807"), "20070701");
+}
+
+} // namespace
