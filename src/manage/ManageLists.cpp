@@ -59,7 +59,7 @@ QStringList ListedStatuses(TManageKind kind)
 {
     switch (kind) {
     case TManageKind::Member:
-        return {meta::PersonStatus::Full, meta::PersonStatus::Probationary, meta::PersonStatus::Suspended};
+        return {meta::PersonStatus::Full, meta::PersonStatus::Probationary, meta::PersonStatus::FlowedIn};
     case TManageKind::Applicant:
         return meta::ApplicantStatuses();
     case TManageKind::History:

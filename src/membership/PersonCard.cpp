@@ -63,7 +63,7 @@ QVariantMap PlainNames(const QVariantMap &values)
 }
 
 const QStringList memberStatuses = {meta::PersonStatus::Probationary, meta::PersonStatus::Full,
-    meta::PersonStatus::Former, meta::PersonStatus::Suspended};
+    meta::PersonStatus::Former, meta::PersonStatus::FlowedIn};
 const QStringList applicantStatuses = {meta::PersonStatus::Applicant, meta::PersonStatus::Activist,
     meta::PersonStatus::DevelopmentTarget};
 

@@ -373,7 +373,7 @@ void TDerivation::FlowBlock()
 {
     const QString kind = text("C0921");
     if (kind.startsWith(QLatin1Char('2')))
-        setStatus(meta::PersonStatus::Suspended);
+        setStatus(meta::PersonStatus::FlowedIn);
     else if (kind.isEmpty())
         applyMemberRule(storedMembership());
 }

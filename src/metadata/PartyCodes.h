@@ -15,7 +15,7 @@ inline const QString DevelopmentTarget = QStringLiteral("3");
 inline const QString Probationary = QStringLiteral("4");
 inline const QString Full = QStringLiteral("5");
 inline const QString Former = QStringLiteral("6");
-inline const QString Suspended = QStringLiteral("7");
+inline const QString FlowedIn = QStringLiteral("7"); // a member who flowed in from elsewhere
 } // namespace PersonStatus
 
 // The statuses of a party member in the usual sense: probationary and full.
