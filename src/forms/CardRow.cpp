@@ -235,4 +235,23 @@ QString CardPostErrorMessage(const db::Error &error)
     return error.message();
 }
 
+std::optional<TCardRefusal> FirstBadDate(const TCardRow &row, std::span<const TCardItemMessage> dates,
+                                         const std::function<bool(const QString &item, const QString &value)> &valid)
+{
+    for (const TCardItemMessage &d : dates) {
+        const QString item = QLatin1String(d.item);
+        if (!valid(item, row.Text(item)))
+            return TCardRefusal{QString::fromUtf8(d.message), item};
+    }
+    return std::nullopt;
+}
+
+QVariantMap PlainItemNames(const QVariantMap &values)
+{
+    QVariantMap plain;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        plain.insert(it.key().section(QLatin1Char('.'), -1), it.value());
+    return plain;
+}
+
 } // namespace records

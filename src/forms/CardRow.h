@@ -14,6 +14,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace meta {
@@ -121,5 +123,19 @@ namespace records {
 // required value, "必填项不能为空或输入重复！" for a duplicate, the database's
 // own message otherwise.
 QString CardPostErrorMessage(const db::Error &error);
+
+// An item of a card and the message that refuses its value.
+struct TCardItemMessage {
+    const char *item;
+    const char *message;
+};
+
+// The first of the dates, in order, whose value `valid` refuses.
+std::optional<TCardRefusal> FirstBadDate(const TCardRow &row, std::span<const TCardItemMessage> dates,
+                                         const std::function<bool(const QString &item, const QString &value)> &valid);
+
+// The card's values keyed by plain item name ("A0101" for "A01.A0101"), as
+// the operation log takes them.
+QVariantMap PlainItemNames(const QVariantMap &values);
 
 } // namespace records

@@ -17,13 +17,8 @@ namespace records {
 
 namespace {
 
-struct ItemMessage {
-    const char *item;
-    const char *message;
-};
-
 // The date checks of both cards, first failure wins.
-constexpr ItemMessage personDates[] = {
+constexpr TCardItemMessage personDates[] = {
     {"A0107A", "“出生日期”格式不正确！"},
     {"A0144", "“其他党团开始日期”格式不正确！"},
     {"A0804", "“入学日期”格式不正确！"},
@@ -31,35 +26,24 @@ constexpr ItemMessage personDates[] = {
     {"A0134", "“参加工作日期”格式不正确！"},
     {"A9801", "“工作岗位开始日期”格式不正确！"},
 };
-constexpr ItemMessage memberDates[] = {
+constexpr TCardItemMessage memberDates[] = {
     {"C0201A", "“加入中共组织日期”格式不正确！"},
     {"C0217", "“转正日期”格式不正确！"},
     {"C0304", "“进入党支部日期”格式不正确！"},
 };
-constexpr ItemMessage applicantDates[] = {
+constexpr TCardItemMessage applicantDates[] = {
     {"C0101", "“申请入党日期”格式不正确！"},
     {"C0177", "“列为入党积极分子日期”格式不正确！"},
     {"C0181", "“列为发展对象日期”格式不正确！"},
     {"C0123", "“最近培训日期”格式不正确！"},
 };
 
-template <size_t N>
-std::optional<TCardRefusal> FirstBadDate(const TCardRow &row, const IRecordRules &rules, const ItemMessage (&dates)[N])
+// The dates the rules refuse, as the sheet checks them.
+std::optional<TCardRefusal> BadDateByRules(const TCardRow &row, const IRecordRules &rules,
+                                           std::span<const TCardItemMessage> dates)
 {
-    for (const ItemMessage &d : dates) {
-        const QString item = QLatin1String(d.item);
-        if (!rules.IsValidDate(item, row.Text(item)))
-            return TCardRefusal{QString::fromUtf8(d.message), item};
-    }
-    return std::nullopt;
-}
-
-QVariantMap PlainNames(const QVariantMap &values)
-{
-    QVariantMap plain;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        plain.insert(it.key().section(QLatin1Char('.'), -1), it.value());
-    return plain;
+    return FirstBadDate(row, dates,
+                                 [&](const QString &item, const QString &value) { return rules.IsValidDate(item, value); });
 }
 
 const QStringList memberStatuses = {meta::PersonStatus::Probationary, meta::PersonStatus::Full,
@@ -180,7 +164,7 @@ std::optional<TCardRefusal> TPersonCard::checkCommon(bool member) const
     if (member && !text("A0124").isEmpty() && !IsPhoneText(text("A0124")))
         return TCardRefusal{QStringLiteral("“联系电话”不为空时,只能为数字或(,),-！"), "A0124"};
 
-    const ItemMessage required[] = {
+    const TCardItemMessage required[] = {
         {"A0101", "“姓名”不能为空！"},
         {"A0104", "“性别”不能为空！"},
         {"A0117", "“民族”不能为空！"},
@@ -190,7 +174,7 @@ std::optional<TCardRefusal> TPersonCard::checkCommon(bool member) const
         {"A0804", "“入学日期”不能为空！"},
         {"A9811", "“工作岗位”不能为空！"},
     };
-    for (const ItemMessage &r : required) {
+    for (const TCardItemMessage &r : required) {
         const QString item = QLatin1String(r.item);
         if (item == QLatin1String("A0804") && text("A0801") == QLatin1String("9"))
             continue;
@@ -248,9 +232,9 @@ std::optional<TCardRefusal> TPersonCard::checkMember() const
     const QString graduated = m_row.Text(QStringLiteral("A0807"));
     if (IsGiven(entered) && IsGiven(graduated) && graduated <= entered)
         return TCardRefusal{QStringLiteral("\"毕业日期\"应该晚于\"入学日期\"！"), "A0807"};
-    if (auto refusal = FirstBadDate(m_row, m_rules, personDates))
+    if (auto refusal = BadDateByRules(m_row, m_rules, personDates))
         return refusal;
-    if (auto refusal = FirstBadDate(m_row, m_rules, memberDates))
+    if (auto refusal = BadDateByRules(m_row, m_rules, memberDates))
         return refusal;
     if (auto refusal = WorkDateOrder(m_row))
         return refusal;
@@ -265,9 +249,9 @@ std::optional<TCardRefusal> TPersonCard::checkApplicant() const
         return refusal;
     if (m_row.Text(QStringLiteral("C0101")).isEmpty())
         return TCardRefusal{QStringLiteral("“申请入党日期”不能为空！"), "C0101"};
-    if (auto refusal = FirstBadDate(m_row, m_rules, personDates))
+    if (auto refusal = BadDateByRules(m_row, m_rules, personDates))
         return refusal;
-    if (auto refusal = FirstBadDate(m_row, m_rules, applicantDates))
+    if (auto refusal = BadDateByRules(m_row, m_rules, applicantDates))
         return refusal;
     if (auto refusal = WorkDateOrder(m_row))
         return refusal;
@@ -347,8 +331,8 @@ bool TPersonCard::Save()
         change.keyField = QStringLiteral("A0000");
         change.key = key;
         if (!isNew)
-            change.oldValues = PlainNames(m_row.OldValues());
-        change.newValues = PlainNames(m_row.NewValues());
+            change.oldValues = PlainItemNames(m_row.OldValues());
+        change.newValues = PlainItemNames(m_row.NewValues());
         try {
             m_log->Prepare(m_connection, change);
         } catch (const svc::TAppError &e) {
@@ -359,7 +343,7 @@ bool TPersonCard::Save()
     try {
         m_row.Post(m_connection, key, [&](db::Connection &connection) {
             TSavedValues saved;
-            const QVariantMap values = PlainNames(m_row.NewValues());
+            const QVariantMap values = PlainItemNames(m_row.NewValues());
             for (auto it = values.cbegin(); it != values.cend(); ++it)
                 saved.Set(it.key(), it.value().toString());
             DerivePersonStatus(

@@ -25,12 +25,7 @@ bool NeedsLeadershipTerm(const QString &type)
     return types.contains(type);
 }
 
-struct DateItem {
-    const char *item;
-    const char *message;
-};
-
-constexpr DateItem dateItems[] = {
+constexpr TCardItemMessage dateItems[] = {
     {"D0171", "“领导班子当选日期”格式不正确！"},
     {"D0177", "“本届届满日期”格式不正确！"},
     {"D0181", "“开展评议日期”格式不正确！"},
@@ -40,21 +35,9 @@ constexpr DateItem dateItems[] = {
 
 std::optional<TCardRefusal> DateRefusal(const TCardRow &row, const QStringList &only = {})
 {
-    for (const DateItem &d : dateItems) {
-        const QString item = QLatin1String(d.item);
-        if ((only.isEmpty() || only.contains(item)) && !IsValidItemDate(item, row.Text(item)))
-            return TCardRefusal{QString::fromUtf8(d.message), item};
-    }
-    return std::nullopt;
-}
-
-// The values keyed by plain item name, as the operation log takes them.
-QVariantMap PlainNames(const QVariantMap &values)
-{
-    QVariantMap plain;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        plain.insert(it.key().section(QLatin1Char('.'), -1), it.value());
-    return plain;
+    return FirstBadDate(row, dateItems, [&](const QString &item, const QString &value) {
+        return (!only.isEmpty() && !only.contains(item)) || IsValidItemDate(item, value);
+    });
 }
 
 } // namespace
@@ -309,8 +292,8 @@ void TOrgCard::prepareLog(bool isNew)
     change.keyField = QStringLiteral("D0107");
     change.key = isNew ? m_row.Text(QStringLiteral("D0107")) : m_code;
     if (!isNew)
-        change.oldValues = PlainNames(m_row.OldValues());
-    change.newValues = PlainNames(m_row.NewValues());
+        change.oldValues = PlainItemNames(m_row.OldValues());
+    change.newValues = PlainItemNames(m_row.NewValues());
     m_log->Prepare(m_connection, change);
 }
 
