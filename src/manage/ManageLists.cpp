@@ -3,6 +3,7 @@
 #include "metadata/CustomStructure.h"
 #include "metadata/OpenStructure.h"
 #include "metadata/PartyCodes.h"
+#include "platform/Database.h"
 #include "units/OrgTree.h"
 
 #include <array>
@@ -76,6 +77,14 @@ std::optional<TManageKind> ScreenOfStatus(const QString &status)
         if (ListedStatuses(kind).contains(status.trimmed()))
             return kind;
     return std::nullopt;
+}
+
+std::optional<TManageKind> ScreenOfPerson(db::Connection &connection, const QString &personKey)
+{
+    return ScreenOfStatus(connection
+                              .scalar(QStringLiteral("SELECT A0159 FROM A01 WHERE A0000 = :K"),
+                                      {{QStringLiteral(":K"), personKey}})
+                              .toString());
 }
 
 TSQLBuilder ScreenList(const TSQLBuilder &columns, TManageKind kind)

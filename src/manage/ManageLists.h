@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+namespace db { class Connection; }
+
 namespace meta { class TCustomStructure; }
 
 namespace records {
@@ -40,6 +42,9 @@ const TManageScreenInfo &ManageScreen(TManageKind kind);
 QStringList ListedStatuses(TManageKind kind);
 // The screen whose list shows a person of this status, if any.
 std::optional<TManageKind> ScreenOfStatus(const QString &status);
+// The screen whose list shows the person now (after a save that may have
+// moved them); none for an unknown key. Throws db::Error.
+std::optional<TManageKind> ScreenOfPerson(db::Connection &connection, const QString &personKey);
 
 // The list definition of a screen: the view's list columns with the
 // screen's own status condition and sort. Throws query::TSQLBuildError when

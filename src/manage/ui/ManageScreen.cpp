@@ -389,9 +389,7 @@ void TfmManageScreen::ReportMoved(const QString &key, const QString &name)
     if (!isPersonScreen(m_kind) || key.isEmpty() || QryInfoList()->RowOfKey(key) >= 0)
         return;
     try {
-        const QString status = Context().connection.scalar(QStringLiteral("SELECT A0159 FROM A01 WHERE A0000 = :K"),
-                                                           {{QStringLiteral(":K"), key}}).toString();
-        const std::optional<TManageKind> screen = records::ScreenOfStatus(status);
+        const std::optional<TManageKind> screen = records::ScreenOfPerson(Context().connection, key);
         if (screen && *screen != m_kind)
             m_movedLabel->setText(
                 QStringLiteral("“%1”已转到“%2”").arg(name, records::ManageScreen(*screen).caption));
