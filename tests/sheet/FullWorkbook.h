@@ -1,0 +1,14 @@
+// A workbook that uses every feature of the model, for the file and export tests.
+#pragma once
+
+#include "sheet/Workbook.h"
+
+#include <QByteArray>
+
+namespace sheettest {
+
+// A 1x1 red PNG.
+QByteArray RedPixelPng();
+sheet::Workbook FullWorkbook();
+
+} // namespace sheettest
