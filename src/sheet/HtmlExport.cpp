@@ -143,7 +143,7 @@ void ExportHtml(const Workbook &book, const QString &fileName)
     xml.writeTextElement(QStringLiteral("title"), book.SheetLabel(book.CurrentSheet()));
     xml.writeTextElement(QStringLiteral("style"),
                          QStringLiteral("table{border-collapse:collapse;table-layout:fixed}"
-                                        "td{padding:1px 3px;overflow:hidden;font-family:'宋体';font-size:10pt}"));
+                                        "td{padding:1px 3px;overflow:hidden;white-space:pre;font-family:'宋体';font-size:10pt}"));
     xml.writeEndElement();
     xml.writeStartElement(QStringLiteral("body"));
     QHash<std::uint32_t, QString> styles;
