@@ -36,7 +36,7 @@ double memoryMb(const char *field)
 QString valueText(int row, int col)
 {
     static const QStringList names = {QStringLiteral("张伟"), QStringLiteral("王芳"), QStringLiteral("李娜"),
-                                      QStringLiteral("刘洋"), QStringLiteral("陈静")};
+        QStringLiteral("刘洋"), QStringLiteral("陈静")};
     switch (col % 4) {
     case 0:
         return names[row % names.size()] + QString::number(row);

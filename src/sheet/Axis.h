@@ -10,7 +10,7 @@ namespace sheet {
 
 class Axis {
 public:
-    explicit Axis(int defaultSize = 0) : m_default(defaultSize) {}
+    explicit Axis(int defaultSize = 0) : m_default(defaultSize) { }
 
     int defaultSize() const { return m_default; }
     int size(int index) const;

@@ -56,10 +56,7 @@ private:
     lxw_workbook *m_book = nullptr;
 };
 
-lxw_color_t rgbOf(Rgb color)
-{
-    return lxw_color_t(color & 0xffffffu);
-}
+lxw_color_t rgbOf(Rgb color) { return lxw_color_t(color & 0xffffffu); }
 
 uint8_t lineOf(int line)
 {
@@ -69,7 +66,7 @@ uint8_t lineOf(int line)
 // One lxw_format per interned cell format, made on first use.
 class FormatCache {
 public:
-    FormatCache(lxw_workbook *xlsx, const Workbook &book) : m_xlsx(xlsx), m_book(book) {}
+    FormatCache(lxw_workbook *xlsx, const Workbook &book) : m_xlsx(xlsx), m_book(book) { }
 
     lxw_format *get(std::uint32_t index)
     {
@@ -124,17 +121,14 @@ private:
     QHash<std::uint32_t, lxw_format *> m_made;
 };
 
-double inches(int tenthsOfMillimetre)
-{
-    return tenthsOfMillimetre / 254.0;
-}
+double inches(int tenthsOfMillimetre) { return tenthsOfMillimetre / 254.0; }
 
 void writeSheet(const XlsxFile &file, lxw_worksheet *ws, FormatCache &formats, const Workbook &book, int index)
 {
     const Sheet &s = *book.sheetAt(index);
     // Column widths, the default over the whole sheet first.
-    file.check(worksheet_set_column_pixels(ws, 0, lxw_col_t(s.ColumnCount - 1), uint32_t(s.Widths.defaultSize()),
-                                           nullptr));
+    file.check(
+        worksheet_set_column_pixels(ws, 0, lxw_col_t(s.ColumnCount - 1), uint32_t(s.Widths.defaultSize()), nullptr));
     for (const auto &[col, width] : s.Widths.customSizes())
         file.check(worksheet_set_column_pixels(ws, lxw_col_t(col - 1), lxw_col_t(col - 1), uint32_t(width), nullptr));
     worksheet_set_default_row(ws, s.Heights.defaultSize() * 0.75, LXW_FALSE);
@@ -144,7 +138,7 @@ void writeSheet(const XlsxFile &file, lxw_worksheet *ws, FormatCache &formats, c
     for (const CellRange &m : s.Merges) {
         const Cell *corner = book.cellAt(m.Col1, m.Row1, index);
         file.check(worksheet_merge_range(ws, lxw_row_t(m.Row1 - 1), lxw_col_t(m.Col1 - 1), lxw_row_t(m.Row2 - 1),
-                                         lxw_col_t(m.Col2 - 1), "", formats.get(corner ? corner->Format : 0)));
+            lxw_col_t(m.Col2 - 1), "", formats.get(corner ? corner->Format : 0)));
     }
     for (const auto &[row, cells] : s.Rows)
         for (const Cell &c : cells) {
@@ -155,7 +149,7 @@ void writeSheet(const XlsxFile &file, lxw_worksheet *ws, FormatCache &formats, c
             if (c.IsNumber)
                 file.check(worksheet_write_number(ws, r, col, c.Number, format));
             else if (!c.Text.isEmpty() && book.formatAt(c.Format).Number != NumberFormat::Text
-                     && LooksLikeNumber(c.Text, &number))
+                && LooksLikeNumber(c.Text, &number))
                 file.check(worksheet_write_number(ws, r, col, number, format));
             else if (!c.Text.isEmpty())
                 file.check(worksheet_write_string(ws, r, col, c.Text.toUtf8().constData(), format));
@@ -163,9 +157,8 @@ void writeSheet(const XlsxFile &file, lxw_worksheet *ws, FormatCache &formats, c
                 file.check(worksheet_write_blank(ws, r, col, format));
             if (c.Extra && c.Extra->Picture >= 0) {
                 const QByteArray &image = book.Image(c.Extra->Picture);
-                file.check(worksheet_insert_image_buffer(ws, r, col,
-                                                         reinterpret_cast<const unsigned char *>(image.constData()),
-                                                         size_t(image.size())));
+                file.check(worksheet_insert_image_buffer(
+                    ws, r, col, reinterpret_cast<const unsigned char *>(image.constData()), size_t(image.size())));
             }
         }
 
@@ -182,8 +175,7 @@ void writeSheet(const XlsxFile &file, lxw_worksheet *ws, FormatCache &formats, c
         worksheet_set_portrait(ws);
     if (p.PaperWidth == 2100 && p.PaperHeight == 2970)
         worksheet_set_paper(ws, 9);
-    worksheet_set_margins(ws, inches(p.MarginLeft), inches(p.MarginRight), inches(p.MarginTop),
-                          inches(p.MarginBottom));
+    worksheet_set_margins(ws, inches(p.MarginLeft), inches(p.MarginRight), inches(p.MarginTop), inches(p.MarginBottom));
 }
 
 } // namespace

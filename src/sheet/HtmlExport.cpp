@@ -10,16 +10,13 @@ namespace sheet {
 
 namespace {
 
-QString cssColor(Rgb rgb)
-{
-    return QStringLiteral("#%1").arg(rgb & 0xffffffu, 6, 16, QLatin1Char('0'));
-}
+QString cssColor(Rgb rgb) { return QStringLiteral("#%1").arg(rgb & 0xffffffu, 6, 16, QLatin1Char('0')); }
 
 QString cssLine(int line)
 {
     return line == LineHeavy ? QStringLiteral("2px solid #000")
-           : line == LineThin ? QStringLiteral("1px solid #000")
-                              : QString();
+        : line == LineThin   ? QStringLiteral("1px solid #000")
+                             : QString();
 }
 
 QString cssOf(const Workbook &book, const CellFormat &f)
@@ -107,13 +104,13 @@ void writeSheet(QXmlStreamWriter &xml, const Workbook &book, int index, QHash<st
                 if (cell->Extra && cell->Extra->Picture >= 0) {
                     xml.writeEmptyElement(QStringLiteral("img"));
                     const QByteArray image = book.Image(cell->Extra->Picture);
-                    const char *type = image.startsWith("\x89PNG")   ? "png"
-                                       : image.startsWith("\xff\xd8") ? "jpeg"
-                                       : image.startsWith("GIF")      ? "gif"
-                                                                      : "bmp";
-                    xml.writeAttribute(QStringLiteral("src"), QStringLiteral("data:image/%1;base64,")
-                                                                      .arg(QLatin1String(type))
-                                                                  + QString::fromLatin1(image.toBase64()));
+                    const char *type = image.startsWith("\x89PNG") ? "png"
+                        : image.startsWith("\xff\xd8")             ? "jpeg"
+                        : image.startsWith("GIF")                  ? "gif"
+                                                                   : "bmp";
+                    xml.writeAttribute(QStringLiteral("src"),
+                        QStringLiteral("data:image/%1;base64,").arg(QLatin1String(type))
+                            + QString::fromLatin1(image.toBase64()));
                     xml.writeAttribute(QStringLiteral("alt"), QString());
                 }
             }
@@ -142,8 +139,8 @@ void ExportHtml(const Workbook &book, const QString &fileName)
     xml.writeAttribute(QStringLiteral("charset"), QStringLiteral("utf-8"));
     xml.writeTextElement(QStringLiteral("title"), book.SheetLabel(book.CurrentSheet()));
     xml.writeTextElement(QStringLiteral("style"),
-                         QStringLiteral("table{border-collapse:collapse;table-layout:fixed}"
-                                        "td{padding:1px 3px;overflow:hidden;white-space:pre;font-family:'宋体';font-size:10pt}"));
+        QStringLiteral("table{border-collapse:collapse;table-layout:fixed}"
+                       "td{padding:1px 3px;overflow:hidden;white-space:pre;font-family:'宋体';font-size:10pt}"));
     xml.writeEndElement();
     xml.writeStartElement(QStringLiteral("body"));
     QHash<std::uint32_t, QString> styles;

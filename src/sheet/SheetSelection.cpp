@@ -14,7 +14,7 @@ void SheetSelection::MoveTo(int col, int row)
 void SheetSelection::Select(const CellRange &range, bool extend)
 {
     const CellRange normal{std::max(1, std::min(range.Col1, range.Col2)), std::max(1, std::min(range.Row1, range.Row2)),
-                           std::max(1, std::max(range.Col1, range.Col2)), std::max(1, std::max(range.Row1, range.Row2))};
+        std::max(1, std::max(range.Col1, range.Col2)), std::max(1, std::max(range.Row1, range.Row2))};
     if (!extend)
         m_ranges.clear();
     m_ranges.push_back(normal);
@@ -24,10 +24,7 @@ void SheetSelection::Select(const CellRange &range, bool extend)
     }
 }
 
-CellRange SheetSelection::SelectedRange() const
-{
-    return m_ranges.back();
-}
+CellRange SheetSelection::SelectedRange() const { return m_ranges.back(); }
 
 bool SheetSelection::IsCellSelected(int col, int row) const
 {
@@ -63,7 +60,7 @@ int SheetSelection::NextSelectedCell(int &col, int &row)
         }
         // A cell already given by an earlier range is not given twice.
         const bool seen = std::any_of(m_ranges.begin(), m_ranges.begin() + long(m_walkRange),
-                                      [&](const CellRange &e) { return e.contains(m_walkCol, m_walkRow); });
+            [&](const CellRange &e) { return e.contains(m_walkCol, m_walkRow); });
         if (seen)
             continue;
         col = m_walkCol;

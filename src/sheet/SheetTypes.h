@@ -61,10 +61,10 @@ struct CellFormat {
     std::uint8_t Locked = CellEditable;
     NumberFormat Number = NumberFormat::General;
     std::array<std::uint8_t, 4> Border{}; // by Edge: LineNone, LineThin or LineHeavy
-    std::int16_t Font = 0;                 // font palette index
-    std::int16_t FontSize = 10;            // points
-    std::int32_t BackColor = -1;           // colour palette index, -1: none
-    std::int32_t TextColor = -1;           // colour palette index, -1: the default black
+    std::int16_t Font = 0; // font palette index
+    std::int16_t FontSize = 10; // points
+    std::int32_t BackColor = -1; // colour palette index, -1: none
+    std::int32_t TextColor = -1; // colour palette index, -1: the default black
 
     bool operator==(const CellFormat &) const = default;
 };
@@ -72,7 +72,7 @@ struct CellFormat {
 inline size_t qHash(const CellFormat &f, size_t seed = 0)
 {
     return qHashMulti(seed, f.Align, f.Wrap, f.Style, f.Locked, int(f.Number), f.Border[0], f.Border[1], f.Border[2],
-                      f.Border[3], f.Font, f.FontSize, f.BackColor, f.TextColor);
+        f.Border[3], f.Font, f.FontSize, f.BackColor, f.TextColor);
 }
 
 // A colour as 0xRRGGBB (the alpha byte is ignored).

@@ -6,8 +6,7 @@
 
 namespace sheet {
 
-QSize EstimatedTextMeasure::textSize(const QString &text, const QString &, int pointSize, int,
-                                     int wrapWidth) const
+QSize EstimatedTextMeasure::textSize(const QString &text, const QString &, int pointSize, int, int wrapWidth) const
 {
     const double em = pointSize * 96.0 / 72.0;
     int width = 0;

@@ -12,8 +12,7 @@ class TextMeasure {
 public:
     virtual ~TextMeasure() = default;
     // Pixels the text needs in the font; wrapWidth > 0 breaks lines at that width.
-    virtual QSize textSize(const QString &text, const QString &font, int pointSize, int style,
-                           int wrapWidth) const = 0;
+    virtual QSize textSize(const QString &text, const QString &font, int pointSize, int style, int wrapWidth) const = 0;
 };
 
 // Wide (CJK) characters one em, others about half; lines 1.4 em high.

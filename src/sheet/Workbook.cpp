@@ -60,7 +60,7 @@ RowCells::const_iterator findColumn(const RowCells &cells, int col)
 bool isImage(const QByteArray &bytes)
 {
     return bytes.startsWith("\x89PNG\r\n\x1a\n") || bytes.startsWith("\xff\xd8\xff") || bytes.startsWith("GIF87a")
-           || bytes.startsWith("GIF89a") || bytes.startsWith("BM");
+        || bytes.startsWith("GIF89a") || bytes.startsWith("BM");
 }
 
 // Merges after rows or columns are inserted or removed; those that shrink to
@@ -85,8 +85,7 @@ void shiftMerges(std::vector<CellRange> &merges, bool rows, int at, int count)
 Cell::Cell(const Cell &o)
     : Column(o.Column), Format(o.Format), IsNumber(o.IsNumber), Number(o.Number), Text(o.Text),
       Extra(o.Extra ? std::make_unique<CellExtra>(*o.Extra) : nullptr)
-{
-}
+{ }
 
 Cell &Cell::operator=(const Cell &o)
 {
@@ -101,20 +100,11 @@ Cell &Cell::operator=(const Cell &o)
     return *this;
 }
 
-int PixelsFromUnit(int unit, int size)
-{
-    return unit == 0 ? int(std::lround(size * 96.0 / 254.0)) : size;
-}
+int PixelsFromUnit(int unit, int size) { return unit == 0 ? int(std::lround(size * 96.0 / 254.0)) : size; }
 
-int UnitFromPixels(int unit, int pixels)
-{
-    return unit == 0 ? int(std::lround(pixels * 254.0 / 96.0)) : pixels;
-}
+int UnitFromPixels(int unit, int pixels) { return unit == 0 ? int(std::lround(pixels * 254.0 / 96.0)) : pixels; }
 
-Workbook::Workbook()
-{
-    ResetWorkbook();
-}
+Workbook::Workbook() { ResetWorkbook(); }
 
 void Workbook::ResetWorkbook()
 {
@@ -139,10 +129,7 @@ const Sheet *Workbook::sheetAt(int sheet) const
     return sheet >= 0 && sheet < SheetCount() ? &m_sheets[size_t(sheet)] : nullptr;
 }
 
-Sheet *Workbook::sheetFor(int sheet)
-{
-    return sheet >= 0 && sheet < SheetCount() ? &m_sheets[size_t(sheet)] : nullptr;
-}
+Sheet *Workbook::sheetFor(int sheet) { return sheet >= 0 && sheet < SheetCount() ? &m_sheets[size_t(sheet)] : nullptr; }
 
 bool Workbook::SetCurrentSheet(int sheet)
 {
@@ -408,8 +395,8 @@ bool Workbook::FitHeight(int row, int sheet, const TextMeasure &measure)
                 width += s->Widths.size(col);
             const CellFormat &f = m_formats[c.Format];
             const int wrapWidth = f.Wrap == WrapOn ? std::max(1, width - 4) : 0;
-            needed = std::max(needed,
-                              measure.textSize(DisplayText(c), FontName(f.Font), f.FontSize, f.Style, wrapWidth).height());
+            needed = std::max(
+                needed, measure.textSize(DisplayText(c), FontName(f.Font), f.FontSize, f.Style, wrapWidth).height());
         }
     if (needed > 0)
         s->Heights.setSize(row, std::max(needed + 4, s->Heights.defaultSize()));
@@ -458,10 +445,7 @@ const Cell *Workbook::cellAt(int col, int row, int sheet) const
     return c != r->second.end() && c->Column == col ? &*c : nullptr;
 }
 
-Cell *Workbook::existingCell(int col, int row, int sheet)
-{
-    return const_cast<Cell *>(cellAt(col, row, sheet));
-}
+Cell *Workbook::existingCell(int col, int row, int sheet) { return const_cast<Cell *>(cellAt(col, row, sheet)); }
 
 Cell *Workbook::cellFor(int col, int row, int sheet)
 {
@@ -801,10 +785,7 @@ CellRange Workbook::MergedRange(int col, int row, int sheet) const
     return CellRange{col, row, col, row};
 }
 
-bool Workbook::IsMerged(int col, int row, int sheet) const
-{
-    return !MergedRange(col, row, sheet).isSingleCell();
-}
+bool Workbook::IsMerged(int col, int row, int sheet) const { return !MergedRange(col, row, sheet).isSingleCell(); }
 
 // ---- copy and paste
 
@@ -833,8 +814,8 @@ RangeCopy Workbook::CopyRange(int col1, int row1, int col2, int row2, int sheet)
         }
     for (const CellRange &m : s->Merges)
         if (range.containsRange(m))
-            copy.Merges.push_back({m.Col1 - range.Col1 + 1, m.Row1 - range.Row1 + 1, m.Col2 - range.Col1 + 1,
-                                   m.Row2 - range.Row1 + 1});
+            copy.Merges.push_back(
+                {m.Col1 - range.Col1 + 1, m.Row1 - range.Row1 + 1, m.Col2 - range.Col1 + 1, m.Row2 - range.Row1 + 1});
     return copy;
 }
 
@@ -843,8 +824,8 @@ bool Workbook::PasteRange(const RangeCopy &copy, int col, int row, int sheet)
     Sheet *s = sheetFor(sheet);
     if (!s || copy.Width <= 0 || !inRange(col, row, sheet))
         return false;
-    const CellRange target{col, row, std::min(s->ColumnCount, col + copy.Width - 1),
-                           std::min(s->RowCount, row + copy.Height - 1)};
+    const CellRange target{
+        col, row, std::min(s->ColumnCount, col + copy.Width - 1), std::min(s->RowCount, row + copy.Height - 1)};
     std::erase_if(s->Merges, [&](const CellRange &m) { return m.intersects(target); });
     for (auto r = s->Rows.lower_bound(target.Row1); r != s->Rows.end() && r->first <= target.Row2;) {
         r->second.erase(findColumn(r->second, target.Col1), findColumn(r->second, target.Col2 + 1));
@@ -894,14 +875,8 @@ void Workbook::SetPrintScope(int scope)
     changed();
 }
 
-int Workbook::PaperWidth() const
-{
-    return m_print.Orientation == 1 ? m_print.PaperHeight : m_print.PaperWidth;
-}
+int Workbook::PaperWidth() const { return m_print.Orientation == 1 ? m_print.PaperHeight : m_print.PaperWidth; }
 
-int Workbook::PaperHeight() const
-{
-    return m_print.Orientation == 1 ? m_print.PaperWidth : m_print.PaperHeight;
-}
+int Workbook::PaperHeight() const { return m_print.Orientation == 1 ? m_print.PaperWidth : m_print.PaperHeight; }
 
 } // namespace sheet

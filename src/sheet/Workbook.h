@@ -64,7 +64,7 @@ struct Sheet {
     QString Label;
     int ColumnCount = 10;
     int RowCount = 20;
-    Axis Widths{72};  // pixels
+    Axis Widths{72}; // pixels
     Axis Heights{20}; // pixels
     int FrozenRows = 0;
     int FrozenColumns = 0;

@@ -37,7 +37,7 @@ void writeAxis(QDataStream &out, const Axis &axis)
 // Rebuilds a workbook from the payload, checking as it goes.
 class WorkbookReader {
 public:
-    explicit WorkbookReader(QDataStream &in, qint64 size) : m_in(in), m_size(size) {}
+    explicit WorkbookReader(QDataStream &in, qint64 size) : m_in(in), m_size(size) { }
 
     Workbook read()
     {
@@ -82,7 +82,7 @@ public:
         }
         PrintSettings &p = book.m_print;
         for (int *field : {&p.PaperWidth, &p.PaperHeight, &p.Orientation, &p.MarginLeft, &p.MarginTop, &p.MarginRight,
-                           &p.MarginBottom, &p.Scope})
+                 &p.MarginBottom, &p.Scope})
             *field = i32();
         const int current = i32();
         const quint32 sheets = count();
@@ -107,9 +107,9 @@ private:
         s.FrozenColumns = i32();
         s.ShowGrid = u8() != 0;
         check(s.ColumnCount >= 1 && s.ColumnCount <= 16384 && s.RowCount >= 1 && s.RowCount <= 1048576, "size");
-        check(s.FrozenRows >= 0 && s.FrozenRows <= s.RowCount && s.FrozenColumns >= 0
-                  && s.FrozenColumns <= s.ColumnCount,
-              "frozen panes");
+        check(
+            s.FrozenRows >= 0 && s.FrozenRows <= s.RowCount && s.FrozenColumns >= 0 && s.FrozenColumns <= s.ColumnCount,
+            "frozen panes");
         s.Widths = readAxis(s.ColumnCount);
         s.Heights = readAxis(s.RowCount);
         for (quint32 n = count(); n > 0; --n) {
@@ -119,8 +119,8 @@ private:
             m.Col2 = i32();
             m.Row2 = i32();
             check(m.Col1 >= 1 && m.Row1 >= 1 && m.Col1 <= m.Col2 && m.Row1 <= m.Row2 && m.Col2 <= s.ColumnCount
-                      && m.Row2 <= s.RowCount && !m.isSingleCell(),
-                  "merge");
+                    && m.Row2 <= s.RowCount && !m.isSingleCell(),
+                "merge");
             for (const CellRange &other : s.Merges)
                 check(!other.intersects(m), "overlapping merges");
             s.Merges.push_back(m);
@@ -252,7 +252,7 @@ QByteArray SaveWorkbook(const Workbook &book)
             out << book.Image(i);
         const PrintSettings &p = book.Print();
         for (int field : {p.PaperWidth, p.PaperHeight, p.Orientation, p.MarginLeft, p.MarginTop, p.MarginRight,
-                          p.MarginBottom, p.Scope})
+                 p.MarginBottom, p.Scope})
             out << qint32(field);
         out << qint32(book.CurrentSheet()) << quint32(book.SheetCount());
         for (int i = 0; i < book.SheetCount(); ++i) {

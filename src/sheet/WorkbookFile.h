@@ -20,10 +20,8 @@ constexpr quint16 WorkbookFormatVersion = 1;
 
 class WorkbookFormatError : public std::runtime_error {
 public:
-    explicit WorkbookFormatError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
+    explicit WorkbookFormatError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message)
+    { }
     const QString &message() const { return m_message; }
 
 private:

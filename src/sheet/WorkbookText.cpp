@@ -43,7 +43,7 @@ QStringList formatWords(const Workbook &book, const CellFormat &f)
         const char *const lines[] = {"none", "?", "thin", "heavy"};
         words << QStringLiteral("border=%1/%2/%3/%4")
                      .arg(QLatin1String(lines[f.Border[0] & 3]), QLatin1String(lines[f.Border[1] & 3]),
-                          QLatin1String(lines[f.Border[2] & 3]), QLatin1String(lines[f.Border[3] & 3]));
+                         QLatin1String(lines[f.Border[2] & 3]), QLatin1String(lines[f.Border[3] & 3]));
     }
     if (f.Locked == CellLocked)
         words << QStringLiteral("locked");
@@ -58,7 +58,8 @@ QString sizes(const Axis &axis, bool columns)
 {
     QStringList parts;
     for (const auto &[index, size] : axis.customSizes())
-        parts << QStringLiteral("%1=%2").arg(columns ? CellName(index, 1).chopped(1) : QString::number(index)).arg(size);
+        parts
+            << QStringLiteral("%1=%2").arg(columns ? CellName(index, 1).chopped(1) : QString::number(index)).arg(size);
     return QStringLiteral("%1 default %2%3")
         .arg(columns ? QStringLiteral("widths") : QStringLiteral("heights"))
         .arg(axis.defaultSize())

@@ -72,9 +72,10 @@ TEST(SheetJob, ShowPrintsTheWorkbookAsText)
     const svc::TRunResult run = runAdmin({"sheet", "show", layoutFile(dir)});
     ASSERT_TRUE(run.Succeeded()) << run.Output.toStdString();
     const QStringList lines = QString::fromLocal8Bit(run.Output).split(QLatin1Char('\n'));
-    for (const QString &expected : {QStringLiteral("sheet 0 \"党员名册\": 10 columns x 20 rows, frozen 0 rows 0 columns"),
-                                    QStringLiteral("  merge A1:D1"), QStringLiteral("  A1 \"名册\" bold"),
-                                    QStringLiteral("  B3 note=\"@1.2\""), QStringLiteral("  C3 number=12.5")})
+    for (const QString &expected :
+        {QStringLiteral("sheet 0 \"党员名册\": 10 columns x 20 rows, frozen 0 rows 0 columns"),
+            QStringLiteral("  merge A1:D1"), QStringLiteral("  A1 \"名册\" bold"), QStringLiteral("  B3 note=\"@1.2\""),
+            QStringLiteral("  C3 number=12.5")})
         EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << "\n" << run.Output.toStdString();
 }
 
@@ -97,6 +98,7 @@ TEST(SheetJob, ExportWritesTheFileAndFailuresExitNonZero)
     damaged.close();
     const svc::TRunResult refused = runAdmin({"sheet", "show", damaged.fileName()});
     EXPECT_EQ(refused.ExitCode, 1);
-    EXPECT_TRUE(QString::fromLocal8Bit(refused.Output).contains(damaged.fileName() + QStringLiteral("：表格工作簿数据已损坏")))
+    EXPECT_TRUE(
+        QString::fromLocal8Bit(refused.Output).contains(damaged.fileName() + QStringLiteral("：表格工作簿数据已损坏")))
         << refused.Output.toStdString();
 }

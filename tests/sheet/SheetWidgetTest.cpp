@@ -143,7 +143,7 @@ TEST_F(SheetWidget, MouseAndKeysMoveTheCursorAndTheSelection)
     };
     const std::vector<Step> steps = {
         {Qt::Key_Right, {}, 4, 2, {4, 2, 4, 2}}, // out of the merge from its right edge
-        {Qt::Key_Left, {}, 2, 2, {2, 2, 3, 3}},  // back into it: the whole merge
+        {Qt::Key_Left, {}, 2, 2, {2, 2, 3, 3}}, // back into it: the whole merge
         {Qt::Key_Down, {}, 2, 4, {2, 4, 2, 4}},
         {Qt::Key_Right, Qt::ShiftModifier, 2, 4, {2, 4, 3, 4}},
         {Qt::Key_Down, Qt::ShiftModifier, 2, 4, {2, 4, 3, 5}},
@@ -217,8 +217,10 @@ TEST_F(SheetWidget, CopyAndCutFollowTheirFlags)
         bool pasted;
     };
     const std::vector<Case> cases = {
-        {true, true, QKeySequence::Copy, true, true},  {false, true, QKeySequence::Copy, true, false},
-        {true, true, QKeySequence::Cut, false, true},  {true, false, QKeySequence::Cut, true, false},
+        {true, true, QKeySequence::Copy, true, true},
+        {false, true, QKeySequence::Copy, true, false},
+        {true, true, QKeySequence::Cut, false, true},
+        {true, false, QKeySequence::Cut, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.allowCopy << c.allowCut << int(c.key));
@@ -315,7 +317,7 @@ TEST_F(SheetWidget, FormatDialogAppliesOnlyWhatChangedToTheSelection)
     EXPECT_EQ(book().CellFontSize(2, 2, 0), 16);
     EXPECT_EQ(book().CellFontSize(3, 3, 0), 10); // size untouched
     EXPECT_EQ(book().CellAlign(3, 2, 0), AlignRight | AlignMiddle); // horizontal kept
-    EXPECT_EQ(book().CellFontStyle(4, 2, 0), 0);                     // outside the selection
+    EXPECT_EQ(book().CellFontStyle(4, 2, 0), 0); // outside the selection
 
     ui.driveWindows([](QObject &window) {
         window.findChild<QCheckBox *>(QStringLiteral("italic"))->setChecked(true);
@@ -358,8 +360,8 @@ TEST_F(SheetWidget, PrintedPageShowsTheChineseTextAndRepeatsHeadings)
     book().SetCellFontStyle(1, 1, 0, StyleBold);
     book().SetCellAlign(1, 1, 0, AlignCenter | AlignMiddle);
     book().SetRowHeight(1, 36, 1, 0);
-    const QStringList headings = {QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("性别"),
-                                  QStringLiteral("入党日期")};
+    const QStringList headings = {
+        QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("性别"), QStringLiteral("入党日期")};
     for (int col = 1; col <= 4; ++col) {
         book().SetCellText(col, 2, 0, headings[col - 1]);
         book().SetCellAlign(col, 2, 0, AlignCenter | AlignMiddle);
@@ -382,7 +384,8 @@ TEST_F(SheetWidget, PrintedPageShowsTheChineseTextAndRepeatsHeadings)
     const QString pdf = dir.filePath(QStringLiteral("名册"));
     ui.chooseFile(svc::TChosenFile{pdf, 0});
     ASSERT_TRUE(cell->Print(0)); // no printer here: the pages go to a PDF file
-    const svc::TRunResult text = svc::RunAndWait(QStringLiteral("pdftotext"), {pdf + QStringLiteral(".pdf"), QStringLiteral("-")});
+    const svc::TRunResult text =
+        svc::RunAndWait(QStringLiteral("pdftotext"), {pdf + QStringLiteral(".pdf"), QStringLiteral("-")});
     ASSERT_TRUE(text.Succeeded()) << text.ErrorText.toStdString() << text.Output.toStdString();
     const QString printed = QString::fromUtf8(text.Output);
     EXPECT_TRUE(printed.contains(QStringLiteral("第一党支部党员名册")));
@@ -424,4 +427,29 @@ TEST_F(SheetWidget, PrintPreviewOpensThroughTheUiService)
     });
     cell->PrintPreview();
     EXPECT_EQ(shown, 1);
+}
+
+TEST_F(SheetWidget, PrintScopeChoosesTheCurrentSheetOrAll)
+{
+    cell->InsertSheet(1, 1);
+    book().SetCellText(1, 1, 0, QStringLiteral("第一页签"));
+    book().SetCellText(1, 1, 1, QStringLiteral("第二页签"));
+    cell->SetCurrentSheet(1);
+    struct Case {
+        int scope;
+        bool first;
+        bool second;
+    };
+    for (const Case &c : std::vector<Case>{{1, false, true}, {0, true, true}}) {
+        SCOPED_TRACE(c.scope);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+        cell->SetPrintScope(c.scope);
+        ASSERT_TRUE(cell->PrintToPdf(pdf));
+        const svc::TRunResult text = svc::RunAndWait(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        ASSERT_TRUE(text.Succeeded()) << text.Output.toStdString();
+        const QString printed = QString::fromUtf8(text.Output);
+        EXPECT_EQ(printed.contains(QStringLiteral("第一页签")), c.first);
+        EXPECT_EQ(printed.contains(QStringLiteral("第二页签")), c.second);
+    }
 }

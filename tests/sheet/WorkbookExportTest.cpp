@@ -26,8 +26,8 @@ struct HtmlCell {
 QList<HtmlCell> officeCells(const QString &html)
 {
     QList<HtmlCell> cells;
-    static const QRegularExpression td(QStringLiteral("<td([^>]*)>(.*?)</td>"),
-                                       QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression td(
+        QStringLiteral("<td([^>]*)>(.*?)</td>"), QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
     for (auto it = td.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
@@ -60,14 +60,14 @@ TEST(WorkbookExport, ExcelFileShowsMergesNumbersBoldAndFillsInARealReader)
         {"项目", {"colspan=2", "rowspan=2"}, {"bold"}},
         {"300.25", {"sdval=\"300.25\"", "bgcolor=\"#FFC8C8\"", "border-bottom: 2px"}, {"colspan"}},
         {"500.25", {"sdval=\"500.25\"", "bgcolor=\"#FFC8C8\""}, {}},
-        {"3", {"sdval=\"2.6\""}, {}},   // a whole-number format over 2.6
-        {"007", {}, {"sdval"}},         // text format: the code stays text
+        {"3", {"sdval=\"2.6\""}, {}}, // a whole-number format over 2.6
+        {"007", {}, {"sdval"}}, // text format: the code stays text
         {"解释", {}, {"sdval", "bgcolor"}}, // the second sheet
     };
     for (const Expect &e : expected) {
         SCOPED_TRACE(e.text);
-        const auto cell = std::find_if(cells.begin(), cells.end(),
-                                       [&](const HtmlCell &c) { return c.text == QString::fromUtf8(e.text); });
+        const auto cell = std::find_if(
+            cells.begin(), cells.end(), [&](const HtmlCell &c) { return c.text == QString::fromUtf8(e.text); });
         ASSERT_NE(cell, cells.end()) << html.toStdString();
         for (const char *a : e.has)
             EXPECT_TRUE(cell->attributes.contains(QLatin1String(a))) << a << " in " << cell->attributes.toStdString();
@@ -88,8 +88,7 @@ TEST(WorkbookExport, ExcelSheetNamesAreMadeValidAndUnique)
     b.SetSheetLabel(3, QStringLiteral("[]"));
     const QStringList names = ExcelSheetNames(b);
     const QStringList expected = {QStringLiteral("No.1_第一支部"), QStringLiteral("No.1_第一支部(2)"),
-                                  QStringLiteral("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一"),
-                                  QStringLiteral("Sheet4")};
+        QStringLiteral("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一"), QStringLiteral("Sheet4")};
     EXPECT_EQ(names, expected);
 }
 
@@ -139,8 +138,9 @@ TEST(WorkbookExport, HtmlIsWellFormedAndEveryRowSpansTheSheet)
             while (covered[size_t(row)][size_t(col)])
                 ++col;
             const auto a = xml.attributes();
-            current = {a.value(QLatin1String("style")).toString(), a.hasAttribute(QLatin1String("colspan")) ? a.value(QLatin1String("colspan")).toInt() : 1,
-                       a.hasAttribute(QLatin1String("rowspan")) ? a.value(QLatin1String("rowspan")).toInt() : 1};
+            current = {a.value(QLatin1String("style")).toString(),
+                a.hasAttribute(QLatin1String("colspan")) ? a.value(QLatin1String("colspan")).toInt() : 1,
+                a.hasAttribute(QLatin1String("rowspan")) ? a.value(QLatin1String("rowspan")).toInt() : 1};
             for (int r = row; r < row + current.rowspan; ++r)
                 for (int c = col; c < col + current.colspan; ++c)
                     covered[size_t(r)][size_t(c)] = 1;

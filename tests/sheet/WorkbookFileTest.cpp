@@ -48,44 +48,44 @@ std::vector<Probe> probes()
     };
     return {
         {"sheet count and labels",
-         [](const Workbook &b) {
-             QStringList l;
-             for (int s = 0; s < b.SheetCount(); ++s)
-                 l << b.SheetLabel(s);
-             return l.join(u',');
-         }},
+            [](const Workbook &b) {
+                QStringList l;
+                for (int s = 0; s < b.SheetCount(); ++s)
+                    l << b.SheetLabel(s);
+                return l.join(u',');
+            }},
         {"current sheet", [](const Workbook &b) { return QString::number(b.CurrentSheet()); }},
         {"sizes",
-         [](const Workbook &b) {
-             QStringList l;
-             for (int s = 0; s < b.SheetCount(); ++s)
-                 l << QStringLiteral("%1x%2").arg(b.ColumnCount(s)).arg(b.RowCount(s));
-             return l.join(u',');
-         }},
+            [](const Workbook &b) {
+                QStringList l;
+                for (int s = 0; s < b.SheetCount(); ++s)
+                    l << QStringLiteral("%1x%2").arg(b.ColumnCount(s)).arg(b.RowCount(s));
+                return l.join(u',');
+            }},
         {"widths",
-         [](const Workbook &b) {
-             QStringList l;
-             for (int c = 1; c <= b.ColumnCount(0); ++c)
-                 l << QString::number(b.ColumnWidth(1, c, 0));
-             return l.join(u',');
-         }},
+            [](const Workbook &b) {
+                QStringList l;
+                for (int c = 1; c <= b.ColumnCount(0); ++c)
+                    l << QString::number(b.ColumnWidth(1, c, 0));
+                return l.join(u',');
+            }},
         {"heights",
-         [](const Workbook &b) {
-             QStringList l;
-             for (int r = 1; r <= b.RowCount(0); ++r)
-                 l << QString::number(b.RowHeight(1, r, 0));
-             return l.join(u',');
-         }},
+            [](const Workbook &b) {
+                QStringList l;
+                for (int r = 1; r <= b.RowCount(0); ++r)
+                    l << QString::number(b.RowHeight(1, r, 0));
+                return l.join(u',');
+            }},
         {"frozen panes and grid",
-         [](const Workbook &b) {
-             QStringList l;
-             for (int s = 0; s < b.SheetCount(); ++s)
-                 l << QStringLiteral("%1/%2/%3")
-                          .arg(b.sheetAt(s)->FrozenRows)
-                          .arg(b.sheetAt(s)->FrozenColumns)
-                          .arg(b.sheetAt(s)->ShowGrid);
-             return l.join(u',');
-         }},
+            [](const Workbook &b) {
+                QStringList l;
+                for (int s = 0; s < b.SheetCount(); ++s)
+                    l << QStringLiteral("%1/%2/%3")
+                             .arg(b.sheetAt(s)->FrozenRows)
+                             .arg(b.sheetAt(s)->FrozenColumns)
+                             .arg(b.sheetAt(s)->ShowGrid);
+                return l.join(u',');
+            }},
         {"texts", perCell([](const Workbook &b, int c, int r, int s) { return b.CellText(c, r, s); })},
         {"numbers", perCell([](const Workbook &b, int c, int r, int s) {
              const auto n = b.CellNumber(c, r, s);
@@ -96,14 +96,14 @@ std::vector<Probe> probes()
              const int p = b.CellPicture(c, r, s);
              return p < 0 ? QString() : QString::fromLatin1(b.Image(p).toBase64());
          })},
-        {"alignment", perCell([](const Workbook &b, int c, int r, int s) { return QString::number(b.CellAlign(c, r, s)); })},
+        {"alignment",
+            perCell([](const Workbook &b, int c, int r, int s) { return QString::number(b.CellAlign(c, r, s)); })},
         {"wrap", perCell([](const Workbook &b, int c, int r, int s) { return QString::number(b.CellWrap(c, r, s)); })},
-        {"font names",
-         perCell([](const Workbook &b, int c, int r, int s) { return b.FontName(b.CellFont(c, r, s)); })},
+        {"font names", perCell([](const Workbook &b, int c, int r, int s) { return b.FontName(b.CellFont(c, r, s)); })},
         {"font sizes",
-         perCell([](const Workbook &b, int c, int r, int s) { return QString::number(b.CellFontSize(c, r, s)); })},
+            perCell([](const Workbook &b, int c, int r, int s) { return QString::number(b.CellFontSize(c, r, s)); })},
         {"font styles",
-         perCell([](const Workbook &b, int c, int r, int s) { return QString::number(b.CellFontStyle(c, r, s)); })},
+            perCell([](const Workbook &b, int c, int r, int s) { return QString::number(b.CellFontStyle(c, r, s)); })},
         {"back colours", perCell([](const Workbook &b, int c, int r, int s) {
              return QString::number(b.Color(b.CellBackColor(c, r, s)).value_or(0x1000000), 16);
          })},
@@ -117,7 +117,8 @@ std::vector<Probe> probes()
                  .arg(b.CellBorder(c, r, s, 2))
                  .arg(b.CellBorder(c, r, s, 3));
          })},
-        {"locks", perCell([](const Workbook &b, int c, int r, int s) { return QString::number(b.CellLocked(c, r, s)); })},
+        {"locks",
+            perCell([](const Workbook &b, int c, int r, int s) { return QString::number(b.CellLocked(c, r, s)); })},
         {"number formats", perCell([](const Workbook &b, int c, int r, int s) {
              return QString::number(int(b.CellNumberFormat(c, r, s)));
          })},
@@ -126,27 +127,27 @@ std::vector<Probe> probes()
              return m.isSingleCell() ? QString() : CellName(m.Col1, m.Row1) + u':' + CellName(m.Col2, m.Row2);
          })},
         {"palettes",
-         [](const Workbook &b) {
-             QStringList l;
-             for (int i = 0; i < b.FontCount(); ++i)
-                 l << b.FontName(i);
-             for (int i = 0; i < b.ColorCount(); ++i)
-                 l << QString::number(*b.Color(i), 16);
-             return l.join(u',');
-         }},
+            [](const Workbook &b) {
+                QStringList l;
+                for (int i = 0; i < b.FontCount(); ++i)
+                    l << b.FontName(i);
+                for (int i = 0; i < b.ColorCount(); ++i)
+                    l << QString::number(*b.Color(i), 16);
+                return l.join(u',');
+            }},
         {"print settings",
-         [](const Workbook &b) {
-             const PrintSettings &p = b.Print();
-             return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-                 .arg(p.PaperWidth)
-                 .arg(p.PaperHeight)
-                 .arg(p.Orientation)
-                 .arg(p.MarginLeft)
-                 .arg(p.MarginTop)
-                 .arg(p.MarginRight)
-                 .arg(p.MarginBottom)
-                 .arg(p.Scope);
-         }},
+            [](const Workbook &b) {
+                const PrintSettings &p = b.Print();
+                return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                    .arg(p.PaperWidth)
+                    .arg(p.PaperHeight)
+                    .arg(p.Orientation)
+                    .arg(p.MarginLeft)
+                    .arg(p.MarginTop)
+                    .arg(p.MarginRight)
+                    .arg(p.MarginBottom)
+                    .arg(p.Scope);
+            }},
     };
 }
 
@@ -160,10 +161,7 @@ QByteArray sealed(const QByteArray &payload, quint16 version = WorkbookFormatVer
     return bytes + payload + QCryptographicHash::hash(payload, QCryptographicHash::Sha1);
 }
 
-QByteArray payloadOf(const QByteArray &bytes)
-{
-    return bytes.mid(14, bytes.size() - 14 - 20);
-}
+QByteArray payloadOf(const QByteArray &bytes) { return bytes.mid(14, bytes.size() - 14 - 20); }
 
 } // namespace
 
@@ -254,7 +252,7 @@ TEST(WorkbookFile, OpenFileNamesTheFileItCannotRead)
             ADD_FAILURE() << "opened " << file.toStdString();
         } catch (const WorkbookFormatError &e) {
             EXPECT_TRUE(e.message().startsWith(QStringLiteral("无法打开文件") + file)
-                        || e.message().startsWith(file + QStringLiteral("：数据不是表格工作簿")))
+                || e.message().startsWith(file + QStringLiteral("：数据不是表格工作簿")))
                 << e.message().toStdString();
         }
     }

@@ -38,19 +38,19 @@ TEST(WorkbookModel, InsertedRowsAndColumnsTakeTheNeighboursLook)
     struct Case {
         const char *name;
         std::function<void(Workbook &)> insert;
-        int col, row;   // a new cell
+        int col, row; // a new cell
         int textCol, textRow; // where the old B2 text went
-        CellRange merge;      // where A1:B1 went
-        int height, width;    // of the new cell's row and column
-        bool look;            // whether the new cell's neighbour had one
+        CellRange merge; // where A1:B1 went
+        int height, width; // of the new cell's row and column
+        bool look; // whether the new cell's neighbour had one
     };
     const std::vector<Case> cases = {
         {"rows below row 2", [](Workbook &b) { b.InsertRows(3, 2, 0); }, 2, 3, 2, 2, {1, 1, 2, 1}, 33, 111, true},
         {"rows at the top copy row 1", [](Workbook &b) { b.InsertRows(1, 1, 0); }, 2, 1, 2, 3, {1, 2, 2, 2}, 20, 111,
-         false},
+            false},
         {"columns right of B", [](Workbook &b) { b.InsertColumns(3, 1, 0); }, 3, 2, 2, 2, {1, 1, 2, 1}, 33, 111, true},
         {"a column inside the merge", [](Workbook &b) { b.InsertColumns(2, 1, 0); }, 2, 2, 3, 2, {1, 1, 3, 1}, 33, 72,
-         false},
+            false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,8 +168,12 @@ TEST(WorkbookModel, MergesThatCannotBeAreRefusedWithoutChange)
         CellRange range;
     };
     const std::vector<Case> refused = {
-        {"reversed columns", {3, 2, 2, 3}}, {"reversed rows", {2, 3, 3, 2}},  {"both reversed", {3, 3, 2, 2}},
-        {"one cell", {2, 2, 2, 2}},         {"beyond the sheet", {9, 1, 11, 1}}, {"row 0", {1, 0, 2, 1}},
+        {"reversed columns", {3, 2, 2, 3}},
+        {"reversed rows", {2, 3, 3, 2}},
+        {"both reversed", {3, 3, 2, 2}},
+        {"one cell", {2, 2, 2, 2}},
+        {"beyond the sheet", {9, 1, 11, 1}},
+        {"row 0", {1, 0, 2, 1}},
         {"cuts an existing merge", {5, 5, 6, 7}},
     };
     for (const Case &c : refused) {
@@ -270,10 +274,8 @@ TEST(WorkbookModel, NumbersAndTexts)
         NumberFormat format;
         const char *shown;
     };
-    const std::vector<Case> cases = {{42, NumberFormat::General, "42"},
-                                     {-3.25, NumberFormat::General, "-3.25"},
-                                     {2.6, NumberFormat::WholeNumber, "3"},
-                                     {1e20, NumberFormat::General, "1e+20"}};
+    const std::vector<Case> cases = {{42, NumberFormat::General, "42"}, {-3.25, NumberFormat::General, "-3.25"},
+        {2.6, NumberFormat::WholeNumber, "3"}, {1e20, NumberFormat::General, "1e+20"}};
     for (const Case &c : cases) {
         b.SetCellNumber(1, 1, 0, c.number);
         b.SetCellNumberFormat(1, 1, 0, c.format);
@@ -357,7 +359,8 @@ TEST(WorkbookModel, SizesInBothUnitsAndFitting)
     const EstimatedTextMeasure measure;
     ASSERT_TRUE(b.FitWidth(3, 0, measure));
     const int wide = b.ColumnWidth(1, 3, 0);
-    EXPECT_GT(wide, measure.textSize(QStringLiteral("一个很长很长的单元格文"), QStringLiteral("宋体"), 10, 0, 0).width());
+    EXPECT_GT(
+        wide, measure.textSize(QStringLiteral("一个很长很长的单元格文"), QStringLiteral("宋体"), 10, 0, 0).width());
     b.SetCellWrap(3, 1, 0, WrapOn);
     b.SetColumnWidth(1, 40, 3, 0);
     ASSERT_TRUE(b.FitHeight(1, 0, measure));
@@ -412,4 +415,25 @@ TEST(SheetAxis, PositionsWithManyCustomSizes)
     axis.remove(1, 2);
     EXPECT_EQ(axis.size(1), 30);
     EXPECT_EQ(axis.size(2), 20);
+}
+
+TEST(WorkbookModel, OnlyRowsAndCellsThatHoldSomethingAreStored)
+{
+    Workbook b;
+    ASSERT_TRUE(b.SetRowCount(60000, 0));
+    ASSERT_TRUE(b.SetColumnCount(30, 0));
+    const Sheet &s = *b.sheetAt(0);
+    EXPECT_TRUE(s.Rows.empty());
+    b.SetCellText(30, 60000, 0, QStringLiteral("末"));
+    b.SetCellNumber(1, 1, 0, 1);
+    b.SetCellFontStyle(5, 300, 0, StyleBold); // a look alone is something
+    b.SetCellNote(7, 300, 0, QStringLiteral("@1.1"));
+    EXPECT_EQ(s.Rows.size(), 3u);
+    EXPECT_EQ(s.Rows.at(300).size(), 2u);
+    // Taking the last thing out of a cell frees it, and an empty row goes too.
+    b.SetCellText(30, 60000, 0, QString());
+    b.SetCellFontStyle(5, 300, 0, 0);
+    b.SetCellNote(7, 300, 0, QString());
+    EXPECT_EQ(s.Rows.size(), 1u);
+    EXPECT_EQ(b.CellText(1, 1, 0), QStringLiteral("1"));
 }

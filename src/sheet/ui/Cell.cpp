@@ -76,10 +76,7 @@ void TCell::ResetWorkbook()
     Redraw();
 }
 
-QByteArray TCell::SaveWorkbook() const
-{
-    return sheet::SaveWorkbook(m_book);
-}
+QByteArray TCell::SaveWorkbook() const { return sheet::SaveWorkbook(m_book); }
 
 void TCell::LoadWorkbook(const QByteArray &bytes)
 {
@@ -97,15 +94,9 @@ void TCell::OpenFile(const QString &fileName)
     Redraw();
 }
 
-void TCell::ExportExcel(const QString &fileName) const
-{
-    sheet::ExportExcel(m_book, fileName);
-}
+void TCell::ExportExcel(const QString &fileName) const { sheet::ExportExcel(m_book, fileName); }
 
-void TCell::ExportHtml(const QString &fileName) const
-{
-    sheet::ExportHtml(m_book, fileName);
-}
+void TCell::ExportHtml(const QString &fileName) const { sheet::ExportHtml(m_book, fileName); }
 
 // ---- sheets
 
@@ -196,8 +187,7 @@ void TCell::updateTabs()
 void TCell::layoutTabs()
 {
     const QRect area = viewport()->geometry();
-    m_tabs->setGeometry(area.left(), area.bottom() + 1, std::min(area.width(), m_tabs->sizeHint().width()),
-                        TabHeight);
+    m_tabs->setGeometry(area.left(), area.bottom() + 1, std::min(area.width(), m_tabs->sizeHint().width()), TabHeight);
 }
 
 void TCell::resizeEvent(QResizeEvent *event)
@@ -209,15 +199,9 @@ void TCell::resizeEvent(QResizeEvent *event)
 
 // ---- geometry
 
-int TCell::firstScrolledColumn() const
-{
-    return sheetData().FrozenColumns + 1 + horizontalScrollBar()->value();
-}
+int TCell::firstScrolledColumn() const { return sheetData().FrozenColumns + 1 + horizontalScrollBar()->value(); }
 
-int TCell::firstScrolledRow() const
-{
-    return sheetData().FrozenRows + 1 + verticalScrollBar()->value();
-}
+int TCell::firstScrolledRow() const { return sheetData().FrozenRows + 1 + verticalScrollBar()->value(); }
 
 void TCell::updateScrollBars()
 {
@@ -241,7 +225,7 @@ long long TCell::columnLeft(int col) const
     if (col <= s.FrozenColumns)
         return HeadingWidth + s.Widths.offset(col);
     return HeadingWidth + s.Widths.offset(s.FrozenColumns + 1) + s.Widths.offset(col)
-           - s.Widths.offset(firstScrolledColumn());
+        - s.Widths.offset(firstScrolledColumn());
 }
 
 long long TCell::rowTop(int row) const
@@ -250,7 +234,7 @@ long long TCell::rowTop(int row) const
     if (row <= s.FrozenRows)
         return HeadingHeight + s.Heights.offset(row);
     return HeadingHeight + s.Heights.offset(s.FrozenRows + 1) + s.Heights.offset(row)
-           - s.Heights.offset(firstScrolledRow());
+        - s.Heights.offset(firstScrolledRow());
 }
 
 QRect TCell::cellRect(int col, int row) const
@@ -271,12 +255,10 @@ std::optional<std::pair<int, int>> TCell::cellAt(const QPoint &pos) const
     const long long frozenHeight = s.Heights.offset(s.FrozenRows + 1);
     const long long x = pos.x() - HeadingWidth;
     const long long y = pos.y() - HeadingHeight;
-    const int col = x < frozenWidth
-                        ? s.Widths.indexAt(x)
-                        : s.Widths.indexAt(x - frozenWidth + s.Widths.offset(firstScrolledColumn()));
-    const int row = y < frozenHeight
-                        ? s.Heights.indexAt(y)
-                        : s.Heights.indexAt(y - frozenHeight + s.Heights.offset(firstScrolledRow()));
+    const int col = x < frozenWidth ? s.Widths.indexAt(x)
+                                    : s.Widths.indexAt(x - frozenWidth + s.Widths.offset(firstScrolledColumn()));
+    const int row = y < frozenHeight ? s.Heights.indexAt(y)
+                                     : s.Heights.indexAt(y - frozenHeight + s.Heights.offset(firstScrolledRow()));
     if (col > s.ColumnCount || row > s.RowCount)
         return std::nullopt;
     return std::make_pair(col, row);
@@ -291,10 +273,11 @@ void TCell::ensureVisible(int col, int row)
             verticalScrollBar()->setValue(row - s.FrozenRows - 1);
         else if (cellRect(col, row).bottom() >= viewport()->height())
             verticalScrollBar()->setValue(verticalScrollBar()->value()
-                                          + std::max(1, row - s.Heights.indexAt(s.Heights.offset(first)
-                                                                                + viewport()->height() - HeadingHeight
-                                                                                - s.Heights.offset(s.FrozenRows + 1))
-                                                            + 1));
+                + std::max(1,
+                    row
+                        - s.Heights.indexAt(s.Heights.offset(first) + viewport()->height() - HeadingHeight
+                            - s.Heights.offset(s.FrozenRows + 1))
+                        + 1));
     }
     if (col > s.FrozenColumns) {
         const int first = firstScrolledColumn();
@@ -336,11 +319,11 @@ void TCell::paintEvent(QPaintEvent *)
     };
     const Pane panes[] = {
         {QRect(HeadingWidth, HeadingHeight, frozenWidth, frozenHeight), QPoint(HeadingWidth, HeadingHeight),
-         {1, 1, s.FrozenColumns, s.FrozenRows}},
+            {1, 1, s.FrozenColumns, s.FrozenRows}},
         {QRect(body.x(), HeadingHeight, view.width(), frozenHeight), QPoint(body.x(), HeadingHeight),
-         {firstCol, 1, lastCol, s.FrozenRows}},
+            {firstCol, 1, lastCol, s.FrozenRows}},
         {QRect(HeadingWidth, body.y(), frozenWidth, view.height()), QPoint(HeadingWidth, body.y()),
-         {1, firstRow, s.FrozenColumns, lastRow}},
+            {1, firstRow, s.FrozenColumns, lastRow}},
         {QRect(body, view.bottomRight()), body, {firstCol, firstRow, lastCol, lastRow}},
     };
     for (const Pane &pane : panes) {
@@ -461,7 +444,7 @@ void TCell::mouseMoveEvent(QMouseEvent *event)
     const CellRange wanted{m_anchor.first, m_anchor.second, cell->first, cell->second};
     if (m_selection.SelectedRange()
         == CellRange{std::min(wanted.Col1, wanted.Col2), std::min(wanted.Row1, wanted.Row2),
-                     std::max(wanted.Col1, wanted.Col2), std::max(wanted.Row1, wanted.Row2)})
+            std::max(wanted.Col1, wanted.Col2), std::max(wanted.Row1, wanted.Row2)})
         return;
     const int col = m_selection.CurrentColumn();
     const int row = m_selection.CurrentRow();
@@ -521,9 +504,8 @@ void TCell::openMenu(int col, int row, int section, const QPoint &globalPos)
         m_menu->deleteLater();
         return;
     }
-    connect(m_menu, &QMenu::triggered, this, [this, col, row](QAction *action) {
-        emit OnMenuCommand(col, row, action->data().toInt());
-    });
+    connect(m_menu, &QMenu::triggered, this,
+        [this, col, row](QAction *action) { emit OnMenuCommand(col, row, action->data().toInt()); });
     m_menu->popup(globalPos);
 }
 
@@ -630,10 +612,7 @@ bool TCell::startEditing(const QString &initial, bool keepText)
     return true;
 }
 
-bool TCell::isEditing() const
-{
-    return m_editor->isVisible();
-}
+bool TCell::isEditing() const { return m_editor->isVisible(); }
 
 void TCell::finishEditing(bool accept)
 {
@@ -719,6 +698,8 @@ bool TCell::pasteAtCursor()
 
 void TCell::CellFormatDialog()
 {
+    if (m_readOnly)
+        return;
     CellFormatWindow window(m_book, CurrentSheet(), m_selection, this);
     if (m_ui.execWindow(window) == QDialog::Accepted) {
         window.apply();
@@ -733,10 +714,7 @@ void TCell::PageSetupDialog()
         m_book.SetPrint(window.settings());
 }
 
-bool TCell::PrintTo(QPagedPaintDevice &device) const
-{
-    return SheetPrinter(m_book).print(device, CurrentSheet());
-}
+bool TCell::PrintTo(QPagedPaintDevice &device) const { return SheetPrinter(m_book).print(device, CurrentSheet()); }
 
 bool TCell::PrintToPdf(const QString &fileName) const
 {

@@ -40,7 +40,7 @@ public:
     void ResetWorkbook();
     QByteArray SaveWorkbook() const;
     void LoadWorkbook(const QByteArray &bytes); // throws WorkbookFormatError
-    void OpenFile(const QString &fileName);     // throws WorkbookFormatError
+    void OpenFile(const QString &fileName); // throws WorkbookFormatError
     void ExportExcel(const QString &fileName) const;
     void ExportHtml(const QString &fileName) const;
     bool IsModified() const { return m_book.IsModified(); }

@@ -28,10 +28,7 @@ QComboBox *choices(QWidget *parent, const QString &name, const QList<std::pair<Q
     return box;
 }
 
-void select(QComboBox *box, int value)
-{
-    box->setCurrentIndex(std::max(0, box->findData(value)));
-}
+void select(QComboBox *box, int value) { box->setCurrentIndex(std::max(0, box->findData(value))); }
 
 } // namespace
 
@@ -59,18 +56,15 @@ CellFormatWindow::CellFormatWindow(Workbook &book, int sheet, const SheetSelecti
     m_underline = new QCheckBox(QStringLiteral("下划线"), this);
     m_underline->setObjectName(QStringLiteral("underline"));
     m_horizontal = choices(this, QStringLiteral("horizontalAlign"),
-                           {{QStringLiteral("常规"), 0},
-                            {QStringLiteral("居左"), AlignLeft},
-                            {QStringLiteral("水平居中"), AlignCenter},
-                            {QStringLiteral("居右"), AlignRight}});
+        {{QStringLiteral("常规"), 0}, {QStringLiteral("居左"), AlignLeft}, {QStringLiteral("水平居中"), AlignCenter},
+            {QStringLiteral("居右"), AlignRight}});
     m_vertical = choices(this, QStringLiteral("verticalAlign"),
-                         {{QStringLiteral("常规"), 0},
-                          {QStringLiteral("居上"), AlignTop},
-                          {QStringLiteral("垂直居中"), AlignMiddle},
-                          {QStringLiteral("居下"), AlignBottom}});
+        {{QStringLiteral("常规"), 0}, {QStringLiteral("居上"), AlignTop}, {QStringLiteral("垂直居中"), AlignMiddle},
+            {QStringLiteral("居下"), AlignBottom}});
     m_wrap = new QCheckBox(QStringLiteral("自动换行"), this);
     m_wrap->setObjectName(QStringLiteral("wrap"));
-    const auto *colorText = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("(#[0-9A-Fa-f]{6})?")), this);
+    const auto *colorText =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("(#[0-9A-Fa-f]{6})?")), this);
     m_back = new QLineEdit(this);
     m_back->setObjectName(QStringLiteral("backColor"));
     m_back->setValidator(colorText);
@@ -80,9 +74,9 @@ CellFormatWindow::CellFormatWindow(Workbook &book, int sheet, const SheetSelecti
     m_text->setValidator(colorText);
     m_text->setPlaceholderText(QStringLiteral("#RRGGBB，空为黑色"));
     const QString edgeNames[] = {QStringLiteral("borderLeft"), QStringLiteral("borderTop"),
-                                 QStringLiteral("borderRight"), QStringLiteral("borderBottom")};
-    const QString edgeCaptions[] = {QStringLiteral("左边线"), QStringLiteral("上边线"), QStringLiteral("右边线"),
-                                    QStringLiteral("下边线")};
+        QStringLiteral("borderRight"), QStringLiteral("borderBottom")};
+    const QString edgeCaptions[] = {
+        QStringLiteral("左边线"), QStringLiteral("上边线"), QStringLiteral("右边线"), QStringLiteral("下边线")};
     m_locked = new QCheckBox(QStringLiteral("锁定"), this);
     m_locked->setObjectName(QStringLiteral("locked"));
 
@@ -97,9 +91,9 @@ CellFormatWindow::CellFormatWindow(Workbook &book, int sheet, const SheetSelecti
     form->addRow(QStringLiteral("背景色"), m_back);
     form->addRow(QStringLiteral("文字颜色"), m_text);
     for (int edge = 0; edge < 4; ++edge) {
-        m_borders[size_t(edge)] = choices(
-            this, edgeNames[edge],
-            {{QStringLiteral("无"), LineNone}, {QStringLiteral("细线"), LineThin}, {QStringLiteral("粗线"), LineHeavy}});
+        m_borders[size_t(edge)] = choices(this, edgeNames[edge],
+            {{QStringLiteral("无"), LineNone}, {QStringLiteral("细线"), LineThin},
+                {QStringLiteral("粗线"), LineHeavy}});
         form->addRow(edgeCaptions[edge], m_borders[size_t(edge)]);
     }
     form->addRow(QString(), m_locked);
@@ -150,7 +144,7 @@ CellFormatWindow::Choice CellFormatWindow::chosen() const
     c.font = m_font->currentText().trimmed();
     c.size = m_size->value();
     c.style = (m_bold->isChecked() ? StyleBold : 0) | (m_italic->isChecked() ? StyleItalic : 0)
-              | (m_underline->isChecked() ? StyleUnderline : 0);
+        | (m_underline->isChecked() ? StyleUnderline : 0);
     c.horizontal = m_horizontal->currentData().toInt();
     c.vertical = m_vertical->currentData().toInt();
     c.wrap = m_wrap->isChecked();

@@ -7,8 +7,8 @@
 
 namespace sheet {
 
-QSize FontTextMeasure::textSize(const QString &text, const QString &family, int pointSize, int style,
-                                int wrapWidth) const
+QSize FontTextMeasure::textSize(
+    const QString &text, const QString &family, int pointSize, int style, int wrapWidth) const
 {
     QFont font(family);
     font.setPixelSize(std::max(1, int(pointSize * 96.0 / 72.0 + 0.5)));

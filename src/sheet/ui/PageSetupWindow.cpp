@@ -19,8 +19,7 @@ const Paper Papers[] = {{"A4", 2100, 2970}, {"A3", 2970, 4200}, {"B5", 1760, 250
 
 } // namespace
 
-PageSetupWindow::PageSetupWindow(const PrintSettings &settings, QWidget *parent)
-    : QDialog(parent), m_settings(settings)
+PageSetupWindow::PageSetupWindow(const PrintSettings &settings, QWidget *parent) : QDialog(parent), m_settings(settings)
 {
     setObjectName(QStringLiteral("pageSetupDialog"));
     setWindowTitle(QStringLiteral("页面设置"));
@@ -32,7 +31,7 @@ PageSetupWindow::PageSetupWindow(const PrintSettings &settings, QWidget *parent)
     const int known = m_paper->findData(QSize(settings.PaperWidth, settings.PaperHeight));
     if (known < 0)
         m_paper->addItem(QStringLiteral("%1 x %2 mm").arg(settings.PaperWidth / 10.0).arg(settings.PaperHeight / 10.0),
-                         QSize(settings.PaperWidth, settings.PaperHeight));
+            QSize(settings.PaperWidth, settings.PaperHeight));
     m_paper->setCurrentIndex(known < 0 ? m_paper->count() - 1 : known);
     m_orientation = new QComboBox(this);
     m_orientation->setObjectName(QStringLiteral("orientation"));
@@ -47,9 +46,9 @@ PageSetupWindow::PageSetupWindow(const PrintSettings &settings, QWidget *parent)
     form->addRow(QStringLiteral("纸张"), m_paper);
     form->addRow(QStringLiteral("方向"), m_orientation);
     const QString names[] = {QStringLiteral("marginLeft"), QStringLiteral("marginTop"), QStringLiteral("marginRight"),
-                             QStringLiteral("marginBottom")};
+        QStringLiteral("marginBottom")};
     const QString captions[] = {QStringLiteral("左边距(毫米)"), QStringLiteral("上边距(毫米)"),
-                                QStringLiteral("右边距(毫米)"), QStringLiteral("下边距(毫米)")};
+        QStringLiteral("右边距(毫米)"), QStringLiteral("下边距(毫米)")};
     const int values[] = {settings.MarginLeft, settings.MarginTop, settings.MarginRight, settings.MarginBottom};
     for (int i = 0; i < 4; ++i) {
         auto *box = new QDoubleSpinBox(this);

@@ -7,10 +7,8 @@
 
 namespace sheet {
 
-SheetPainter::SheetPainter(const Workbook &book, int sheet)
-    : m_book(book), m_sheet(sheet), m_data(*book.sheetAt(sheet))
-{
-}
+SheetPainter::SheetPainter(const Workbook &book, int sheet) : m_book(book), m_sheet(sheet), m_data(*book.sheetAt(sheet))
+{ }
 
 QFont SheetPainter::fontOf(std::uint32_t format)
 {
@@ -74,9 +72,8 @@ void SheetPainter::paintValue(QPainter &painter, const Cell &cell, const QRect &
 void SheetPainter::paintBorders(QPainter &painter, const CellFormat &f, const QRect &r)
 {
     const QPoint corners[4][2] = {{r.topLeft(), r.bottomLeft() + QPoint(0, 1)},
-                                  {r.topLeft(), r.topRight() + QPoint(1, 0)},
-                                  {r.topRight() + QPoint(1, 0), r.bottomRight() + QPoint(1, 1)},
-                                  {r.bottomLeft() + QPoint(0, 1), r.bottomRight() + QPoint(1, 1)}};
+        {r.topLeft(), r.topRight() + QPoint(1, 0)}, {r.topRight() + QPoint(1, 0), r.bottomRight() + QPoint(1, 1)},
+        {r.bottomLeft() + QPoint(0, 1), r.bottomRight() + QPoint(1, 1)}};
     for (int edge = EdgeLeft; edge <= EdgeBottom; ++edge) {
         const int line = f.Border[size_t(edge)];
         if (line == LineNone)
@@ -136,7 +133,7 @@ void SheetPainter::paint(QPainter &painter, QPoint origin, const CellRange &bloc
         const QRect rect = rectOf(m, origin, block);
         const QColor back = backgroundOf(m_book.format(m.Col1, m.Row1, m_sheet));
         painter.fillRect(rect.adjusted(0, 0, options.Grid ? -1 : 0, options.Grid ? -1 : 0),
-                         back.isValid() ? back : QColor(Qt::white));
+            back.isValid() ? back : QColor(Qt::white));
     }
 
     // Values: each cell's own, a merge's from its top-left cell.
@@ -162,7 +159,7 @@ void SheetPainter::paint(QPainter &painter, QPoint origin, const CellRange &bloc
         const QColor shade(26, 115, 232, 40);
         for (const CellRange &s : options.Selection->Ranges()) {
             const CellRange visible{std::max(s.Col1, block.Col1), std::max(s.Row1, block.Row1),
-                                    std::min(s.Col2, block.Col2), std::min(s.Row2, block.Row2)};
+                std::min(s.Col2, block.Col2), std::min(s.Row2, block.Row2)};
             if (visible.Col1 <= visible.Col2 && visible.Row1 <= visible.Row2)
                 painter.fillRect(rectOf(visible, origin, block), shade);
         }

@@ -19,7 +19,7 @@ class SheetSelection;
 
 struct PaintOptions {
     bool Grid = true;
-    QColor ReadOnlyColor;                     // background of locked cells without their own, if valid
+    QColor ReadOnlyColor; // background of locked cells without their own, if valid
     const SheetSelection *Selection = nullptr; // shaded when given
 };
 

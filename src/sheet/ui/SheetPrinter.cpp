@@ -80,8 +80,8 @@ void SheetPrinter::paintPage(QPainter &painter, const PrintPage &page) const
         const CellRange titles{page.Cells.Col1, 1, page.Cells.Col2, page.TitleRows};
         const long long height = s.Heights.offset(page.TitleRows + 1);
         painter.save();
-        painter.setClipRect(QRect(0, 0, int(s.Widths.offset(page.Cells.Col2 + 1) - s.Widths.offset(page.Cells.Col1)),
-                                  int(height)));
+        painter.setClipRect(
+            QRect(0, 0, int(s.Widths.offset(page.Cells.Col2 + 1) - s.Widths.offset(page.Cells.Col1)), int(height)));
         painterOfSheet.paint(painter, QPoint(0, 0), titles, options);
         painter.restore();
         top = int(height);
@@ -99,8 +99,8 @@ bool SheetPrinter::print(QPagedPaintDevice &device, int currentSheet) const
     const PrintSettings &p = m_book.Print();
     const QPageSize size(QSizeF(p.PaperWidth / 10.0, p.PaperHeight / 10.0), QPageSize::Millimeter);
     const QMarginsF margins(p.MarginLeft / 10.0, p.MarginTop / 10.0, p.MarginRight / 10.0, p.MarginBottom / 10.0);
-    device.setPageLayout(QPageLayout(size, p.Orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                     margins, QPageLayout::Millimeter));
+    device.setPageLayout(QPageLayout(
+        size, p.Orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait, margins, QPageLayout::Millimeter));
     QPainter painter;
     if (!painter.begin(&device))
         return false;

@@ -15,13 +15,13 @@ namespace sheet {
 
 struct PrintPage {
     int Sheet = 0;
-    CellRange Cells;   // the body of the page
+    CellRange Cells; // the body of the page
     int TitleRows = 0; // rows 1..TitleRows painted above the body
 };
 
 class SheetPrinter {
 public:
-    explicit SheetPrinter(const Workbook &book) : m_book(book) {}
+    explicit SheetPrinter(const Workbook &book) : m_book(book) { }
 
     // The pages of one sheet for a printable area in sheet pixels, across
     // first, then down; only the used part of the sheet is printed.
