@@ -80,6 +80,16 @@ void shiftMerges(std::vector<CellRange> &merges, bool rows, int at, int count)
     merges = std::move(kept);
 }
 
+// The frozen rows (or columns) left when count from at are deleted: those
+// deleted among them are no longer frozen.
+int frozenAfterDelete(int frozen, int at, int count)
+{
+    if (frozen == 0)
+        return 0;
+    const auto span = shiftSpan(1, frozen, at, -count);
+    return span ? span->second : 0;
+}
+
 } // namespace
 
 Cell::Cell(const Cell &o)
@@ -272,7 +282,9 @@ bool Workbook::DeleteRows(int at, int count, int sheet)
     shiftKeys(s->Rows, at + count, -count);
     s->Heights.remove(at, count);
     shiftMerges(s->Merges, true, at, -count);
+    s->FrozenRows = frozenAfterDelete(s->FrozenRows, at, count);
     s->RowCount = std::max(1, s->RowCount - count);
+    s->FrozenRows = std::min(s->FrozenRows, s->RowCount);
     changed();
     return true;
 }
@@ -323,7 +335,9 @@ bool Workbook::DeleteColumns(int at, int count, int sheet)
     }
     s->Widths.remove(at, count);
     shiftMerges(s->Merges, false, at, -count);
+    s->FrozenColumns = frozenAfterDelete(s->FrozenColumns, at, count);
     s->ColumnCount = std::max(1, s->ColumnCount - count);
+    s->FrozenColumns = std::min(s->FrozenColumns, s->ColumnCount);
     changed();
     return true;
 }

@@ -257,3 +257,33 @@ TEST(WorkbookFile, OpenFileNamesTheFileItCannotRead)
         }
     }
 }
+
+TEST(WorkbookFile, EveryEditLeavesAWorkbookThatSavesAndLoadsAgain)
+{
+    // Edits that shrink or shift a sheet under its frozen panes, merges,
+    // sizes and pictures: the reader's checks must accept whatever the model makes.
+    const std::vector<std::pair<const char *, std::function<void(Workbook &)>>> edits = {
+        {"fewer rows than frozen", [](Workbook &b) { b.SetRowCount(2, 0); }},
+        {"fewer columns than frozen", [](Workbook &b) { b.SetFrozen(3, 5, 0), b.SetColumnCount(3, 0); }},
+        {"delete the frozen rows", [](Workbook &b) { b.DeleteRows(1, 4, 0); }},
+        {"delete every column", [](Workbook &b) { b.DeleteColumns(1, 8, 0); }},
+        {"insert into merges", [](Workbook &b) { b.InsertRows(2, 3, 0), b.InsertColumns(2, 2, 0); }},
+        {"delete the current sheet", [](Workbook &b) { b.DeleteSheet(1, 2); }},
+        {"paste over merges", [](Workbook &b) { b.PasteRange(b.CopyRange(1, 1, 3, 4, 0), 2, 2, 0); }},
+        {"widths beyond the last column", [](Workbook &b) { b.SetColumnWidth(1, 90, 8, 0), b.SetColumnCount(7, 0); }},
+    };
+    for (const auto &[name, edit] : edits) {
+        SCOPED_TRACE(name);
+        Workbook b = sheettest::FullWorkbook();
+        edit(b);
+        const QByteArray bytes = SaveWorkbook(b);
+        Workbook loaded;
+        try {
+            LoadWorkbook(loaded, bytes);
+        } catch (const WorkbookFormatError &e) {
+            ADD_FAILURE() << e.message().toStdString();
+            continue;
+        }
+        EXPECT_EQ(SaveWorkbook(loaded), bytes);
+    }
+}
