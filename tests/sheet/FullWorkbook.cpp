@@ -1,5 +1,7 @@
 #include "FullWorkbook.h"
 
+#include "sheet/WorkbookFile.h"
+
 using namespace sheet;
 
 namespace sheettest {
@@ -70,6 +72,11 @@ Workbook FullWorkbook()
     print.Scope = 0;
     b.SetPrint(print);
     return b;
+}
+
+QByteArray SaveOf(const Workbook &book)
+{
+    return SaveWorkbook(book);
 }
 
 } // namespace sheettest

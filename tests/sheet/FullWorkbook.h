@@ -10,5 +10,7 @@ namespace sheettest {
 // A 1x1 red PNG.
 QByteArray RedPixelPng();
 sheet::Workbook FullWorkbook();
+// Its bytes in the workbook format.
+QByteArray SaveOf(const sheet::Workbook &book);
 
 } // namespace sheettest

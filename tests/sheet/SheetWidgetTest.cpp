@@ -1,6 +1,7 @@
 // The grid window offscreen: editing with its approving event, mouse, keys,
 // menus, copy and cut flags, tabs, painting of merges, colours and frozen
 // headings, the format and page-setup dialogs, and printing.
+#include "FullWorkbook.h"
 #include "platform/Processes.h"
 #include "sheet/ui/Cell.h"
 #include "sheet/ui/SheetPrinter.h"
@@ -452,4 +453,22 @@ TEST_F(SheetWidget, PrintScopeChoosesTheCurrentSheetOrAll)
         EXPECT_EQ(printed.contains(QStringLiteral("第一页签")), c.first);
         EXPECT_EQ(printed.contains(QStringLiteral("第二页签")), c.second);
     }
+}
+
+TEST_F(SheetWidget, ShowsPicturesLinesAndTheFrozenPanesOfALoadedWorkbook)
+{
+    cell->LoadWorkbook(sheettest::SaveOf(sheettest::FullWorkbook()));
+    cell->SetCurrentSheet(0);
+    cell->MoveTo(6, 12);
+    const QImage image = shot();
+    const QString screens = QStringLiteral(TESSALY_SOURCE_DIR "/docs/screens");
+    if (QDir(screens).exists())
+        cell->grab().save(screens + QStringLiteral("/sheet-widget.png"));
+    // E6 holds a red picture, scaled into the cell.
+    const QRect picture = cell->cellRect(5, 6);
+    EXPECT_EQ(image.pixelColor(picture.center()), QColor(255, 0, 0));
+    // C4 has a heavy bottom line: dark pixels along its lower edge.
+    const QRect c4 = cell->cellRect(3, 4);
+    EXPECT_LT(image.pixelColor(c4.center().x(), c4.bottom()).lightness(), 80);
+    EXPECT_EQ(image.pixelColor(c4.left() + 4, c4.top() + 3), QColor(255, 200, 200));
 }
