@@ -281,8 +281,8 @@ TEST_F(SheetWidget, PaintsColoursMergesAndFrozenHeadingsAtRow50000)
 
     cell->MoveTo(1, 50000);
     image = shot();
-    const QString screens = QStringLiteral(TESSALY_SOURCE_DIR "/docs/screens");
-    if (QDir(screens).exists())
+    const QString screens = qEnvironmentVariable("TESSALY_SCREENSHOTS");
+    if (!screens.isEmpty())
         cell->grab().save(screens + QStringLiteral("/sheet-widget-row-50000.png"));
     EXPECT_EQ(image.pixelColor(heading), QColor(255, 200, 200)); // the frozen row stays
     const QRect far = cell->cellRect(1, 50000);
@@ -412,8 +412,8 @@ TEST_F(SheetWidget, PrintedPageShowsTheChineseTextAndRepeatsHeadings)
         for (int x = 38; x < 38 + 440; ++x)
             dark += page.pixelColor(x, y).lightness() < 128;
     EXPECT_GT(dark, 100) << "the title's glyphs";
-    const QString screens = QStringLiteral(TESSALY_SOURCE_DIR "/docs/screens");
-    if (QDir(screens).exists())
+    const QString screens = qEnvironmentVariable("TESSALY_SCREENSHOTS");
+    if (!screens.isEmpty())
         page.save(screens + QStringLiteral("/sheet-printed-page.png"));
 }
 
@@ -461,8 +461,8 @@ TEST_F(SheetWidget, ShowsPicturesLinesAndTheFrozenPanesOfALoadedWorkbook)
     cell->SetCurrentSheet(0);
     cell->MoveTo(6, 12);
     const QImage image = shot();
-    const QString screens = QStringLiteral(TESSALY_SOURCE_DIR "/docs/screens");
-    if (QDir(screens).exists())
+    const QString screens = qEnvironmentVariable("TESSALY_SCREENSHOTS");
+    if (!screens.isEmpty())
         cell->grab().save(screens + QStringLiteral("/sheet-widget.png"));
     // E6 holds a red picture, scaled into the cell.
     const QRect picture = cell->cellRect(5, 6);
