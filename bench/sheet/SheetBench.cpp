@@ -85,7 +85,7 @@ void Fill(benchmark::State &state)
     for (auto _ : state) {
         Workbook book;
         fill(book);
-        grown = memoryMb("VmRSS:") - before;
+        grown = std::max(grown, memoryMb("VmRSS:") - before); // the first round: later ones reuse freed memory
         benchmark::DoNotOptimize(book);
     }
     state.counters["cells"] = double(Rows) * Columns;
