@@ -56,3 +56,8 @@ QStringList OfficeReader::DocumentLines(const QString &file)
         lines.removeLast();
     return lines;
 }
+
+QString OfficeReader::SpreadsheetHtml(const QString &file)
+{
+    return QString::fromUtf8(Convert(file, u"html:HTML (StarCalc)"_s, u"html"_s, {}));
+}

@@ -16,6 +16,9 @@ public:
     // The text of the file opened as a text document, one line per paragraph
     // (a table gives one line per cell, row by row), trailing blank lines dropped.
     QStringList DocumentLines(const QString &file);
+    // The file opened as a spreadsheet and saved as HTML (every sheet, with
+    // its merges as colspan/rowspan, numbers carrying their value in sdval).
+    QString SpreadsheetHtml(const QString &file);
 
 private:
     QByteArray Convert(const QString &file, const QString &target, const QString &extension,

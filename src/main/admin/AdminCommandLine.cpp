@@ -86,6 +86,8 @@ QString UsageText()
         "  record --home DIR --business B --key KEY --set SET ITEM=VALUE ... [--new | --row N]\n"
         "                                      save one row as the information sheet does; prints\n"
         "                                      the key, or the refusing rule's message (exit 1)\n"
+        "  sheet show FILE                     print a workbook file (a layout) as text\n"
+        "  sheet export FILE OUT.xlsx|OUT.html export a workbook file to Excel or HTML\n"
         "  --help                              this text\n"
         "DIR defaults to $TESSALY_HOME, then the program's folder.");
 }
@@ -130,6 +132,30 @@ ServerOptions ParseServer(const QStringList &args)
         options.action = ServerAction::Status;
     else
         fail(QStringLiteral("server needs start, stop or status"));
+    return options;
+}
+
+SheetOptions ParseSheet(const QStringList &args)
+{
+    JobParser job(QStringLiteral("sheet"), {}, 3);
+    const QStringList words = job.parse(args).positionalArguments();
+    const QString action = words.value(0);
+    SheetOptions options;
+    options.file = words.value(1);
+    if (action == QLatin1String("show") && words.size() == 2) {
+        options.action = SheetAction::Show;
+    } else if (action == QLatin1String("export") && words.size() == 3) {
+        options.action = SheetAction::Export;
+        options.output = words.value(2);
+        const QString suffix = options.output.section(QLatin1Char('.'), -1).toLower();
+        if (!options.output.contains(QLatin1Char('.'))
+            || (suffix != QLatin1String("xlsx") && suffix != QLatin1String("html") && suffix != QLatin1String("htm")))
+            fail(QStringLiteral("sheet export: the output must end in .xlsx, .html or .htm"));
+    } else {
+        fail(QStringLiteral("sheet needs show FILE or export FILE OUT"));
+    }
+    if (options.file.isEmpty())
+        fail(QStringLiteral("sheet needs a workbook file"));
     return options;
 }
 

@@ -40,6 +40,15 @@ struct ServerOptions {
     ServerAction action = ServerAction::Status;
 };
 
+enum class SheetAction { Show, Export };
+
+// A workbook file shown as text, or exported (.xlsx or .html by the output's name).
+struct SheetOptions {
+    SheetAction action = SheetAction::Show;
+    QString file;
+    QString output;
+};
+
 // Each takes the arguments after the job's name and throws UsageError.
 InitOptions ParseInit(const QStringList &args);
 DemoOptions ParseDemo(const QStringList &args);
@@ -47,5 +56,6 @@ ServerOptions ParseServer(const QStringList &args);
 QString ParseConfig(const QStringList &args); // the installation folder given, or empty
 query::TSearchRequest ParseSearch(const QStringList &args);
 records::TRecordRequest ParseRecord(const QStringList &args);
+SheetOptions ParseSheet(const QStringList &args);
 
 } // namespace admin

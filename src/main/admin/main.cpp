@@ -6,7 +6,11 @@
 #include "app/Installation.h"
 #include "context/Configuration.h"
 #include "platform/Database.h"
+#include "platform/GridExport.h"
 #include "platform/UiService.h"
+#include "sheet/WorkbookExport.h"
+#include "sheet/WorkbookFile.h"
+#include "sheet/WorkbookText.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -115,14 +119,32 @@ int record(const QStringList &args)
     return records::RunRecordJob(admin::ParseRecord(args), ui, out);
 }
 
+int sheetJob(const QStringList &args)
+{
+    const admin::SheetOptions options = admin::ParseSheet(args);
+    sheet::Workbook book;
+    sheet::OpenFile(book, options.file);
+    if (options.action == admin::SheetAction::Show) {
+        for (const QString &line : sheet::DescribeWorkbook(book))
+            out(line);
+        return 0;
+    }
+    if (options.output.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        sheet::ExportExcel(book, options.output);
+    else
+        sheet::ExportHtml(book, options.output);
+    out(QStringLiteral("exported %1").arg(options.output));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const std::map<QString, std::function<int(const QStringList &)>> jobs = {
-        {QStringLiteral("init"), init},     {QStringLiteral("demo"), demo},     {QStringLiteral("server"), server},
-        {QStringLiteral("config"), config}, {QStringLiteral("search"), search}, {QStringLiteral("record"), record}};
+    const std::map<QString, std::function<int(const QStringList &)>> jobs = {{QStringLiteral("init"), init},
+        {QStringLiteral("demo"), demo}, {QStringLiteral("server"), server}, {QStringLiteral("config"), config},
+        {QStringLiteral("search"), search}, {QStringLiteral("record"), record}, {QStringLiteral("sheet"), sheetJob}};
     const QStringList args = app.arguments().mid(1);
     const QString name = args.value(0);
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || args.contains(QStringLiteral("--help"))) {
@@ -138,6 +160,10 @@ int main(int argc, char **argv)
         return job->second(args.mid(1));
     } catch (const db::Error &e) {
         err(QStringLiteral("database error: ") + QString::fromStdString(e.what()));
+    } catch (const svc::TAppError &e) {
+        err(e.message());
+    } catch (const sheet::WorkbookFormatError &e) {
+        err(e.message());
     } catch (const std::exception &e) {
         err(QString::fromStdString(e.what()));
     }
