@@ -6,6 +6,7 @@
 #include "manage/RecordJob.h"
 #include "support/ScriptedUi.h"
 #include "support/TestCluster.h"
+#include "support/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,15 @@ protected:
                      "A0107A=19800101", "A0111=110000", "A0117=01"});
     }
     qint64 count(const QString &sql) { return db().scalar(sql).toLongLong(); }
+    // The person sets a refused job could touch, in a fixed order.
+    QString tableDump()
+    {
+        QString dump;
+        for (const char *table : {"A01", "A08", "C01", "LOGINFO"})
+            dump += db().scalar(QStringLiteral("SELECT string_agg(t::text, E'\\n' ORDER BY t::text) FROM %1 t").arg(QLatin1String(table)))
+                        .toString();
+        return dump;
+    }
     ScriptedUi ui;
 };
 
@@ -74,31 +84,43 @@ TEST_F(RulesRecordJobTest, NetworkInstallationsLogTheSaveButNotARefusal)
 TEST_F(RulesRecordJobTest, RequestsTheViewCannotServeAreErrors)
 {
     const QString key = newMember();
-    const QStringList bad[] = {
-        {"--business", "PartyMember", "--key", key, "--set", "A01", "A0159=5"},     // managed by the program
-        {"--business", "PartyMember", "--key", key, "--set", "A01", "D0101=x"},     // not an item of the set
-        {"--business", "PartyMember", "--key", key, "--set", "C01", "C0101=20200101"}, // not in the view
-        {"--business", "PartyMember", "--key", key, "--set", "A01", "--new", "A0101=x"},
-        {"--business", "PartyMember", "--key", "nobody", "--set", "A01", "A0101=x"},
-        {"--business", "PartyMember", "--key", key, "--set", "A08", "--row", "3", "A0801=31"},
+    const struct {
+        QStringList args;
+        const char *message;
+    } bad[] = {
+        {{"--business", "PartyMember", "--key", key, "--set", "A01", "A0159=5"}, "A0159 is not an item of A01 that can be edited"}, // managed by the program
+        {{"--business", "PartyMember", "--key", key, "--set", "A01", "D0101=x"}, "D0101 is not an item of A01 that can be edited"}, // not an item of the set
+        {{"--business", "PartyMember", "--key", key, "--set", "C01", "C0101=20200101"}, "C01 is not an information set of PartyMember"}, // not in the view
+        {{"--business", "PartyMember", "--key", key, "--set", "A01", "--new", "A0101=x"}, "exists already"},
+        {{"--business", "PartyMember", "--key", "nobody", "--set", "A01", "A0101=x"}, "no record nobody; create it with --new"},
+        {{"--business", "PartyMember", "--key", key, "--set", "A08", "--row", "3", "A0801=31"}, "A08 has 0 row(s) for"},
     };
-    for (const QStringList &args : bad)
-        EXPECT_THROW(save(args), std::runtime_error) << args.join(' ').toStdString();
+    const QString before = tableDump();
+    for (const auto &c : bad) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_THROWN_MESSAGE(save(c.args), c.message);
+    }
+    EXPECT_EQ(tableDump(), before);
 }
 
 TEST_F(RulesRecordJobTest, ArgumentErrors)
 {
-    const QStringList bad[] = {
-        {"--business", "Other", "--key", "k", "--set", "A01", "A0101=x"},
-        {"--business", "PartyOrg", "--new", "--set", "D01", "D0101=x"},
-        {"--business", "PartyMember", "--key", "k", "--set", "A01"},
-        {"--business", "PartyMember", "--key", "k", "--set", "A01", "A0101"},
-        {"--business", "PartyMember", "--key", "k", "--set", "A08", "--row", "0", "A0801=1"},
-        {"--business", "PartyMember", "--key", "k", "--set", "A08", "--row", "1", "--new", "A0801=1"},
-        {"--business", "PartyMember", "--key", "k", "--set", "A01", "--colour", "A0101=x"},
+    const struct {
+        QStringList args;
+        const char *message;
+    } bad[] = {
+        {{"--business", "Other", "--key", "k", "--set", "A01", "A0101=x"}, "--business needs PartyMember, ApplyPartyMember or PartyOrg"},
+        {{"--business", "PartyOrg", "--new", "--set", "D01", "D0101=x"}, "--key is needed"},
+        {{"--business", "PartyMember", "--key", "k", "--set", "A01"}, "give at least one ITEM=VALUE"},
+        {{"--business", "PartyMember", "--key", "k", "--set", "A01", "A0101"}, "not ITEM=VALUE: A0101"},
+        {{"--business", "PartyMember", "--key", "k", "--set", "A08", "--row", "0", "A0801=1"}, "--row needs a row number from 1"},
+        {{"--business", "PartyMember", "--key", "k", "--set", "A08", "--row", "1", "--new", "A0801=1"}, "--new and --row cannot be combined"},
+        {{"--business", "PartyMember", "--key", "k", "--set", "A01", "--colour", "A0101=x"}, "Unknown option 'colour'"},
     };
-    for (const QStringList &args : bad)
-        EXPECT_THROW(admin::ParseRecord(args), std::runtime_error) << args.join(' ').toStdString();
+    for (const auto &c : bad) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_THROWN_MESSAGE(admin::ParseRecord(c.args), c.message);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "query/SQLManager.h"
 #include "main/admin/AdminCommandLine.h"
 #include "query/SearchJob.h"
+#include "support/ThrownMessage.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -115,7 +116,7 @@ TEST_F(SearchJobTest, SavedSearchRunsByName)
               QStringLiteral("姓名\r\n李四\r\n赵六\r\n"));
     EXPECT_EQ(reports.size(), 1);
     EXPECT_TRUE(reports.value(0).contains(QStringLiteral("A01.A0198")));
-    EXPECT_THROW(search({"--business", "PartyOrg", "--saved", "女党员"}), std::runtime_error);
+    EXPECT_THROWN_MESSAGE(search({"--business", "PartyOrg", "--saved", "女党员"}), "no saved search \"女党员\" for PartyOrg");
 }
 
 TEST_F(SearchJobTest, AFailedWriteOfTheRowsIsAnError)
@@ -135,20 +136,25 @@ TEST_F(SearchJobTest, AFailedWriteOfTheRowsIsAnError)
 
 TEST_F(SearchJobTest, BadArgumentsAreRefused)
 {
-    const QList<QStringList> refused = {
-        {"--business", "Nobody"},
-        {"--business", "PartyMember", "--where", "A0101 coLike x"},
-        {"--business", "PartyMember", "--where", "A0101"},
-        {"--business", "PartyMember", "--where", "A0101 coEqual "},
-        {"--business", "PartyMember", "--where", "D0101 coEqual x"},
-        {"--business", "PartyMember", "--where", "A0193 coEqual 1 OR 1=1"},
-        {"--business", "PartyMember", "--columns", "A0101,A01;DROP"},
-        {"--business", "PartyMember", "--saved", "x", "--where", "A0101 coNull"},
-        {"--business", "PartyMember", "--unknown"},
-        {"--business"},
+    const struct {
+        QStringList args;
+        const char *message;
+    } refused[] = {
+        {{"--business", "Nobody"}, "--business needs PartyMember, ApplyPartyMember or PartyOrg"},
+        {{"--business", "PartyMember", "--where", "A0101 coLike x"}, "unknown operator coLike"},
+        {{"--business", "PartyMember", "--where", "A0101"}, "--where needs \"ITEM OPERATOR VALUE\": A0101"},
+        {{"--business", "PartyMember", "--where", "A0101 coEqual "}, "the condition \"A0101 coEqual \" needs a value"},
+        {{"--business", "PartyMember", "--where", "D0101 coEqual x"}, "D0101 is not an item of PartyMember"},
+        {{"--business", "PartyMember", "--where", "A0193 coEqual 1 OR 1=1"}, "的查询值“1 OR 1=1”不是数字！"},
+        {{"--business", "PartyMember", "--columns", "A0101,A01;DROP"}, "A01;DROP is not an item of PartyMember"},
+        {{"--business", "PartyMember", "--saved", "x", "--where", "A0101 coNull"}, "--saved and --where cannot be combined"},
+        {{"--business", "PartyMember", "--unknown"}, "Unknown option 'unknown'"},
+        {{"--business"}, "Missing value after '--business'"},
     };
-    for (const QStringList &args : refused)
-        EXPECT_THROW(search(args), std::runtime_error) << args.join(u' ').toStdString();
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        EXPECT_THROWN_MESSAGE(search(c.args), c.message);
+    }
 }
 
 // Arguments that were silently dropped are refused by the request's check,

@@ -21,19 +21,6 @@ protected:
         query.bind(QStringLiteral(":hz"), hz).exec();
         return query.next() ? query.text(0) : QString();
     }
-
-    // Spelling initials: the first letter of the HZPY of each character; a
-    // character without a row adds nothing.
-    QString initials(const QString &name)
-    {
-        QString result;
-        for (char32_t c : name.toUcs4()) {
-            const QString py = hzpy(QString::fromUcs4(&c, 1));
-            if (!py.isEmpty())
-                result += py.at(0);
-        }
-        return result;
-    }
 };
 
 std::string utf8(const QString &text) { return text.toUtf8().toStdString(); }
@@ -45,41 +32,47 @@ TEST_F(DictHzTest, CommonCharactersHaveTheirMostFrequentReading)
         const char *hzpy;
     };
     const std::vector<Case> cases = {
-        {"张", "zhang"}, {"王", "wang"}, {"李", "li"},    {"刘", "liu"},   {"陈", "chen"},
-        {"杨", "yang"},  {"欧", "ou"},   {"阳", "yang"},  {"赵", "zhao"},  {"黄", "huang"},
-        {"周", "zhou"},  {"吴", "wu"},   {"徐", "xu"},    {"孙", "sun"},   {"马", "ma"},
-        {"胡", "hu"},    {"郭", "guo"},  {"何", "he"},    {"高", "gao"},   {"林", "lin"},
+        {"张", "zhang"},
+        {"王", "wang"},
+        {"李", "li"},
+        {"刘", "liu"},
+        {"陈", "chen"},
+        {"杨", "yang"},
+        {"欧", "ou"},
+        {"阳", "yang"},
+        {"赵", "zhao"},
+        {"黄", "huang"},
+        {"周", "zhou"},
+        {"吴", "wu"},
+        {"徐", "xu"},
+        {"孙", "sun"},
+        {"马", "ma"},
+        {"胡", "hu"},
+        {"郭", "guo"},
+        {"何", "he"},
+        {"高", "gao"},
+        {"林", "lin"},
         // ü is written "v".
-        {"吕", "lv"},    {"女", "nv"},   {"绿", "lv"},    {"略", "lve"},   {"律", "lv"},
+        {"吕", "lv"},
+        {"女", "nv"},
+        {"绿", "lv"},
+        {"略", "lve"},
+        {"律", "lv"},
         // Several readings: the most frequent one, not the surname reading.
-        {"行", "xing"},  {"长", "chang"}, {"重", "zhong"}, {"单", "dan"},  {"了", "le"},
+        {"行", "xing"},
+        {"长", "chang"},
+        {"重", "zhong"},
+        {"单", "dan"},
+        {"了", "le"},
         // Words of unit and code names.
-        {"党", "dang"},  {"委", "wei"},  {"支", "zhi"},   {"部", "bu"},    {"〇", "ling"},
+        {"党", "dang"},
+        {"委", "wei"},
+        {"支", "zhi"},
+        {"部", "bu"},
+        {"〇", "ling"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(utf8(hzpy(QString::fromUtf8(c.hz))), c.hzpy) << c.hz;
-}
-
-TEST_F(DictHzTest, InitialsTakeTheFirstLetterOfEachKnownCharacter)
-{
-    struct Case {
-        const char *name;
-        const char *initials;
-    };
-    const std::vector<Case> cases = {
-        {"张三", "zs"},
-        {"王小明", "wxm"},
-        {"欧阳修", "oyx"},
-        {"吕女士", "lns"},
-        {"陈 杨", "cy"},        // a blank has no row
-        {"李A刘", "ll"},        // nor has a Latin letter, in either case
-        {"李a刘", "ll"},
-        {"阿卜杜·热合曼", "abdrhm"}, // nor the middle dot
-        {"𠀀李", "l"},         // a character outside GBK has no row
-        {"", ""},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(utf8(initials(QString::fromUtf8(c.name))), c.initials) << c.name;
 }
 
 TEST_F(DictHzTest, EveryRowIsOneCharacterWithPlainLowerCasePinyin)
@@ -132,13 +125,15 @@ TEST_F(DictHzTest, EveryGb2312CharacterHasARow)
     ASSERT_EQ(characters.first(), QStringLiteral("啊"));
     ASSERT_EQ(characters.last(), QStringLiteral("齄"));
 
-    db::Query query(db(), QStringLiteral("SELECT c FROM unnest(string_to_array(:list, ',')) AS c "
-                                         "WHERE NOT EXISTS (SELECT 1 FROM t_dict_hz WHERE hz = c) ORDER BY c"));
+    db::Query query(db(),
+        QStringLiteral("SELECT c FROM unnest(string_to_array(:list, ',')) AS c "
+                       "WHERE NOT EXISTS (SELECT 1 FROM t_dict_hz WHERE hz = c) ORDER BY c"));
     query.bind(QStringLiteral(":list"), characters.join(QLatin1Char(','))).exec();
     QStringList missing;
     while (query.next())
         missing << query.value(0).toString();
-    EXPECT_TRUE(missing.isEmpty()) << missing.size() << " missing: " << missing.mid(0, 50).join(QString()).toStdString();
+    EXPECT_TRUE(missing.isEmpty()) << missing.size()
+                                   << " missing: " << missing.mid(0, 50).join(QString()).toStdString();
 }
 
 } // namespace

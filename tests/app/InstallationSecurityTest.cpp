@@ -10,6 +10,7 @@
 #include "platform/LocalServer.h"
 #include "platform/SchemaInstaller.h"
 #include "support/TestCluster.h"
+#include "support/ThrownMessage.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -303,7 +304,7 @@ TEST(InstallationUpgradeTest, OldSuperuserLoginIsReplacedByTheProgramsRoleInPlac
     TConfiguration::writeKey(installation.folder(), QStringLiteral("LogPassword"), scrambler::scramble(kOldPassword));
     const int pid = installation.serverPid();
     EXPECT_EQ(installation.serverState(), LocalServer::Ping::LoginRefused);
-    EXPECT_THROW(installation.startServer([](const QString &) {}), std::runtime_error);
+    EXPECT_THROWN_MESSAGE(installation.startServer([](const QString &) {}), "refuses the login in statistics.ini (user tessaly); tessaly-admin init renews it");
     EXPECT_EQ(installation.serverPid(), pid);
     installation.initialise(QStringLiteral(TESSALY_BIN_DIR), 0, [](const QString &) {});
     const TConfiguration renewed = installation.configuration();

@@ -17,8 +17,9 @@ protected:
     QStringList codeTables()
     {
         QStringList names;
-        db::Query query(db(), QStringLiteral("SELECT t.NAME FROM OS_TABLE t JOIN OS_BUSINESS b "
-                                             "ON b.BUSINESSTYPE = t.BUSINESSTYPE WHERE b.ISCODEGROUP = 1 ORDER BY 1"));
+        db::Query query(db(),
+            QStringLiteral("SELECT t.NAME FROM OS_TABLE t JOIN OS_BUSINESS b "
+                           "ON b.BUSINESSTYPE = t.BUSINESSTYPE WHERE b.ISCODEGROUP = 1 ORDER BY 1"));
         query.exec();
         while (query.next())
             names << query.text(0);
@@ -44,14 +45,15 @@ protected:
     }
 
     void insertCode(const QString &table, const QString &code, const QString &name, const QString &parent,
-                    const QString &leaf, const QString &invalid)
+        const QString &leaf, const QString &invalid)
     {
-        db::Query(db(), "INSERT INTO " + table + " (CODE,CODE_NAME,CODE_ABR1,CODE_ABR2,SUP_CODE,ININO,CODE_LEAF,INVALID) "
-                        "VALUES (:C,:N,:N,:N,:P,999,:L,:I)")
+        db::Query(db(),
+            "INSERT INTO " + table
+                + " (CODE,CODE_NAME,CODE_ABR1,CODE_ABR2,SUP_CODE,ININO,CODE_LEAF,INVALID) "
+                  "VALUES (:C,:N,:N,:N,:P,999,:L,:I)")
             .bind({{":C", code}, {":N", name}, {":P", parent}, {":L", leaf}, {":I", invalid}})
             .exec();
     }
-
 };
 
 TEST_F(CodeTablesTest, EveryCodeTableOffersExactlyTheCodesInUse)
@@ -75,15 +77,16 @@ TEST_F(CodeTablesTest, GroupingCodesAreOfferedOnlyWhereGroupingIsAllowed)
         const char *table;
         const char *codeFilter;
     };
-    const Case cases[] = {{"ZB50", ""}, {"KZ43", "CODE like '1%' OR CODE like '2%'"}, {"KZ42", ""}, {"ZB61", "CODE like '2%'"}};
+    const Case cases[] = {
+        {"ZB50", ""}, {"KZ43", "CODE like '1%' OR CODE like '2%'"}, {"KZ42", ""}, {"ZB61", "CODE like '2%'"}};
     for (const Case &c : cases) {
         const QString table = QString::fromLatin1(c.table);
         const QString filter = QString::fromLatin1(c.codeFilter);
         // The tree shows grouping codes (kind "0")...
         const TCodeListPtr all = tables().GetCodeDataSource(table, filter);
-        EXPECT_TRUE(std::any_of(all->Items().begin(), all->Items().end(),
-                                [](const TCodeItem &item) { return item.Kind == "0"; }))
-            << c.table;
+        EXPECT_TRUE(std::any_of(all->Items().begin(), all->Items().end(), [](const TCodeItem &item) {
+            return item.Kind == "0";
+        })) << c.table;
         // ...the editing screen's drop-down never does.
         const TCodeListPtr choosable = tables().GetCodeDataSource(table, ChoosableFilter(filter));
         ASSERT_GT(choosable->Count(), 0) << c.table;
@@ -155,9 +158,9 @@ TEST_F(CodeTablesTest, FilledInitialsAgreeWithThoseOfTheStandardCodes)
 
 TEST_F(CodeTablesTest, UnitsAreReadAsCodesWithTheirTypeAsKind)
 {
-    db().exec(QStringLiteral(
-        "INSERT INTO D01 (D0107,D0101,D0121,D0123,D0127,SORTID) VALUES "
-        "('001','市委','121','1','',1),('001.001','机关党委','611','1','001',2),('001.001.001','第一支部','631','1','001.001',3)"));
+    db().exec(QStringLiteral("INSERT INTO D01 (D0107,D0101,D0121,D0123,D0127,SORTID) VALUES "
+                             "('001','市委','121','1','',1),('001.001','机关党委','611','1','001',2),('001.001.001','"
+                             "第一支部','631','1','001.001',3)"));
     const TCodeListPtr units = tables().GetCodeDataSource("D01");
     ASSERT_EQ(units->Count(), 3);
     const TCodeItem *branch = units->Find("001.001.001");
@@ -177,35 +180,55 @@ TEST_F(CodeTablesTest, BadNamesAndMissingTablesReachTheCaller)
     EXPECT_THROW(tables().FillSpelling("KZ55;"), db::Error);
 }
 
-TEST_F(CodeTablesTest, TheDictionaryGivesInitialsOfKnownCharactersOnly)
+TEST_F(CodeTablesTest, TheDictionaryIsLoadedOnce)
 {
     const TPinyinDictionary &dictionary = tables().Dictionary();
     EXPECT_GT(dictionary.Count(), 20000);
-    EXPECT_EQ(&tables().Dictionary(), &dictionary) << "loaded once";
-    struct Case {
-        const char *name, *initials;
-    };
-    const Case cases[] = {{"张三", "zs"}, {"欧阳修", "oyx"}, {"吕女士", "lns"}, {"党支部A", "dzb"},
-                          {"第 1 党小组", "ddxz"}, {"", ""}};
-    for (const Case &c : cases)
-        EXPECT_EQ(dictionary.Initials(QString::fromUtf8(c.name)).toStdString(), c.initials) << c.name;
+    EXPECT_EQ(&tables().Dictionary(), &dictionary);
 }
 
-// A person's name reads its surname as a surname; other texts (code names)
+// Initials are the first letters of the known characters' readings: blanks,
+// Latin letters, the middle dot and characters outside GBK add nothing. A
+// person's name reads its surname as a surname; other texts (code names)
 // keep the common readings. The database's tessaly_name_initials, which the
 // upgrade uses for stored persons, gives the same initials.
-TEST_F(CodeTablesTest, NameInitialsReadTheSurnameAsASurnameInTheProgramAndTheDatabase)
+TEST_F(CodeTablesTest, InitialsInTheProgramAndTheDatabase)
 {
     const TPinyinDictionary &dictionary = tables().Dictionary();
     struct Case {
         const char *name, *nameInitials, *textInitials;
     };
     const Case cases[] = {
-        {"曾国藩", "zgf", "cgf"},   {"单雄信", "sxx", "dxx"},   {"解缙", "xj", "jj"},     {"仇英", "qy", "cy"},
-        {"朴树", "ps", "ps"},       {"区家麟", "ojl", "qjl"},   {"查良镛", "zly", "cly"}, {"盖聂", "gn", "gn"},
-        {"乐嘉", "yj", "lj"},       {"缪昌期", "mcq", "mcq"},   {"尉迟恭", "ycg", "wcg"}, {"长孙无忌", "zswj", "cswj"},
-        {"万俟卨", "mqx", "wsx"},   {"欧阳修", "oyx", "oyx"},   {"司马光", "smg", "smg"}, {"张曾", "zc", "zc"},
-        {"曾", "z", "c"},           {"单于", "cy", "dy"},       {"A曾", "c", "c"},        {"", "", ""},
+        {"曾国藩", "zgf", "cgf"},
+        {"单雄信", "sxx", "dxx"},
+        {"解缙", "xj", "jj"},
+        {"仇英", "qy", "cy"},
+        {"朴树", "ps", "ps"},
+        {"区家麟", "ojl", "qjl"},
+        {"查良镛", "zly", "cly"},
+        {"盖聂", "gn", "gn"},
+        {"乐嘉", "yj", "lj"},
+        {"缪昌期", "mcq", "mcq"},
+        {"尉迟恭", "ycg", "wcg"},
+        {"长孙无忌", "zswj", "cswj"},
+        {"万俟卨", "mqx", "wsx"},
+        {"欧阳修", "oyx", "oyx"},
+        {"司马光", "smg", "smg"},
+        {"张曾", "zc", "zc"},
+        {"曾", "z", "c"},
+        {"单于", "cy", "dy"},
+        {"A曾", "c", "c"},
+        {"", "", ""},
+        {"张三", "zs", "zs"},
+        {"王小明", "wxm", "wxm"},
+        {"吕女士", "lns", "lns"},
+        {"陈 杨", "cy", "cy"},
+        {"李A刘", "ll", "ll"},
+        {"李a刘", "ll", "ll"},
+        {"阿卜杜·热合曼", "abdrhm", "abdrhm"},
+        {"𠀀李", "l", "l"},
+        {"党支部A", "dzb", "dzb"},
+        {"第 1 党小组", "ddxz", "ddxz"},
     };
     for (const Case &c : cases) {
         const QString name = QString::fromUtf8(c.name);
@@ -214,7 +237,7 @@ TEST_F(CodeTablesTest, NameInitialsReadTheSurnameAsASurnameInTheProgramAndTheDat
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT tessaly_name_initials(:N)"), {{QStringLiteral(":N"), name}})
                       .toString()
                       .toStdString(),
-                  QString::fromUtf8(c.nameInitials).toUpper().toStdString())
+            QString::fromUtf8(c.nameInitials).toUpper().toStdString())
             << c.name;
     }
 }

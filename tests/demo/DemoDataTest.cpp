@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 #include "demo/DemoData.h"
 #include "support/TestCluster.h"
+#include "support/ThrownMessage.h"
 
 #include <QDate>
 #include <QSqlRecord>
@@ -321,7 +322,7 @@ TEST_F(DemoDataTest, RejectsATreeWithoutRoomForPersons)
 {
     DemoDataOptions options = smallRun();
     options.units = 1;
-    EXPECT_THROW(generate(options), std::runtime_error);
+    EXPECT_THROWN_MESSAGE(generate(options), "demo data needs at least 2 units");
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM d01")), 0);
 }
 

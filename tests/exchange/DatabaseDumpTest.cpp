@@ -1,5 +1,6 @@
 #include "exchange/DatabaseDump.h"
 #include "support/TestCluster.h"
+#include "support/ThrownMessage.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,9 +55,9 @@ TEST_F(DatabaseDumpTest, FailedDumpLeavesNoFileAndKeepsTheOldOne)
         old.write("previous backup");
     }
     const DatabaseDump missing(configurationFor(QStringLiteral("no_such_database")));
-    EXPECT_THROW(missing.backup(file), std::runtime_error);
+    EXPECT_THROWN_MESSAGE(missing.backup(file), "database \"no_such_database\" does not exist");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.bf")});
-    EXPECT_THROW(missing.restore(dir.filePath(QStringLiteral("absent.bf"))), std::runtime_error);
+    EXPECT_THROWN_MESSAGE(missing.restore(dir.filePath(QStringLiteral("absent.bf"))), "absent.bf不存在");
 }
 
 } // namespace

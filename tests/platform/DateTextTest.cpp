@@ -21,42 +21,6 @@ void ExpectEach(Helper helper, std::initializer_list<std::pair<QString, Result>>
         EXPECT_EQ(helper(text), expected) << '"' << text.toStdString() << '"';
 }
 
-TEST(DateText, IsValidMonthOrDate)
-{
-    ExpectEach<bool>([](const QString &text) { return IsValidMonthOrDate(text, Today); }, {
-        {QString(), true},
-        {u"<无>"_s, true},
-        {u"日期<无>"_s, true},
-        {u"无"_s, false},
-        {u"2005-01"_s, false},
-        {u"200501"_s, true},
-        {u"20050131"_s, true},
-        {u"200513"_s, false},
-        {u"200500"_s, false},
-        {u"20050229"_s, false},
-        {u"20040229"_s, true},
-        {u"19000229"_s, false},
-        {u"20000229"_s, true},
-        {u"20050431"_s, false},
-        {u"20050400"_s, false},
-        {u"188912"_s, false},
-        {u"189001"_s, true},
-        {u"2005011"_s, false},
-        {u"20050"_s, false},
-        {u"202507"_s, true},
-        {u"20250731"_s, true},
-        {u"202508"_s, false},
-        {u"20250801"_s, false},
-        {u"202601"_s, false},
-        {u"20260101"_s, false},
-        // A number only when every character is an ASCII digit.
-        {u"２００５０１"_s, false},
-        {u"+20501"_s, false},
-        {u" 200501"_s, false},
-        {u"2005.1"_s, false},
-    });
-}
-
 TEST(DateText, TodaysMonthIsTheLatestValidMonthOfTheCurrentYear)
 {
     const QDate today = QDate::currentDate();
@@ -67,37 +31,48 @@ TEST(DateText, TodaysMonthIsTheLatestValidMonthOfTheCurrentYear)
 
 TEST(DateText, CompleteYearMonth)
 {
-    ExpectEach<QString>(CompleteYearMonth, {
-        {u"200507"_s, u"20050715"_s},
-        {u"20050701"_s, u"20050701"_s},
-        {u"2005"_s, u"2005"_s},
-        {u"<无>"_s, u"<无>"_s},
-        {u"2005.7"_s, u"2005.7"_s},
-        {QString(), QString()},
-    });
+    ExpectEach<QString>(CompleteYearMonth,
+        {
+            {u"200507"_s, u"20050715"_s},
+            {u"20050701"_s, u"20050701"_s},
+            {u"2005"_s, u"2005"_s},
+            {u"<无>"_s, u"<无>"_s},
+            {u"2005.7"_s, u"2005.7"_s},
+            {QString(), QString()},
+        });
 }
 
 TEST(DateText, IsNumber)
 {
-    ExpectEach<bool>(IsNumber, {
-        {u"12"_s, true},   {u"-3.5"_s, true}, {u"+7"_s, true},
-        {u".5"_s, true},   {u"5."_s, true},   {QString(), false},
-        {u"-"_s, false},   {u"1e5"_s, false}, {u" 1"_s, false},
-        {u"1,5"_s, false}, {u"１２"_s, false}, {u"1.2.3"_s, false},
-    });
+    ExpectEach<bool>(IsNumber,
+        {
+            {u"12"_s, true},
+            {u"-3.5"_s, true},
+            {u"+7"_s, true},
+            {u".5"_s, true},
+            {u"5."_s, true},
+            {QString(), false},
+            {u"-"_s, false},
+            {u"1e5"_s, false},
+            {u" 1"_s, false},
+            {u"1,5"_s, false},
+            {u"１２"_s, false},
+            {u"1.2.3"_s, false},
+        });
 }
 
 TEST(DateText, BirthDateFromIdNumber)
 {
-    ExpectEach<QString>(BirthDateFromIdNumber, {
-        {u"110101800115001"_s, u"19800115"_s},
-        {u"110101198001150011"_s, u"19800115"_s},
-        {u"11010119800115001X"_s, u"19800115"_s},
-        {u"  110101198001150011 "_s, u"19800115"_s},
-        {u"11010119800115001"_s, QString()},
-        {u"1101018001150"_s, QString()},
-        {QString(), QString()},
-    });
+    ExpectEach<QString>(BirthDateFromIdNumber,
+        {
+            {u"110101800115001"_s, u"19800115"_s},
+            {u"110101198001150011"_s, u"19800115"_s},
+            {u"11010119800115001X"_s, u"19800115"_s},
+            {u"  110101198001150011 "_s, u"19800115"_s},
+            {u"11010119800115001"_s, QString()},
+            {u"1101018001150"_s, QString()},
+            {QString(), QString()},
+        });
 }
 
 TEST(DateText, FormatDateWritesThePattern)

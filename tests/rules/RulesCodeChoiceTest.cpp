@@ -1,6 +1,5 @@
-// Code filters per business, refusals of the code window and the dependent
-// items of the information sheet, case by case; the filters also run against
-// the standard code tables.
+// The codes offered per business and item, refusals of the code window and
+// the dependent items of the information sheet, case by case.
 #include "codes/CodeSource.h"
 #include "codes/CodeTables.h"
 #include "rules/CodeChoiceRules.h"
@@ -17,70 +16,6 @@ using rulestest::values;
 
 namespace {
 
-struct FilterCase {
-    const char *business;
-    const char *item;
-    const char *values;
-    const char *filter;
-};
-
-const FilterCase kFilters[] = {
-    {"PartyOrg", "D3007", "", " CODE LIKE 'H%' "},
-    {"PartyOrg", "D1634", "D1631=11", "CODE  like 'S%' "},
-    {"PartyOrg", "D1634", "D1631=21", ""},
-    {"PartyOrg", "D1664", "D1660=12",
-     "CODE<>'12' AND CODE<>'142' AND CODE<>'17' AND CODE<>'171' AND CODE<>'172' AND CODE<>'173' AND CODE<>'174' "
-     "AND CODE<>'23' AND CODE<>'33'"},
-    {"PartyOrg", "D1664", "D1660=15",
-     "CODE<>'11' AND CODE<>'141' AND CODE<>'151' AND CODE<>'17' AND CODE<>'171' AND CODE<>'172' AND CODE<>'173' "
-     "AND CODE<>'174' AND CODE <>'23' AND CODE<>'33'"},
-    {"PartyOrg", "D1664", "D1660=21", "CODE<>'11' AND CODE<>'12' AND CODE<>'151' AND CODE <>'23' AND CODE<>'33'"},
-    {"PartyOrg", "D1664", "D1660=22", "CODE<>'1' AND  CODE<>'33'"},
-    {"PartyOrg", "D1664", "D1660=23", "CODE<>'1' AND  CODE<>'23'"},
-    {"PartyOrg", "D1664", "D1660=31", ""},
-    {"PartyOrg", "A9831", "A9811=011", ""}, // a member item is not filtered on the unit screen
-    {"PartyMember", "A9831", "A9811=011", "CODE <>'1' AND CODE <> '2' AND CODE <>'3' AND CODE<>'4' AND CODE <>'6'"},
-    {"PartyMember", "A9831", "A9811=013", ""},
-    {"PartyMember", "A9831", "A9811=021", " CODE <> '2' AND  CODE<>'5' AND CODE <>'6'"},
-    {"PartyMember", "A9831", "A9811=031", " CODE <> '2' AND CODE <>'6'"},
-    {"PartyMember", "A9831", "A9811=11", " CODE <> '1' AND CODE <>'5' AND CODE <>'6'"},
-    {"PartyMember", "A9831", "A9811=21", " CODE <> '2' AND CODE <>'5' "},
-    {"PartyMember", "A9831", "A9811=41", " CODE ='9'  "},
-    {"PartyMember", "A9831", "A9811=51",
-     " CODE <> '1' AND CODE <>'2' AND CODE <> '3' AND CODE <>'4' AND CODE <> '5' AND CODE <>'6' AND CODE <> '9' "},
-    {"PartyMember", "A9831", "A9811=61", " CODE = '9' "},
-    {"PartyMember", "C0211", "", "CODE LIKE '1%'"},
-    {"PartyMember", "C0231", "", " CODE LIKE '2%'"},
-    {"PartyMember", "C0227", "", " CODE LIKE '2%'"},
-    {"PartyMember", "C0307", "", " (CODE ='001' OR CODE = '002' OR  CODE like '1%') "},
-    {"PartyMember", "C0321", "", "(CODE ='003' OR CODE = '004' OR CODE ='005' OR CODE LIKE '2%')  "},
-    {"PartyMember", "A0851", "A0801=2C", " CODE =  '999' "},
-    {"PartyMember", "A0851", "A0801=21", ""},
-    {"PartyMember", "A1417", "A1404=31", " CODE LIKE '1%'"},
-    {"PartyMember", "A1417", "A1404=5", " CODE LIKE '2%'"},
-    {"PartyMember", "A1417", "", ""},
-    {"PartyMember", "C0604", "C0603=10", " CODE LIKE  '0%' "},
-    {"PartyMember", "C0604", "C0603=20", " CODE = '999' "},
-    {"PartyMember", "C0604", "C0603=30", " CODE like '1%' OR  CODE like '2%' "},
-    {"PartyMember", "C0604", "", ""},
-    {"PartyMember", "C0607", "C0603=10", " CODE LIKE  '1%' "},
-    {"PartyMember", "C0607", "C0603=20", " CODE = '999' "},
-    {"PartyMember", "C0607", "C0603=30", " CODE like '2%' "},
-    {"ApplyPartyMember", "A0215", "",
-     " CODE <> 'H00'  AND CODE <>'015'  AND CODE <> '017' AND CODE <>'851' AND CODE <>'852' AND CODE<>'855'"},
-    {"ApplyPartyMember", "A1404", "", " CODE LIKE '2%' OR CODE LIKE '3%' OR  CODE LIKE '5%' "},
-    {"ApplyPartyMember", "A1417", "A1404=41", " CODE <> '2Z12'  AND CODE <>'2Z2' "},
-    {"ApplyPartyMember", "A0159", "", " CODE <> '4'  AND CODE <>'5' AND CODE <>'6'  AND CODE <>'7'"},
-    {"ApplyPartyMember", "C0604", "C0603=10", ""},
-};
-
-TEST(RulesCodeChoiceTest, CodeFilters)
-{
-    for (const FilterCase &c : kFilters)
-        EXPECT_EQ(utf8(CodeFilter(c.business, c.item, values(c.values))), c.filter)
-            << c.business << " " << c.item << " " << c.values;
-}
-
 TEST(RulesCodeChoiceTest, CodeWindowRefusals)
 {
     const struct {
@@ -92,7 +27,7 @@ TEST(RulesCodeChoiceTest, CodeWindowRefusals)
         {"C0607", "C0603=20", "\"评议结果\"为\"合格\"时\"评议奖惩情况\"、\"评议奖惩原因\"不可选"},
         {"C0604", "C0603=30", ""},
         {"A0851", "A0801=47",
-         "学历\"选\"大专、大学普通班、中央党校大专、省委党校大专、中等职业学校及以下\"的，则\"学位\"不可选"},
+            "学历\"选\"大专、大学普通班、中央党校大专、省委党校大专、中等职业学校及以下\"的，则\"学位\"不可选"},
         {"A0851", "A0801=11", ""},
         {"A9831", "A9811=31", "选\"学生\"，则\"一线情况\"不可选"},
         {"A9831", "A9811=51", "选\"离退休人员\"，则\"一线情况\"不可选"},
@@ -137,41 +72,72 @@ TEST(RulesCodeChoiceTest, DependentItems)
     }
 }
 
-class RulesCodeChoiceDbTest : public DatabaseTest {};
+class RulesCodeChoiceDbTest : public DatabaseTest { };
 
-// Every filter, with the test of CODE_LEAF added as the combo boxes add it,
-// is a condition the server takes and that offers only choosable codes.
-TEST_F(RulesCodeChoiceDbTest, FiltersRunOnTheCodeTables)
+// The codes the code window offers for an item, given the values around it,
+// from the standard code tables (groups are never offered).
+TEST_F(RulesCodeChoiceDbTest, EachItemOffersTheCodesItsRuleAllows)
 {
     const struct {
         const char *business;
         const char *item;
         const char *values;
         const char *table;
-        const char *prefixes; // every code offered starts with one of these
+        const char *offered;
     } cases[] = {
-        {"PartyMember", "C0604", "C0603=30", "KZ10", "12"},
-        {"PartyMember", "C0604", "C0603=10", "KZ10", "0"},
-        {"PartyMember", "C0607", "C0603=30", "KZ43", "2"},
-        {"PartyMember", "C0231", "", "ZB61", "2"},
-        {"PartyMember", "C0307", "", "ZB60", "01"},
-        {"PartyMember", "C0321", "", "ZB60", "02"},
-        {"ApplyPartyMember", "A1404", "", "ZB18", "235"},
-        {"PartyMember", "A9831", "A9811=21", "KZ08", "134679"},
-        {"PartyOrg", "D1664", "D1660=22", "KZ56", "0123456789"},
-        {"PartyOrg", "D3007", "", "KZ27", "H"},
+        {"PartyOrg", "D3007", "", "KZ27", "H01 H02 H03 H04 H05 H06 H07 H08 H09 H11 H12"},
+        {"PartyOrg", "D1634", "D1631=11", "GB4754", "S94 S95 S96 S97 S98"},
+        {"PartyOrg", "D1634", "D1631=21", "GB4754",
+            "A01 A03 B C13 C35 C40 D E F G H I J K L M N O P Q R S94 S95 S96 S97 S98 T"},
+        {"PartyOrg", "D1664", "D1660=12", "KZ56", "11 141 151 152 153 21 22"},
+        {"PartyOrg", "D1664", "D1660=15", "KZ56", "12 142 152 153 21 22"},
+        {"PartyOrg", "D1664", "D1660=21", "KZ56", "141 142 152 153 171 172 173 174 21 22"},
+        {"PartyOrg", "D1664", "D1660=22", "KZ56", "11 12 141 142 151 152 153 171 172 173 174 21 22 23"},
+        {"PartyOrg", "D1664", "D1660=23", "KZ56", "11 12 141 142 151 152 153 171 172 173 174 21 22 33"},
+        {"PartyOrg", "D1664", "D1660=31", "KZ56", "11 12 141 142 151 152 153 171 172 173 174 21 22 23 33"},
+        {"PartyOrg", "A9831", "A9811=011", "KZ08", "1 2 3 4 5 6 9"},
+        {"PartyMember", "A9831", "A9811=011", "KZ08", "5 9"},
+        {"PartyMember", "A9831", "A9811=013", "KZ08", "1 2 3 4 5 6 9"},
+        {"PartyMember", "A9831", "A9811=021", "KZ08", "1 3 4 9"},
+        {"PartyMember", "A9831", "A9811=031", "KZ08", "1 3 4 5 9"},
+        {"PartyMember", "A9831", "A9811=11", "KZ08", "2 3 4 9"},
+        {"PartyMember", "A9831", "A9811=21", "KZ08", "1 3 4 6 9"},
+        {"PartyMember", "A9831", "A9811=41", "KZ08", "9"},
+        {"PartyMember", "A9831", "A9811=51", "KZ08", ""},
+        {"PartyMember", "A9831", "A9811=61", "KZ08", "9"},
+        {"PartyMember", "C0211", "", "ZB61", "111 112 113"},
+        {"PartyMember", "C0231", "", "ZB61", "211 212 213 221 222 231 232 241 242 251 261"},
+        {"PartyMember", "C0227", "", "KZ43", "21 22 23 24 25 26 29 2Z11 2Z12 2Z2"},
+        {"PartyMember", "C0307", "", "ZB60", "001 002 111 121 123 131 132 141 142 151 152 161 162 171 172 173"},
+        {"PartyMember", "C0321", "", "ZB60", "003 004 005 211 221 223 231 232 241 242 251 252 261 262 271 272 273 274"},
+        {"PartyMember", "A0851", "A0801=2C", "ZB65", "999"},
+        {"PartyMember", "A0851", "A0801=21", "ZB65", "1 2 31 32 4 999"},
+        {"PartyMember", "A1417", "A1404=31", "KZ43", "11 12 13 19"},
+        {"PartyMember", "A1417", "A1404=5", "KZ43", "21 22 23 24 25 26 29 2Z11 2Z12 2Z2"},
+        {"PartyMember", "A1417", "", "KZ43", "11 12 13 19 21 22 23 24 25 26 29 2Z11 2Z12 2Z2 999"},
+        {"PartyMember", "C0604", "C0603=10", "KZ10", "01 09"},
+        {"PartyMember", "C0604", "C0603=20", "KZ10", "999"},
+        {"PartyMember", "C0604", "C0603=30", "KZ10", "11 12 13 14 15 21 22 23 24 25 26 27 28"},
+        {"PartyMember", "C0604", "", "KZ10", "01 09 11 12 13 14 15 21 22 23 24 25 26 27 28 999"},
+        {"PartyMember", "C0607", "C0603=10", "KZ43", "11 12 13 19"},
+        {"PartyMember", "C0607", "C0603=20", "KZ43", "999"},
+        {"PartyMember", "C0607", "C0603=30", "KZ43", "21 22 23 24 25 26 29 2Z11 2Z12 2Z2"},
+        {"ApplyPartyMember", "A0215", "", "KZ27",
+            "H01 H02 H03 H04 H05 H06 H07 H08 H09 H11 H12 011 012 013 014 016 021 022 023 024 025"},
+        {"ApplyPartyMember", "A1404", "", "ZB18", "2101 2102 2103 2104 3101 3102 5101 5102 5103 5104 5105 5106"},
+        {"ApplyPartyMember", "A1417", "A1404=41", "KZ43", "11 12 13 19 21 22 23 24 25 26 29 2Z11 999"},
+        {"ApplyPartyMember", "A0159", "", "KZ15", "1 2 3"},
+        {"ApplyPartyMember", "C0604", "C0603=10", "KZ10", "01 09 11 12 13 14 15 21 22 23 24 25 26 27 28 999"},
     };
     codes::TCodeTables tables(db());
     for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.business) + " " + c.item + " " + c.values);
         const QString filter = codes::ChoosableFilter(CodeFilter(c.business, c.item, values(c.values)));
-        const codes::TCodeListPtr list = tables.GetCodeDataSource(c.table, filter);
-        EXPECT_GT(list->Count(), 0) << c.item << " " << c.values;
-        for (int i = 0; i < list->Count(); ++i) {
-            const codes::TCodeItem &code = list->At(i);
-            EXPECT_GT(code.Kind, QStringLiteral("0")) << c.item << " offers the group " << utf8(code.Code);
-            EXPECT_TRUE(QString::fromLatin1(c.prefixes).contains(code.Code.left(1)))
-                << c.item << " offers " << utf8(code.Code);
-        }
+        const codes::TCodeListPtr list = tables.GetCodeDataSource(QString::fromLatin1(c.table), filter);
+        QStringList offered;
+        for (int i = 0; i < list->Count(); ++i)
+            offered << list->At(i).Code;
+        EXPECT_EQ(utf8(offered.join(u' ')), c.offered);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "rules/CharacterChecks.h"
 #include "rules/DateCheck.h"
 #include "rules/ValueRules.h"
+#include "platform/DateText.h"
 
 #include <gtest/gtest.h>
 
@@ -11,65 +12,87 @@ namespace {
 
 const QDate kToday(2024, 6, 15);
 
-struct DateCase {
-    const char *item;
-    const char *value;
-    bool valid;
-};
-
-TEST(RulesDateTest, ItemDateCheck)
+// The three date checks side by side, so that where they differ it shows:
+// the plain check of the shared services (entry fields without an item's
+// rules), the item-aware check of a saved record (here of an ordinary item)
+// and the year limit.
+TEST(RulesDateTest, TheDateChecksSideBySide)
 {
-    const DateCase cases[] = {
-        {"A0134", "", true},
-        {"A0134", "<无>", true},
-        {"A0134", "x<无>", false},          // the marker only as the whole value
-        {"A0134", "abc", false},
-        {"A0134", "2001", false},           // four characters
-        {"A0134", "2001011", false},        // seven
-        {"A0134", "200113", false},         // month 13
-        {"A0134", "200100", false},
-        {"A0134", "200112", true},
-        {"A0134", "20010229", false},       // not a leap year
-        {"A0134", "20000229", true},
-        {"A0134", "20010132", false},
-        {"A0134", "18891231", false},
-        {"A0134", "18900101", true},
-        {"A0134", "20240615", true},        // today
-        {"A0134", "20240616", false},       // tomorrow
-        {"A0134", "202406", true},
-        {"A0134", "202501", false},         // next year
-        {"D0177", "20290101", true},        // term end may lie ahead
+    const struct {
+        const char *value;
+        bool plain, item, yearLimit;
+    } cases[] = {
+        {"", true, true, true},
+        {"<无>", true, true, true},
+        // The plain check takes any text holding the marker; a record only
+        // the marker itself.
+        {"日期<无>", true, false, false},
+        {"无", false, false, false},
+        {"abc", false, false, false},
+        {"2005-01", false, false, true},
+        {"2001", false, false, true},
+        {"20050", false, false, true},
+        {"2001011", false, false, true},
+        {"200112", true, true, true},
+        {"200113", false, false, true},
+        {"200100", false, false, true},
+        {"20010229", false, false, true}, // not a leap year
+        {"20000229", true, true, true},
+        {"19000229", false, false, true},
+        {"20010132", false, false, true},
+        {"20010431", false, false, true},
+        {"18891231", false, false, true},
+        {"188912", false, false, true},
+        {"18900101", true, true, true},
+        {"189001", true, true, true},
+        {"202406", true, true, true}, // this month
+        {"20240615", true, true, true}, // today
+        // A day later this month: the plain check looks at the month only.
+        {"20240616", true, false, true},
+        // Next month: a record checks a month against the year only.
+        {"202407", false, true, true},
+        {"20241231", false, false, true},
+        {"202501", false, false, false}, // next year
+        {"20250101", false, false, false},
+        {"99999999", false, false, false},
+        {"2o240101", false, false, false},
+        // Digits are ASCII digits only, with nothing around them.
+        {"２００１０１", false, false, false},
+        {"+20501", false, false, false},
+        {" 200501", false, false, false},
+        {"2005.1", false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        const QString value = QString::fromUtf8(c.value);
+        EXPECT_EQ(svc::IsValidMonthOrDate(value, kToday), c.plain);
+        EXPECT_EQ(IsValidItemDate(QStringLiteral("A0134"), value, kToday), c.item);
+        EXPECT_EQ(PassesYearLimit(value, kToday), c.yearLimit);
+    }
+    EXPECT_EQ(YearLimitMessage(QStringLiteral("20250101"), QStringLiteral("入学日期"), kToday),
+        QStringLiteral("\"入学日期\" 超过当前系统年份加1年！"));
+    EXPECT_EQ(YearLimitMessage(QStringLiteral("20241231"), QStringLiteral("入学日期"), kToday), QString());
+}
+
+// Items whose dates may lie ahead, or not before the party existed.
+TEST(RulesDateTest, ItemsWithTheirOwnDateRange)
+{
+    const struct {
+        const char *item;
+        const char *value;
+        bool valid;
+    } cases[] = {
+        {"D0177", "20290101", true}, // term end may lie ahead
         {"A0634", "20270616", true},
         {"a0634", "202706", true},
         {"D0177", "18891231", false},
-        {"C0201A", "19201231", false},      // joined before the party existed
+        {"C0201A", "19201231", false}, // joined before the party existed
         {"C0201A", "19210101", true},
         {"C0201A", "192012", false},
-        {"A0134", "２００１０１", false},    // full-width digits are no number
     };
-    for (const DateCase &c : cases)
+    for (const auto &c : cases)
         EXPECT_EQ(IsValidItemDate(QString::fromUtf8(c.item), QString::fromUtf8(c.value), kToday), c.valid)
             << c.item << " " << c.value;
-}
-
-struct LimitCase {
-    const char *value;
-    bool passes;
-};
-
-TEST(RulesDateTest, YearLimit)
-{
-    const LimitCase cases[] = {
-        {"", true}, {"<无>", true}, {"20241231", true}, {"202412", true}, {"20250101", false},
-        {"202501", false}, {"2025", false}, {"99999999", false}, {"ab", false}, {"2o240101", false},
-    };
-    for (const LimitCase &c : cases) {
-        const QString message = YearLimitMessage(QString::fromUtf8(c.value), QStringLiteral("入学日期"), kToday);
-        EXPECT_EQ(message.isEmpty(), c.passes) << c.value;
-        if (!c.passes) {
-            EXPECT_EQ(message, QStringLiteral("\"入学日期\" 超过当前系统年份加1年！"));
-        }
-    }
 }
 
 TEST(RulesDateTest, CompareWithDayUsesTheTextsPrecision)
@@ -92,23 +115,29 @@ struct ProbationCase {
 TEST(RulesDateTest, ProbationPeriod)
 {
     const ProbationCase cases[] = {
-        {"20010101", "20020101", true},   // 365 days
-        {"20010101", "20011231", false},  // 364
-        {"20010101", "20021231", true},   // 729
-        {"20000101", "20011231", true},   // 730 over a leap year
-        {"20010101", "20030102", false},  // 731
-        {"200101", "200201", true},       // months count as their 15th
-        {"20010101", "20010101", false},
-        {"20020101", "20010101", false},
-        {"20010101", "2002013x", false},  // no date: refused, not raised
+        {"20010101", "20020101", true}, // 365 days
+        {"20010101", "20011231", false}, // 364
+        {"20010101", "20021231", true}, // 729
+        {"20000101", "20011231", true}, // 730 over a leap year
+        {"20010101", "20030102", false}, // 731
+        {"200101", "200201", true}, // months count as their 15th
+        {"20010101", "20010101", false}, {"20020101", "20010101", false},
+        {"20010101", "2002013x", false}, // no date: refused, not raised
     };
     for (const ProbationCase &c : cases)
         EXPECT_EQ(PassesProbation(QString::fromUtf8(c.joined), QString::fromUtf8(c.fullMember)), c.passes)
             << c.joined << " " << c.fullMember;
 
     const std::pair<const char *, bool> windows[] = {
-        {"19210701", true}, {"19230609", true}, {"19230610", false}, {"19270426", false}, {"19300101", true},
-        {"19450422", true}, {"196904", true},   {"19771231", false}, {"20010101", false},
+        {"19210701", true},
+        {"19230609", true},
+        {"19230610", false},
+        {"19270426", false},
+        {"19300101", true},
+        {"19450422", true},
+        {"196904", true},
+        {"19771231", false},
+        {"20010101", false},
     };
     for (const auto &[joined, free] : windows)
         EXPECT_EQ(JoinedWithoutProbation(QString::fromLatin1(joined)), free) << joined;
