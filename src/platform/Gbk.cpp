@@ -35,4 +35,13 @@ QString decode(const QByteArray &bytes)
     return codec()->toUnicode(bytes);
 }
 
+QString decodeStrict(const QByteArray &bytes)
+{
+    QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
+    const QString text = codec()->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0)
+        throw EncodingError(QStringLiteral("文字不是有效的GBK编码"));
+    return text;
+}
+
 } // namespace gbk

@@ -115,6 +115,12 @@ int record(const QStringList &args)
     return records::RunRecordJob(admin::ParseRecord(args), ui, out);
 }
 
+int package(const QStringList &args)
+{
+    packages::RunPackageJob(admin::ParsePackage(args), out);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -122,7 +128,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const std::map<QString, std::function<int(const QStringList &)>> jobs = {
         {QStringLiteral("init"), init},     {QStringLiteral("demo"), demo},     {QStringLiteral("server"), server},
-        {QStringLiteral("config"), config}, {QStringLiteral("search"), search}, {QStringLiteral("record"), record}};
+        {QStringLiteral("config"), config}, {QStringLiteral("search"), search}, {QStringLiteral("record"), record},
+        {QStringLiteral("package"), package}};
     const QStringList args = app.arguments().mid(1);
     const QString name = args.value(0);
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || args.contains(QStringLiteral("--help"))) {
