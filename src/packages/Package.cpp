@@ -6,6 +6,7 @@
 #include "packages/RecordSetFile.h"
 #include "platform/Database.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -18,6 +19,15 @@ void checkWorkFolder(const QTemporaryDir &work)
     if (!work.isValid())
         throw TPackageError(QStringLiteral("无法创建临时文件夹：%1").arg(work.errorString()));
     QFile::setPermissions(work.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString sha256Of(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        throw TPackageError(QStringLiteral("无法读取%1：%2").arg(path, file.errorString()));
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 QString dataSubfolder(const QTemporaryDir &work) { return work.filePath(QStringLiteral("data")); }
@@ -69,6 +79,7 @@ void TPackageWriter::Save(TPackageInfo info, const QString &packagePath)
     const QString archive = m_work.filePath(QStringLiteral("data.zip"));
     QFile::remove(archive);
     TPackageArchive::Create(archive, dataSubfolder(m_work));
+    info.SetArchiveDigest(sha256Of(archive));
     TPackageHelper::WriteContainer(packagePath, info.ToBytes(), archive);
 }
 
@@ -89,6 +100,8 @@ TOpenedPackage::TOpenedPackage(const QString &packagePath)
     makeDataSubfolder(m_work);
     const QString archive = m_work.filePath(QStringLiteral("data.zip"));
     TPackageHelper::ExtractArchive(packagePath, archive);
+    if (!m_info.ArchiveDigest().isEmpty() && m_info.ArchiveDigest().compare(sha256Of(archive), Qt::CaseInsensitive) != 0)
+        throw TPackageError(QStringLiteral("数据包已损坏：压缩部分与描述中的校验值不符"));
     m_files = TPackageArchive::Extract(archive, dataSubfolder(m_work));
     QFile::remove(archive);
     for (const QString &table : m_info.TableList())

@@ -56,7 +56,8 @@ void TPackageArchive::Create(const QString &archivePath, const QString &folder, 
     const QFileInfoList sources =
         QDir(folder).entryInfoList(patterns, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
     QSaveFile out(archivePath);
-    if (!out.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a failing write fails the archive step that made it.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw TPackageError(QStringLiteral("无法写入压缩文件%1：%2").arg(archivePath, out.errorString()));
     out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 
@@ -115,7 +116,9 @@ namespace {
 ArchivePtr openForReading(const QString &archivePath)
 {
     ArchivePtr zip(archive_read_new());
-    archive_read_support_format_zip(zip.get());
+    // Only the reader that works from the central directory: the streaming
+    // one would take a truncated archive as a shorter whole one.
+    archive_read_support_format_zip_seekable(zip.get());
     archive_read_add_passphrase(zip.get(), kArchivePassword);
     if (archive_read_open_filename(zip.get(), QFile::encodeName(archivePath).constData(), kChunk) != ARCHIVE_OK)
         throw TPackageError(QStringLiteral("数据包中的压缩文件已损坏，无法打开：%1").arg(libraryError(zip.get())));
@@ -150,7 +153,7 @@ void checkEntries(const QString &archivePath, const QDir &target)
             throw TPackageError(QStringLiteral("数据包含有不是普通文件的条目“%1”（链接或文件夹）").arg(name));
         if (seen.contains(name) || target.exists(name))
             throw TPackageError(QStringLiteral("数据包中的文件“%1”出现两次").arg(name));
-        if (!archive_entry_is_data_encrypted(entry))
+        if (!archive_entry_is_data_encrypted(entry) && archive_entry_size(entry) != 0)
             throw TPackageError(QStringLiteral("数据包中的“%1”未按本系统的密码加密").arg(name));
         seen.insert(name);
     }

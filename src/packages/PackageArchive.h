@@ -22,7 +22,7 @@ public:
     // Extracts every entry of archivePath into folder, which must exist.
     // Refuses (TPackageError, and the files written so far are removed) an
     // entry that is not a regular file, whose name has a folder part, is
-    // absolute or "..", that is not encrypted with the system's password, that
+    // absolute or "..", that holds data not encrypted with the system's password, that
     // exists in folder already, and any archive that is corrupt, truncated
     // or made under another password. Returns the names extracted.
     static QStringList Extract(const QString &archivePath, const QString &folder);

@@ -19,6 +19,8 @@ const char *const kElementNames[TPackageInfo::ValueCount] = {
     "ItemCount",       "LookupString", "PartyMemberId", "PartyMemberName", "PartyMemberType",
     "TransferDate",    "Sex",          "Born",     "Native",     "Nation",   "relationid"};
 
+const QString kArchiveDigest = QStringLiteral("ArchiveDigest");
+
 QString errorText(const QString &detail) { return QStringLiteral("错误：") + detail; }
 
 // The document as text: the declared encoding decides (GBK and its
@@ -66,6 +68,8 @@ QByteArray TPackageInfo::ToBytes() const
             value = m_tables.join(u'+');
         writer.writeTextElement(QString::fromLatin1(kElementNames[k]), value);
     }
+    if (!m_archiveDigest.isEmpty())
+        writer.writeTextElement(kArchiveDigest, m_archiveDigest);
     writer.writeEndElement();
     try {
         return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n") + gbk::encode(text) + '\n';
@@ -76,21 +80,26 @@ QByteArray TPackageInfo::ToBytes() const
 
 void TPackageInfo::FromBytes(const QByteArray &document)
 {
-    QXmlStreamReader reader(decodeDocument(document));
+    // The text is decoded already; the declaration, which names the code
+    // page, has done its work and would only make the reader decode again.
+    QString text = decodeDocument(document);
+    static const QRegularExpression declaration(QStringLiteral(R"(^\s*<\?xml[^?]*\?>)"));
+    text.remove(declaration);
+    QXmlStreamReader reader(text);
     TPackageInfo read;
     int depth = 0;
     int k = 0;
-    bool rootSeen = false;
     while (!reader.atEnd()) {
         reader.readNext();
         if (reader.isStartElement()) {
             ++depth;
-            if (depth == 1)
-                rootSeen = true;
-            else if (depth == 2) {
+            if (depth == 2) {
+                const bool digest = k >= ValueCount && reader.name() == kArchiveDigest;
                 const QString value = reader.readElementText(QXmlStreamReader::IncludeChildElements);
                 if (k < ValueCount)
                     read.m_values[k] = value;
+                else if (digest)
+                    read.m_archiveDigest = value.trimmed();
                 ++k;
                 --depth; // readElementText consumed the end element
             }
@@ -102,8 +111,6 @@ void TPackageInfo::FromBytes(const QByteArray &document)
         throw TPackageError(errorText(QStringLiteral("描述文件不是有效的XML（第%1行）：%2")
                                           .arg(reader.lineNumber())
                                           .arg(reader.errorString())));
-    if (!rootSeen)
-        throw TPackageError(errorText(QStringLiteral("描述文件没有根元素")));
     const QString names = read.Value(TPackageValue::TableNames);
     read.m_tables = names.isEmpty() ? QStringList() : names.split(u'+');
     *this = read;

@@ -41,6 +41,14 @@ public:
     // The element name of a value as this system writes it.
     static QString ElementName(TPackageValue which);
 
+    // The SHA-256 (hex) of the archive that follows the descriptor, written
+    // by this system as an element "ArchiveDigest" after the seventeen
+    // values (where other readers ignore it) so that a reader sees any
+    // changed byte of the archive, also in the zip headers, which the
+    // archive's own checks do not cover. Empty when the package has none.
+    QString ArchiveDigest() const { return m_archiveDigest; }
+    void SetArchiveDigest(const QString &digest) { m_archiveDigest = digest; }
+
     QStringList TableList() const { return m_tables; }
     void SetTableList(const QStringList &tables) { m_tables = tables; }
 
@@ -62,6 +70,7 @@ public:
 private:
     std::array<QString, ValueCount> m_values;
     QStringList m_tables;
+    QString m_archiveDigest;
 };
 
 } // namespace packages

@@ -6,6 +6,10 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 struct CraftedEntry {
     enum Kind { File, Symlink, Hardlink, Folder };

@@ -6,6 +6,7 @@
 #include "packages/PackageError.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -86,7 +87,7 @@ TEST_F(PackageArchiveTest, ArchivesThisSystemDidNotMakeAreRefused)
         {"symbolic link", {{QStringLiteral("A01.xml"), QByteArrayLiteral("/etc/passwd"), CraftedEntry::Symlink}}, none,
          QStringLiteral("数据包含有不是普通文件的条目“A01.xml”")},
         {"folder", {{QStringLiteral("A01"), {}, CraftedEntry::Folder}}, none,
-         QStringLiteral("数据包含有不是普通文件的条目“A01”")},
+         QStringLiteral("数据包含有不允许的文件名“A01/”")},
         {"good entry, then a link",
          {{QStringLiteral("D01.xml"), QByteArrayLiteral("<RecordSet/>")},
           {QStringLiteral("A01.xml"), QByteArrayLiteral("D01.xml"), CraftedEntry::Symlink}},
@@ -130,8 +131,8 @@ TEST_F(PackageArchiveTest, DamagedArchivesAreRefused)
 TEST_F(PackageArchiveTest, AFullDiskLeavesNoArchive)
 {
     QByteArray content(512 * 1024, Qt::Uninitialized);
-    for (int i = 0; i < content.size(); ++i)
-        content[i] = static_cast<char>((i * 2654435761u) >> 24); // does not compress
+    QRandomGenerator random(20);
+    random.fillRange(reinterpret_cast<quint32 *>(content.data()), content.size() / 4); // does not compress
     WriteBytes(QDir(source()).filePath(QStringLiteral("A01.xml")), content);
     WriteBytes(archive(), QByteArrayLiteral("the earlier archive"));
     const QStringList before = FolderState(root.path());

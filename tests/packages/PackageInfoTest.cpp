@@ -99,6 +99,25 @@ TEST(PackageInfoTest, AnEmptyTableNamesIsMadeFromTheList)
     EXPECT_EQ(read.TableList(), QStringList{QStringLiteral("A01")});
 }
 
+TEST(PackageInfoTest, TheArchiveDigestFollowsTheSeventeenValues)
+{
+    TPackageInfo written;
+    written.SetValue(TPackageValue::relationid, QStringLiteral("r1"));
+    written.SetArchiveDigest(QStringLiteral("ab12"));
+    TPackageInfo read;
+    read.FromBytes(written.ToBytes());
+    EXPECT_EQ(read.ArchiveDigest(), QStringLiteral("ab12"));
+    EXPECT_EQ(read.Value(TPackageValue::relationid), QStringLiteral("r1"));
+
+    // An eighteenth element of another name is ignored, as is the digest's
+    // name among the seventeen.
+    QStringList names = standardNames();
+    names[16] = QStringLiteral("ArchiveDigest");
+    read.FromBytes(gbkDocument(children(names + QStringList{QStringLiteral("Other")})));
+    EXPECT_EQ(read.ArchiveDigest(), QString());
+    EXPECT_EQ(read.Value(TPackageValue::relationid), QStringLiteral("v16"));
+}
+
 TEST(PackageInfoTest, ChineseValuesComeBackThroughAGbkFile)
 {
     QTemporaryDir dir;
@@ -146,8 +165,10 @@ TEST(PackageInfoTest, DocumentsThatAreNoDescriptorLeaveTheValuesAsTheyWere)
         {"not XML", QByteArrayLiteral("this is no XML"), QStringLiteral("错误：描述文件不是有效的XML")},
         {"cut short", gbkDocument(QStringLiteral("<Root><OrgName>甲</OrgName><OrgCode>")),
          QStringLiteral("错误：描述文件不是有效的XML")},
-        {"empty", QByteArray(), QStringLiteral("错误：描述文件没有根元素")},
-        {"bytes that are no GBK", QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><Root><A>\xFF\xFF</A></Root>"),
+        {"empty", QByteArray(), QStringLiteral("错误：描述文件不是有效的XML")},
+        {"declaration only", QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>"),
+         QStringLiteral("错误：描述文件不是有效的XML")},
+        {"bytes that are no GBK", QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><Root><A>\xB0\x7F</A></Root>"),
          QStringLiteral("错误：文字不是有效的GBK编码")},
         {"another encoding", QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"EBCDIC\"?><Root/>"),
          QStringLiteral("错误：不支持的编码“EBCDIC”")},

@@ -210,6 +210,10 @@ TEST_F(PackageRoundTripTest, BadPackagesChangeNothing)
     QByteArray flipped = good;
     const qsizetype middle = archiveStart + (good.size() - archiveStart) / 2;
     flipped[middle] = static_cast<char>(flipped[middle] ^ 0x10);
+    // The version byte of the first entry's header: the zip's own checks let
+    // it pass, the digest in the descriptor does not.
+    QByteArray flippedHeader = good;
+    flippedHeader[archiveStart + 4] = static_cast<char>(flippedHeader[archiveStart + 4] ^ 0x01);
     QByteArray negative = good;
     qToLittleEndian<qint32>(-4, negative.data());
 
@@ -221,6 +225,8 @@ TEST_F(PackageRoundTripTest, BadPackagesChangeNothing)
         {"wrong password", crafted({{"A01.xml", "<RecordSet/>"}}, "another password"),
          QStringLiteral("数据包的密码不符，无法解压“A01.xml”")},
         {"one flipped byte", flipped, QStringLiteral("已损坏")},
+        {"one flipped byte in a zip header", flippedHeader,
+         QStringLiteral("数据包已损坏：压缩部分与描述中的校验值不符")},
         {"truncated", good.left(archiveStart + (good.size() - archiveStart) * 2 / 3), QStringLiteral("已损坏")},
         {"negative length", negative, QStringLiteral("描述长度为负数（-4）")},
         {"table name with SQL", QByteArray(injectedHead, 4) + injectedBytes + ReadBytes(goodArchive),
