@@ -383,8 +383,10 @@ qint64 LoadRecordSet(db::Connection &connection, const QString &table, const QSt
         throw TPackageError(QStringLiteral("数据文件%1与表%2没有相同的列").arg(path, local.Name));
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(quoted(local.Name), names.join(u','), placeholders.join(u','));
-    db::Transaction transaction(connection);
+    // The statement outlives the transaction: it is freed after a rollback,
+    // not inside an aborted transaction.
     db::Query query(connection, insert);
+    db::Transaction transaction(connection);
     qint64 rows = 0;
     while (reader.Next()) {
         for (int i : sources) {

@@ -92,8 +92,10 @@ TEST_F(PackageJobTest, PackShowListAndUnpack)
         EXPECT_EQ(QString::fromStdString(e.what()), to + " exists already; name a new folder");
     }
 
+    const QString onlyEducation = folder.filePath(QStringLiteral("a08.rar"));
+    run({"pack", onlyEducation, "--home", "unused", "--table", "A08"});
     db().exec("DELETE FROM A08");
-    EXPECT_EQ(run({"unpack", file, "--home", "unused"}).value(1), "A08: " + education + " rows added");
+    EXPECT_EQ(run({"unpack", onlyEducation, "--home", "unused"}), QStringList{"A08: " + education + " rows added"});
     EXPECT_EQ(count("A08"), education);
 }
 

@@ -102,6 +102,7 @@ protected:
 
     QTemporaryDir folder;    // where the user's packages lie
     QTemporaryDir temporary; // the process's temporary folder during the test
+    QTemporaryDir scratch;   // the test's own files
     ScopedEnvironment tmpdir{"TMPDIR", QFile::encodeName(temporary.path())};
 };
 
@@ -178,10 +179,12 @@ TEST_F(PackageRoundTripTest, AFailingTableKeepsNoRowOfTheOthers)
 TEST_F(PackageRoundTripTest, BadPackagesChangeNothing)
 {
     fillTables(db());
-    TPackageWriter writer;
-    writer.AddStatement(db(), QStringLiteral("A01"), QStringLiteral("SELECT * FROM A01"));
-    writer.AddStatement(db(), QStringLiteral("D01"), QStringLiteral("SELECT * FROM D01"));
-    writer.Save(TPackageInfo(), path(QStringLiteral("good.rar")));
+    {
+        TPackageWriter writer;
+        writer.AddStatement(db(), QStringLiteral("A01"), QStringLiteral("SELECT * FROM A01"));
+        writer.AddStatement(db(), QStringLiteral("D01"), QStringLiteral("SELECT * FROM D01"));
+        writer.Save(TPackageInfo(), path(QStringLiteral("good.rar")));
+    }
     db().exec(QStringLiteral("DELETE FROM A01; DELETE FROM D01 WHERE D0107 LIKE '901%'"));
     const QByteArray good = ReadBytes(path(QStringLiteral("good.rar")));
     const qint32 descriptorSize = qFromLittleEndian<qint32>(good.constData());
@@ -189,8 +192,7 @@ TEST_F(PackageRoundTripTest, BadPackagesChangeNothing)
 
     TPackageInfo a01;
     a01.SetTableList({QStringLiteral("A01")});
-    QTemporaryDir crafting;
-    const QString craftedZip = crafting.filePath(QStringLiteral("crafted.zip"));
+    const QString craftedZip = scratch.filePath(QStringLiteral("crafted.zip"));
     const auto crafted = [&](const QList<CraftedEntry> &entries, const QByteArray &passphrase) {
         QFile::remove(craftedZip);
         WriteCraftedZip(craftedZip, entries, passphrase);
@@ -201,7 +203,7 @@ TEST_F(PackageRoundTripTest, BadPackagesChangeNothing)
     };
     TPackageInfo injected;
     injected.SetValue(TPackageValue::TableNames, QStringLiteral("A01;DROP TABLE D01"));
-    const QString goodArchive = crafting.filePath(QStringLiteral("good.zip"));
+    const QString goodArchive = scratch.filePath(QStringLiteral("good.zip"));
     TPackageHelper::ExtractArchive(path(QStringLiteral("good.rar")), goodArchive);
     QByteArray injectedBytes = injected.ToBytes();
     char injectedHead[4];
@@ -241,7 +243,7 @@ TEST_F(PackageRoundTripTest, BadPackagesChangeNothing)
         WriteBytes(file, c.bytes);
         const QStringList databaseBefore = databaseState();
         const QStringList folderBefore = FolderState(folder.path());
-        const QStringList parentBefore = FolderState(QFileInfo(folder.path()).path()).filter(QStringLiteral("evil"));
+        const QString escaped = QDir(QFileInfo(folder.path()).path()).filePath(QStringLiteral("evil.xml"));
         try {
             TOpenedPackage(file).LoadAll(db());
             ADD_FAILURE() << c.what << ": loaded";
@@ -251,7 +253,7 @@ TEST_F(PackageRoundTripTest, BadPackagesChangeNothing)
         EXPECT_EQ(databaseState(), databaseBefore) << c.what;
         EXPECT_TRUE(db().tableExists(QStringLiteral("D01"))) << c.what;
         EXPECT_EQ(FolderState(folder.path()), folderBefore) << c.what;
-        EXPECT_EQ(FolderState(QFileInfo(folder.path()).path()).filter(QStringLiteral("evil")), parentBefore) << c.what;
+        EXPECT_FALSE(QFile::exists(escaped)) << c.what;
         EXPECT_TRUE(QDir(temporary.path()).isEmpty()) << c.what;
     }
 }
