@@ -70,8 +70,8 @@ void BM_CopyToPersons(benchmark::State &state)
     const QByteArray host = s.host.toUtf8(), port = QByteArray::number(s.port), name = s.database.toUtf8(),
                      user = s.user.toUtf8(), password = s.password.toUtf8();
     const char *keywords[] = {"host", "port", "dbname", "user", "password", nullptr};
-    const char *values[] = {host.constData(), port.constData(), name.constData(), user.constData(),
-                            password.constData(), nullptr};
+    const char *values[] = {
+        host.constData(), port.constData(), name.constData(), user.constData(), password.constData(), nullptr};
     PGconn *pg = PQconnectdbParams(keywords, values, 0);
     if (PQstatus(pg) != CONNECTION_OK) {
         state.SkipWithError(PQerrorMessage(pg));

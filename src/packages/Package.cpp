@@ -51,8 +51,8 @@ QString TPackageWriter::dataFile(const QString &table) const
     return QDir(dataSubfolder(m_work)).filePath(table + QStringLiteral(".xml"));
 }
 
-qint64 TPackageWriter::AddStatement(db::Connection &connection, const QString &table, const QString &statement,
-                                    const QVariantMap &params)
+qint64 TPackageWriter::AddStatement(
+    db::Connection &connection, const QString &table, const QString &statement, const QVariantMap &params)
 {
     if (!IsPlainTableName(table))
         throw TPackageError(QStringLiteral("“%1”不是有效的表名").arg(table));
@@ -100,7 +100,8 @@ TOpenedPackage::TOpenedPackage(const QString &packagePath)
     makeDataSubfolder(m_work);
     const QString archive = m_work.filePath(QStringLiteral("data.zip"));
     TPackageHelper::ExtractArchive(packagePath, archive);
-    if (!m_info.ArchiveDigest().isEmpty() && m_info.ArchiveDigest().compare(sha256Of(archive), Qt::CaseInsensitive) != 0)
+    if (!m_info.ArchiveDigest().isEmpty()
+        && m_info.ArchiveDigest().compare(sha256Of(archive), Qt::CaseInsensitive) != 0)
         throw TPackageError(QStringLiteral("数据包已损坏：压缩部分与描述中的校验值不符"));
     m_files = TPackageArchive::Extract(archive, dataSubfolder(m_work));
     QFile::remove(archive);

@@ -11,7 +11,9 @@
 #include <QVariantMap>
 #include <memory>
 
-namespace db { class Connection; }
+namespace db {
+class Connection;
+}
 
 namespace packages {
 
@@ -21,8 +23,8 @@ public:
 
     // Writes the statement's rows as "<table>.xml" and adds the table to the
     // list; a table given twice is an error. Returns the rows written.
-    qint64 AddStatement(db::Connection &connection, const QString &table, const QString &statement,
-                        const QVariantMap &params = {});
+    qint64 AddStatement(
+        db::Connection &connection, const QString &table, const QString &statement, const QVariantMap &params = {});
     // Every row of a local table.
     qint64 AddTable(db::Connection &connection, const QString &table);
 

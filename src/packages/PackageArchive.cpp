@@ -36,8 +36,8 @@ QString libraryError(archive *a)
 // A plain file name: no folder part, not absolute, not "." or "..".
 bool isPlainName(const QString &name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0));
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/')
+        && !name.contains(u'\\') && !name.contains(QChar(0));
 }
 
 // libarchive's write callbacks onto a QSaveFile, so that a short write (a
@@ -79,8 +79,7 @@ void TPackageArchive::Create(const QString &archivePath, const QString &folder, 
         QFile in(source.filePath());
         if (!in.open(QIODevice::ReadOnly))
             fail(QStringLiteral("无法读取%1").arg(source.fileName()));
-        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
-                                                                            archive_entry_free);
+        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), archive_entry_free);
         const QByteArray name = source.fileName().toUtf8();
         archive_entry_set_pathname_utf8(entry.get(), name.constData());
         archive_entry_set_filetype(entry.get(), AE_IFREG);

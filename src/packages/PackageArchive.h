@@ -16,8 +16,8 @@ public:
     // archive appears only when complete; on any failure (an unreadable
     // source, a full disk) nothing is left at archivePath and TPackageError
     // is thrown. An existing file at archivePath is replaced.
-    static void Create(const QString &archivePath, const QString &folder,
-                       const QStringList &patterns = {QStringLiteral("*.xml")});
+    static void Create(
+        const QString &archivePath, const QString &folder, const QStringList &patterns = {QStringLiteral("*.xml")});
 
     // Extracts every entry of archivePath into folder, which must exist.
     // Refuses (TPackageError, and the files written so far are removed) an

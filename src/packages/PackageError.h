@@ -9,7 +9,7 @@ namespace packages {
 
 class TPackageError : public svc::TAppError {
 public:
-    explicit TPackageError(const QString &message) : svc::TAppError(svc::TErrorKind::File, message) {}
+    explicit TPackageError(const QString &message) : svc::TAppError(svc::TErrorKind::File, message) { }
 };
 
 } // namespace packages

@@ -44,9 +44,8 @@ qint32 descriptorLength(QFile &file)
     if (length < 0)
         throw TPackageError(invalid(file.fileName(), QStringLiteral("描述长度为负数（%1）").arg(length)));
     if (length > TPackageHelper::MaxDescriptorSize)
-        throw TPackageError(invalid(file.fileName(), QStringLiteral("描述长度%1超过上限%2")
-                                                         .arg(length)
-                                                         .arg(TPackageHelper::MaxDescriptorSize)));
+        throw TPackageError(invalid(file.fileName(),
+            QStringLiteral("描述长度%1超过上限%2").arg(length).arg(TPackageHelper::MaxDescriptorSize)));
     if (4 + qint64(length) > file.size())
         throw TPackageError(invalid(file.fileName(), QStringLiteral("描述长度%1超出文件末尾").arg(length)));
     return length;
@@ -60,8 +59,8 @@ void openForReading(QFile &file)
 
 } // namespace
 
-void TPackageHelper::WriteContainer(const QString &containerPath, const QByteArray &descriptor,
-                                    const QString &archivePath)
+void TPackageHelper::WriteContainer(
+    const QString &containerPath, const QByteArray &descriptor, const QString &archivePath)
 {
     if (descriptor.size() > MaxDescriptorSize)
         throw TPackageError(QStringLiteral("描述文件过大（%1字节）").arg(descriptor.size()));
@@ -73,7 +72,8 @@ void TPackageHelper::WriteContainer(const QString &containerPath, const QByteArr
     out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     char head[4];
     qToLittleEndian<qint32>(static_cast<qint32>(descriptor.size()), head);
-    const bool written = out.write(head, 4) == 4 && out.write(descriptor) == descriptor.size() && copyRest(archive, out);
+    const bool written =
+        out.write(head, 4) == 4 && out.write(descriptor) == descriptor.size() && copyRest(archive, out);
     if (!written || !out.commit()) {
         const QString why = out.error() != QFileDevice::NoError ? out.errorString() : archive.errorString();
         out.cancelWriting();

@@ -14,10 +14,9 @@ namespace packages {
 
 namespace {
 
-const char *const kElementNames[TPackageInfo::ValueCount] = {
-    "OrgName",         "OrgCode",      "DataType", "TableNames", "SendDate", "ReportPeriod",
-    "ItemCount",       "LookupString", "PartyMemberId", "PartyMemberName", "PartyMemberType",
-    "TransferDate",    "Sex",          "Born",     "Native",     "Nation",   "relationid"};
+const char *const kElementNames[TPackageInfo::ValueCount] = {"OrgName", "OrgCode", "DataType", "TableNames", "SendDate",
+    "ReportPeriod", "ItemCount", "LookupString", "PartyMemberId", "PartyMemberName", "PartyMemberType", "TransferDate",
+    "Sex", "Born", "Native", "Nation", "relationid"};
 
 const QString kArchiveDigest = QStringLiteral("ArchiveDigest");
 
@@ -108,9 +107,8 @@ void TPackageInfo::FromBytes(const QByteArray &document)
         }
     }
     if (reader.hasError())
-        throw TPackageError(errorText(QStringLiteral("描述文件不是有效的XML（第%1行）：%2")
-                                          .arg(reader.lineNumber())
-                                          .arg(reader.errorString())));
+        throw TPackageError(errorText(
+            QStringLiteral("描述文件不是有效的XML（第%1行）：%2").arg(reader.lineNumber()).arg(reader.errorString())));
     const QString names = read.Value(TPackageValue::TableNames);
     read.m_tables = names.isEmpty() ? QStringList() : names.split(u'+');
     *this = read;

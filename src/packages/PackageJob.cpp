@@ -57,8 +57,8 @@ void pack(const TPackageRequest &request, db::Connection &connection, const TRep
     info.SetValue(TPackageValue::DataType, request.DataType);
     info.SetValue(TPackageValue::SendDate, QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd")));
     if (!request.OrgCode.isEmpty()) {
-        const QVariant name = connection.scalar(QStringLiteral("SELECT D0101 FROM D01 WHERE D0107 = :CODE"),
-                                                {{QStringLiteral(":CODE"), request.OrgCode}});
+        const QVariant name = connection.scalar(
+            QStringLiteral("SELECT D0101 FROM D01 WHERE D0107 = :CODE"), {{QStringLiteral(":CODE"), request.OrgCode}});
         if (!name.isValid())
             throw std::runtime_error(QStringLiteral("no unit with code %1").arg(request.OrgCode).toStdString());
         info.SetValue(TPackageValue::OrgCode, request.OrgCode);

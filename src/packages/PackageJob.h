@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <functional>
 
-namespace db { class Connection; }
+namespace db {
+class Connection;
+}
 
 namespace packages {
 
@@ -15,12 +17,12 @@ enum class TPackageAction { Show, List, Pack, Unpack };
 
 struct TPackageRequest {
     TPackageAction Action = TPackageAction::Show;
-    QString File;        // the package
-    QString Home;        // installation folder (pack, unpack into the database)
-    QStringList Tables;  // pack: the tables, in order
-    QString DataType;    // pack: the descriptor's kind
-    QString OrgCode;     // pack: the sending unit's code; its name is read from D01
-    QString To;          // unpack: a new folder for the data files instead of the database
+    QString File; // the package
+    QString Home; // installation folder (pack, unpack into the database)
+    QStringList Tables; // pack: the tables, in order
+    QString DataType; // pack: the descriptor's kind
+    QString OrgCode; // pack: the sending unit's code; its name is read from D01
+    QString To; // unpack: a new folder for the data files instead of the database
 };
 
 using TReport = std::function<void(const QString &)>;

@@ -28,10 +28,9 @@ struct TypeName {
     TColumnType type;
     const char *name;
 };
-constexpr TypeName kTypeNames[] = {
-    {TColumnType::String, "string"}, {TColumnType::Integer, "integer"}, {TColumnType::Numeric, "numeric"},
-    {TColumnType::Boolean, "boolean"}, {TColumnType::Date, "date"}, {TColumnType::DateTime, "datetime"},
-    {TColumnType::Time, "time"}, {TColumnType::Binary, "binary"}};
+constexpr TypeName kTypeNames[] = {{TColumnType::String, "string"}, {TColumnType::Integer, "integer"},
+    {TColumnType::Numeric, "numeric"}, {TColumnType::Boolean, "boolean"}, {TColumnType::Date, "date"},
+    {TColumnType::DateTime, "datetime"}, {TColumnType::Time, "time"}, {TColumnType::Binary, "binary"}};
 
 QString typeName(TColumnType type)
 {
@@ -137,9 +136,10 @@ QList<TRecordSetColumn> columnsOf(const QSqlRecord &record, const QHash<QString,
         const auto known = nullable.constFind(column.Name.toLower());
         column.Nullable = known != nullable.cend() ? known.value() : field.requiredStatus() != QSqlField::Required;
         const QString key = column.Name.toLower();
-        column.Attribute = isPlainIdentifier(column.Name) && !used.contains(key) && !key.startsWith(QLatin1String("xml"))
-                               ? column.Name
-                               : QStringLiteral("c.%1").arg(i + 1);
+        column.Attribute =
+            isPlainIdentifier(column.Name) && !used.contains(key) && !key.startsWith(QLatin1String("xml"))
+            ? column.Name
+            : QStringLiteral("c.%1").arg(i + 1);
         used.insert(column.Attribute.toLower());
         columns.append(column);
     }
@@ -229,9 +229,10 @@ TLocalTable LocalTable(db::Connection &connection, const QString &table)
 {
     if (!IsPlainTableName(table))
         throw TPackageError(QStringLiteral("“%1”不是有效的表名").arg(table));
-    db::Query query(connection, QStringLiteral("SELECT table_name, column_name, is_nullable FROM information_schema.columns "
-                                               "WHERE table_schema = current_schema() AND lower(table_name) = lower(:T) "
-                                               "ORDER BY ordinal_position"));
+    db::Query query(connection,
+        QStringLiteral("SELECT table_name, column_name, is_nullable FROM information_schema.columns "
+                       "WHERE table_schema = current_schema() AND lower(table_name) = lower(:T) "
+                       "ORDER BY ordinal_position"));
     query.bind(QStringLiteral(":T"), table).exec();
     TLocalTable local;
     while (query.next()) {
@@ -246,7 +247,7 @@ TLocalTable LocalTable(db::Connection &connection, const QString &table)
 }
 
 qint64 WriteRecordSet(db::Connection &connection, const QString &table, const QString &statement,
-                      const QVariantMap &params, const QString &path)
+    const QVariantMap &params, const QString &path)
 {
     QSqlQuery query = rowsOf(connection, statement, params);
     return writeRows(query, table, path, {});
@@ -346,8 +347,8 @@ bool TRecordSetReader::Next()
             fail(QStringLiteral("未定义的列%1").arg(attribute.qualifiedName()));
         const TRecordSetColumn &column = m_columns[index.value()];
         if (column.Type == TColumnType::Binary) {
-            const auto decoded = QByteArray::fromBase64Encoding(attribute.value().toLatin1(),
-                                                                QByteArray::AbortOnBase64DecodingErrors);
+            const auto decoded =
+                QByteArray::fromBase64Encoding(attribute.value().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
                 fail(QStringLiteral("列%1的值不是base64").arg(column.Name));
             m_values[index.value()] = *decoded;
@@ -393,7 +394,7 @@ qint64 LoadRecordSet(db::Connection &connection, const QString &table, const QSt
             QVariant value = reader.Value(i);
             if (!value.isValid())
                 value = reader.Columns()[i].Type == TColumnType::Binary ? QVariant(QMetaType::fromType<QByteArray>())
-                                                                         : QVariant(QMetaType::fromType<QString>());
+                                                                        : QVariant(QMetaType::fromType<QString>());
             query.bind(QStringLiteral(":P%1").arg(i), value);
         }
         query.exec();

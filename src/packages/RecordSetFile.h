@@ -18,7 +18,9 @@
 #include <QXmlStreamReader>
 #include <memory>
 
-namespace db { class Connection; }
+namespace db {
+class Connection;
+}
 
 namespace packages {
 
@@ -35,7 +37,7 @@ struct TRecordSetColumn {
 // path, under the table name given. Replaces path only when the whole file
 // was written; throws TPackageError or db::Error. Returns the row count.
 qint64 WriteRecordSet(db::Connection &connection, const QString &table, const QString &statement,
-                      const QVariantMap &params, const QString &path);
+    const QVariantMap &params, const QString &path);
 
 // Every row of a table of the local database, with the catalog's
 // nullability. The name must be a plain identifier of an existing table.

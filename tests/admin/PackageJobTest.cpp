@@ -37,8 +37,8 @@ TEST(PackageArgumentsTest, WrongArgumentsAreRefusedByName)
             EXPECT_EQ(QString::fromStdString(e.what()), c.message) << c.args.join(' ').toStdString();
         }
     }
-    const packages::TPackageRequest pack =
-        admin::ParsePackage({"pack", "x.rar", "--home", "/h", "--table", "A01+A08", "--table", "D01", "--type", "信息上报"});
+    const packages::TPackageRequest pack = admin::ParsePackage(
+        {"pack", "x.rar", "--home", "/h", "--table", "A01+A08", "--table", "D01", "--type", "信息上报"});
     EXPECT_EQ(pack.Action, packages::TPackageAction::Pack);
     EXPECT_EQ(pack.Tables, (QStringList{"A01", "A08", "D01"}));
     EXPECT_EQ(pack.DataType, QStringLiteral("信息上报"));
@@ -52,7 +52,7 @@ protected:
         QStringList lines;
         const packages::TPackageRequest request = admin::ParsePackage(args);
         packages::RunPackage(request, packages::NeedsDatabase(request) ? &db() : nullptr,
-                             [&](const QString &line) { lines.append(line); });
+            [&](const QString &line) { lines.append(line); });
         return lines;
     }
     QString count(const char *table) { return db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toString(); }
@@ -66,7 +66,7 @@ TEST_F(PackageJobTest, PackShowListAndUnpack)
     const QString persons = count("A01");
     const QString education = count("A08");
     EXPECT_EQ(run({"pack", file, "--home", "unused", "--table", "A01+A08", "--type", "信息上报", "--org", "001"}),
-              (QStringList{"A01: " + persons + " rows", "A08: " + education + " rows", "package written: " + file}));
+        (QStringList{"A01: " + persons + " rows", "A08: " + education + " rows", "package written: " + file}));
     const QString unitName = db().scalar("SELECT D0101 FROM D01 WHERE D0107 = '001'").toString();
 
     const QStringList shown = run({"show", file});

@@ -14,7 +14,7 @@ inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.
 struct CraftedEntry {
     enum Kind { File, Symlink, Hardlink, Folder };
     QString name;
-    QByteArray content;  // a file's bytes, or a link's target
+    QByteArray content; // a file's bytes, or a link's target
     Kind kind = File;
 };
 

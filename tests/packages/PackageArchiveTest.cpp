@@ -60,7 +60,7 @@ TEST_F(PackageArchiveTest, PackedFilesComeBackByteForByte)
     const QByteArray packed = ReadBytes(archive());
     EXPECT_FALSE(packed.contains(large.left(64)));
     EXPECT_EQ(TPackageArchive::Extract(archive(), target()),
-              (QStringList{QStringLiteral("A01.xml"), QStringLiteral("空.xml")}));
+        (QStringList{QStringLiteral("A01.xml"), QStringLiteral("空.xml")}));
     EXPECT_EQ(FolderState(target()), FolderState(source()).filter(QStringLiteral(".xml")));
 }
 
@@ -75,26 +75,26 @@ TEST_F(PackageArchiveTest, ArchivesThisSystemDidNotMakeAreRefused)
         QString message;
     } cases[] = {
         {"another password", {{QStringLiteral("A01.xml"), QByteArrayLiteral("<RecordSet/>")}}, wrong,
-         QStringLiteral("数据包的密码不符，无法解压“A01.xml”")},
+            QStringLiteral("数据包的密码不符，无法解压“A01.xml”")},
         {"no password", {{QStringLiteral("A01.xml"), QByteArrayLiteral("<RecordSet/>")}}, none,
-         QStringLiteral("数据包中的“A01.xml”未按本系统的密码加密")},
+            QStringLiteral("数据包中的“A01.xml”未按本系统的密码加密")},
         {"climbs out", {{QStringLiteral("../evil.xml"), QByteArrayLiteral("evil")}}, wrong,
-         QStringLiteral("数据包含有不允许的文件名“../evil.xml”")},
+            QStringLiteral("数据包含有不允许的文件名“../evil.xml”")},
         {"absolute", {{QStringLiteral("/tmp/evil.xml"), QByteArrayLiteral("evil")}}, wrong,
-         QStringLiteral("数据包含有不允许的文件名“/tmp/evil.xml”")},
+            QStringLiteral("数据包含有不允许的文件名“/tmp/evil.xml”")},
         {"in a folder", {{QStringLiteral("sub/A01.xml"), QByteArrayLiteral("evil")}}, wrong,
-         QStringLiteral("数据包含有不允许的文件名“sub/A01.xml”")},
+            QStringLiteral("数据包含有不允许的文件名“sub/A01.xml”")},
         {"symbolic link", {{QStringLiteral("A01.xml"), QByteArrayLiteral("/etc/passwd"), CraftedEntry::Symlink}}, none,
-         QStringLiteral("数据包含有不是普通文件的条目“A01.xml”")},
+            QStringLiteral("数据包含有不是普通文件的条目“A01.xml”")},
         {"folder", {{QStringLiteral("A01"), {}, CraftedEntry::Folder}}, none,
-         QStringLiteral("数据包含有不允许的文件名“A01/”")},
+            QStringLiteral("数据包含有不允许的文件名“A01/”")},
         {"good entry, then a link",
-         {{QStringLiteral("D01.xml"), QByteArrayLiteral("<RecordSet/>")},
-          {QStringLiteral("A01.xml"), QByteArrayLiteral("D01.xml"), CraftedEntry::Symlink}},
-         wrong, QStringLiteral("数据包含有不是普通文件的条目“A01.xml”")},
+            {{QStringLiteral("D01.xml"), QByteArrayLiteral("<RecordSet/>")},
+                {QStringLiteral("A01.xml"), QByteArrayLiteral("D01.xml"), CraftedEntry::Symlink}},
+            wrong, QStringLiteral("数据包含有不是普通文件的条目“A01.xml”")},
         {"one name twice",
-         {{QStringLiteral("A01.xml"), QByteArrayLiteral("1")}, {QStringLiteral("A01.xml"), QByteArrayLiteral("2")}},
-         wrong, QStringLiteral("数据包中的文件“A01.xml”出现两次")},
+            {{QStringLiteral("A01.xml"), QByteArrayLiteral("1")}, {QStringLiteral("A01.xml"), QByteArrayLiteral("2")}},
+            wrong, QStringLiteral("数据包中的文件“A01.xml”出现两次")},
     };
     for (const auto &c : cases) {
         QFile::remove(archive());
@@ -107,7 +107,8 @@ TEST_F(PackageArchiveTest, DamagedArchivesAreRefused)
 {
     QByteArray content;
     for (int i = 0; i < 5000; ++i)
-        content += QByteArrayLiteral("<Row A0000=\"") + QByteArray::number(i) + QByteArrayLiteral("\" A0101=\"张三\"/>\n");
+        content +=
+            QByteArrayLiteral("<Row A0000=\"") + QByteArray::number(i) + QByteArrayLiteral("\" A0101=\"张三\"/>\n");
     WriteBytes(QDir(source()).filePath(QStringLiteral("A01.xml")), content);
     WriteBytes(QDir(source()).filePath(QStringLiteral("D01.xml")), content.left(3000));
     TPackageArchive::Create(archive(), source());

@@ -64,7 +64,7 @@ TEST(PackageHelperTest, AttachingLeavesOnlyTheContainerAndSparesNeighbours)
     TPackageHelper::AttachDescriptor(xml);
 
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-              (QStringList{QStringLiteral("pkg.rar"), QStringLiteral("pkg1.rar")}));
+        (QStringList{QStringLiteral("pkg.rar"), QStringLiteral("pkg1.rar")}));
     EXPECT_EQ(ReadBytes(neighbour), QByteArrayLiteral("someone else's file"));
     EXPECT_EQ(ReadBytes(rar), lengthField(descriptor.size()) + descriptor + QByteArrayLiteral("the plain archive"));
     TPackageInfo read;
@@ -99,11 +99,12 @@ TEST(PackageHelperTest, ContainersThatFrameNoDescriptorAreRefused)
     } cases[] = {
         {"shorter than the length", QByteArrayLiteral("\x01\x00"), QStringLiteral("文件不足4个字节")},
         {"negative length", lengthField(-1) + good, QStringLiteral("描述长度为负数（-1）")},
-        {"length beyond the file", lengthField(good.size() + 1) + good, QStringLiteral("描述长度%1超出文件末尾").arg(good.size() + 1)},
+        {"length beyond the file", lengthField(good.size() + 1) + good,
+            QStringLiteral("描述长度%1超出文件末尾").arg(good.size() + 1)},
         {"length above 1 MiB", lengthField(1024 * 1024 + 1) + QByteArray(1024 * 1024 + 10, ' '),
-         QStringLiteral("描述长度1048577超过上限1048576")},
+            QStringLiteral("描述长度1048577超过上限1048576")},
         {"no XML", lengthField(5) + QByteArrayLiteral("hello") + QByteArrayLiteral("PK"),
-         QStringLiteral("错误：描述文件不是有效的XML")},
+            QStringLiteral("错误：描述文件不是有效的XML")},
     };
     for (const auto &c : cases) {
         QTemporaryDir dir;

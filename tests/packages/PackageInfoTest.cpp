@@ -164,14 +164,15 @@ TEST(PackageInfoTest, DocumentsThatAreNoDescriptorLeaveTheValuesAsTheyWere)
     } cases[] = {
         {"not XML", QByteArrayLiteral("this is no XML"), QStringLiteral("错误：描述文件不是有效的XML")},
         {"cut short", gbkDocument(QStringLiteral("<Root><OrgName>甲</OrgName><OrgCode>")),
-         QStringLiteral("错误：描述文件不是有效的XML")},
+            QStringLiteral("错误：描述文件不是有效的XML")},
         {"empty", QByteArray(), QStringLiteral("错误：描述文件不是有效的XML")},
         {"declaration only", QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>"),
-         QStringLiteral("错误：描述文件不是有效的XML")},
-        {"bytes that are no GBK", QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><Root><A>\xB0\x7F</A></Root>"),
-         QStringLiteral("错误：文字不是有效的GBK编码")},
+            QStringLiteral("错误：描述文件不是有效的XML")},
+        {"bytes that are no GBK",
+            QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><Root><A>\xB0\x7F</A></Root>"),
+            QStringLiteral("错误：文字不是有效的GBK编码")},
         {"another encoding", QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"EBCDIC\"?><Root/>"),
-         QStringLiteral("错误：不支持的编码“EBCDIC”")},
+            QStringLiteral("错误：不支持的编码“EBCDIC”")},
     };
     for (const auto &c : cases) {
         TPackageInfo info;

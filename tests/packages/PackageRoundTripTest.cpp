@@ -43,8 +43,8 @@ void fillTables(db::Connection &c)
 QStringList rowsOf(db::Connection &c, const QString &table, const QString &where = {})
 {
     QStringList rows;
-    for (const QStringList &row : db::rowsAsText(
-             c, QStringLiteral("SELECT t::text FROM %1 t %2 ORDER BY 1").arg(table, where)))
+    for (const QStringList &row :
+        db::rowsAsText(c, QStringLiteral("SELECT t::text FROM %1 t %2 ORDER BY 1").arg(table, where)))
         rows.append(row.value(0));
     return rows;
 }
@@ -58,8 +58,9 @@ QStringList rowsOfFile(db::Connection &c, const QString &table, const QString &p
     while (reader.Next()) {
         QStringList values;
         for (const QString &column : local.Columns)
-            values.append(reader.Value(column).isNull() ? QStringLiteral("NULL")
-                                                        : QStringLiteral("'") + reader.Value(column).toString() + u'\'');
+            values.append(reader.Value(column).isNull()
+                    ? QStringLiteral("NULL")
+                    : QStringLiteral("'") + reader.Value(column).toString() + u'\'');
         rows.append(values.join(u','));
     }
     rows.sort();
@@ -73,8 +74,8 @@ QStringList rowsAsValues(db::Connection &c, const QString &table, const QString 
     for (const QString &column : local.Columns)
         parts.append(QStringLiteral("COALESCE('''' || %1::text || '''', 'NULL')").arg(column));
     QStringList rows;
-    for (const QStringList &row : db::rowsAsText(
-             c, QStringLiteral("SELECT concat_ws(',', %1) FROM %2 %3").arg(parts.join(u','), table, where)))
+    for (const QStringList &row :
+        db::rowsAsText(c, QStringLiteral("SELECT concat_ws(',', %1) FROM %2 %3").arg(parts.join(u','), table, where)))
         rows.append(row.value(0));
     rows.sort();
     return rows;
@@ -100,9 +101,9 @@ protected:
         return state;
     }
 
-    QTemporaryDir folder;    // where the user's packages lie
+    QTemporaryDir folder; // where the user's packages lie
     QTemporaryDir temporary; // the process's temporary folder during the test
-    QTemporaryDir scratch;   // the test's own files
+    QTemporaryDir scratch; // the test's own files
     ScopedEnvironment tmpdir{"TMPDIR", QFile::encodeName(temporary.path())};
 };
 
@@ -112,9 +113,9 @@ TEST_F(PackageRoundTripTest, ThreeTablesComeBackRowByRow)
     const QString where = QStringLiteral("WHERE A0000 LIKE 'P-%'");
     TPackageWriter writer;
     EXPECT_EQ(writer.AddTable(db(), QStringLiteral("D01")), db().scalar("SELECT COUNT(*) FROM D01").toLongLong());
-    EXPECT_EQ(writer.AddStatement(db(), QStringLiteral("A01"),
-                                  QStringLiteral("SELECT * FROM A01 WHERE A0000 LIKE :K"), {{":K", "P-%"}}),
-              3);
+    EXPECT_EQ(writer.AddStatement(db(), QStringLiteral("A01"), QStringLiteral("SELECT * FROM A01 WHERE A0000 LIKE :K"),
+                  {{":K", "P-%"}}),
+        3);
     EXPECT_EQ(writer.AddStatement(db(), QStringLiteral("A08"), QStringLiteral("SELECT * FROM A08 ") + where), 3);
     TPackageInfo info;
     info.SetValue(TPackageValue::OrgName, QStringLiteral("中共测试委员会"));
@@ -225,18 +226,18 @@ TEST_F(PackageRoundTripTest, BadPackagesChangeNothing)
         QString message;
     } cases[] = {
         {"wrong password", crafted({{"A01.xml", "<RecordSet/>"}}, "another password"),
-         QStringLiteral("数据包的密码不符，无法解压“A01.xml”")},
+            QStringLiteral("数据包的密码不符，无法解压“A01.xml”")},
         {"one flipped byte", flipped, QStringLiteral("已损坏")},
         {"one flipped byte in a zip header", flippedHeader,
-         QStringLiteral("数据包已损坏：压缩部分与描述中的校验值不符")},
+            QStringLiteral("数据包已损坏：压缩部分与描述中的校验值不符")},
         {"truncated", good.left(archiveStart + (good.size() - archiveStart) * 2 / 3), QStringLiteral("已损坏")},
         {"negative length", negative, QStringLiteral("描述长度为负数（-4）")},
         {"table name with SQL", QByteArray(injectedHead, 4) + injectedBytes + ReadBytes(goodArchive),
-         QStringLiteral("数据包的表名“A01;DROP TABLE D01”无效")},
+            QStringLiteral("数据包的表名“A01;DROP TABLE D01”无效")},
         {"entry climbing out", crafted({{"../evil.xml", "<RecordSet/>"}}, ""),
-         QStringLiteral("数据包含有不允许的文件名“../evil.xml”")},
+            QStringLiteral("数据包含有不允许的文件名“../evil.xml”")},
         {"symbolic link", crafted({{"A01.xml", "/etc/passwd", CraftedEntry::Symlink}}, ""),
-         QStringLiteral("数据包含有不是普通文件的条目“A01.xml”")},
+            QStringLiteral("数据包含有不是普通文件的条目“A01.xml”")},
     };
     for (const auto &c : cases) {
         const QString file = path(QStringLiteral("bad.rar"));
