@@ -40,7 +40,7 @@ void list(const QString &file, const TReport &out)
         out(QStringLiteral("%1.xml\t%2 rows\t%3 columns").arg(table).arg(rows).arg(reader.Columns().size()));
     }
     for (const QString &name : package.Files())
-        if (!package.Tables().contains(name.chopped(4)) || !name.endsWith(QLatin1String(".xml")))
+        if (!name.endsWith(QLatin1String(".xml")) || !package.Tables().contains(name.chopped(4)))
             out(QStringLiteral("%1\t(not a listed table)").arg(name));
 }
 
