@@ -6,7 +6,10 @@
 #include <QFile>
 #include <archive.h>
 #include <archive_entry.h>
+#include <QRandomGenerator>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 void WriteCraftedZip(const QString &path, const QList<CraftedEntry> &entries, const QByteArray &passphrase)
 {
@@ -83,4 +86,31 @@ QStringList FolderState(const QString &path)
     }
     state.sort();
     return state;
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    m_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    m_current = qint64(limit.rlim_cur);
+    limit.rlim_cur = rlim_t(bytes);
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(m_current);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, m_handler);
+}
+
+QByteArray RandomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(20);
+    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
 }

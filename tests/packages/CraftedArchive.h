@@ -29,3 +29,20 @@ void WriteBytes(const QString &path, const QByteArray &bytes);
 // What a folder holds, each file with its size and a digest of its bytes,
 // sorted, so that a test sees any file added, removed or changed.
 QStringList FolderState(const QString &path);
+
+// While it lives, files of this process cannot grow beyond the limit: a
+// write past it fails as on a full disk (SIGXFSZ is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    void (*m_handler)(int);
+    qint64 m_current;
+};
+
+// Bytes that do not compress.
+QByteArray RandomBytes(qsizetype size);

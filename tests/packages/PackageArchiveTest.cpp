@@ -6,11 +6,8 @@
 #include "packages/PackageError.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 using namespace packages;
 
@@ -131,29 +128,16 @@ TEST_F(PackageArchiveTest, DamagedArchivesAreRefused)
 
 TEST_F(PackageArchiveTest, AFullDiskLeavesNoArchive)
 {
-    QByteArray content(512 * 1024, Qt::Uninitialized);
-    QRandomGenerator random(20);
-    random.fillRange(reinterpret_cast<quint32 *>(content.data()), content.size() / 4); // does not compress
-    WriteBytes(QDir(source()).filePath(QStringLiteral("A01.xml")), content);
+    WriteBytes(QDir(source()).filePath(QStringLiteral("A01.xml")), RandomBytes(512 * 1024));
     WriteBytes(archive(), QByteArrayLiteral("the earlier archive"));
     const QStringList before = FolderState(root.path());
-
-    // Files of this process may not grow beyond 64 KiB: writes fail as on a full disk.
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 64 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString message;
     try {
+        const FileSizeLimit limit(64 * 1024);
         TPackageArchive::Create(archive(), source());
     } catch (const TPackageError &e) {
         message = e.message();
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-
     EXPECT_TRUE(message.startsWith(QStringLiteral("压缩文件%1失败").arg(archive()))) << message.toStdString();
     EXPECT_EQ(FolderState(root.path()), before);
 }

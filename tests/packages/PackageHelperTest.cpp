@@ -89,6 +89,25 @@ TEST(PackageHelperTest, AttachingWithoutAnArchiveChangesNothing)
     EXPECT_EQ(FolderState(dir.path()), before);
 }
 
+TEST(PackageHelperTest, AFullDiskKeepsTheEarlierContainer)
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("a.zip"));
+    WriteBytes(archive, RandomBytes(512 * 1024));
+    const QString container = dir.filePath(QStringLiteral("pkg.rar"));
+    WriteBytes(container, QByteArrayLiteral("the earlier package"));
+    const QStringList before = FolderState(dir.path());
+    QString message;
+    try {
+        const FileSizeLimit limit(64 * 1024);
+        TPackageHelper::WriteContainer(container, sampleInfo().ToBytes(), archive);
+    } catch (const TPackageError &e) {
+        message = e.message();
+    }
+    EXPECT_TRUE(message.startsWith(QStringLiteral("无法写入%1：").arg(container))) << message.toStdString();
+    EXPECT_EQ(FolderState(dir.path()), before);
+}
+
 TEST(PackageHelperTest, ContainersThatFrameNoDescriptorAreRefused)
 {
     const QByteArray good = sampleInfo().ToBytes();
