@@ -1,6 +1,7 @@
 #include "packages/PackageInfo.h"
 
 #include "packages/PackageError.h"
+#include "packages/XmlText.h"
 #include "platform/Gbk.h"
 
 #include <QFile>
@@ -65,6 +66,9 @@ QByteArray TPackageInfo::ToBytes() const
         QString value = m_values[k];
         if (k == static_cast<int>(TPackageValue::TableNames) && value.isEmpty())
             value = m_tables.join(u'+');
+        if (!XmlCanHold(value))
+            throw TPackageError(errorText(QStringLiteral("%1含有XML无法保存的控制字符").arg(
+                QString::fromLatin1(kElementNames[k]))));
         writer.writeTextElement(QString::fromLatin1(kElementNames[k]), value);
     }
     if (!m_archiveDigest.isEmpty())

@@ -1,6 +1,7 @@
 #include "packages/RecordSetFile.h"
 
 #include "packages/PackageError.h"
+#include "packages/XmlText.h"
 #include "platform/Database.h"
 
 #include <QDate>
@@ -84,26 +85,6 @@ bool isPlainIdentifier(const QString &name)
     return plain.match(name).hasMatch();
 }
 
-// XML 1.0 holds every character but most controls and lone surrogates.
-bool xmlCanHold(const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
-            return false;
-        if (c == 0xFFFE || c == 0xFFFF)
-            return false;
-        if (QChar::isHighSurrogate(c)) {
-            if (i + 1 >= text.size() || !QChar::isLowSurrogate(text.at(i + 1).unicode()))
-                return false;
-            ++i;
-        } else if (QChar::isLowSurrogate(c)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 QString valueText(const QVariant &value, TColumnType type)
 {
     switch (type) {
@@ -164,7 +145,7 @@ qint64 writeRows(QSqlQuery &query, const QString &table, const QString &path, co
     xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
     xml.writeStartElement(kSchema);
     for (const TRecordSetColumn &column : columns) {
-        if (!xmlCanHold(column.Name))
+        if (!XmlCanHold(column.Name))
             fail(QStringLiteral("%1的列名“%2”含有XML无法保存的字符").arg(table, column.Name));
         xml.writeEmptyElement(kColumn);
         xml.writeAttribute(QStringLiteral("name"), column.Name);
@@ -182,7 +163,7 @@ qint64 writeRows(QSqlQuery &query, const QString &table, const QString &path, co
             if (query.isNull(i))
                 continue;
             const QString text = valueText(query.value(i), columns[i].Type);
-            if (!xmlCanHold(text))
+            if (!XmlCanHold(text))
                 fail(QStringLiteral("%1第%2行的%3含有XML无法保存的控制字符").arg(table).arg(rows).arg(columns[i].Name));
             xml.writeAttribute(columns[i].Attribute, text);
         }

@@ -139,20 +139,31 @@ TEST(PackageInfoTest, ChineseValuesComeBackThroughAGbkFile)
     EXPECT_EQ(read, written);
 }
 
-TEST(PackageInfoTest, TextGbkCannotHoldIsRefusedAndNoFileIsWritten)
+TEST(PackageInfoTest, ValuesTheDocumentCannotHoldAreRefusedAndNoFileIsWritten)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("pkg.xml"));
-    TPackageInfo written;
-    written.SetValue(TPackageValue::PartyMemberName, QStringLiteral("张😀"));
-    try {
-        written.SaveToFile(path);
-        FAIL() << "saved";
-    } catch (const TPackageError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("错误：字符“"))) << e.message().toStdString();
-        EXPECT_TRUE(e.message().endsWith(QStringLiteral("”无法以GBK编码保存")));
+    const struct {
+        const char *what;
+        TPackageValue which;
+        QString value;
+        QString message;
+    } cases[] = {
+        {"beyond GBK", TPackageValue::PartyMemberName, QStringLiteral("张\u20AC\u00A0"),
+         QStringLiteral("错误：字符“\u00A0”无法以GBK编码保存")},
+        {"a control character", TPackageValue::LookupString, QStringLiteral("a\u0001b"),
+         QStringLiteral("错误：LookupString含有XML无法保存的控制字符")},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        TPackageInfo written;
+        written.SetValue(c.which, c.value);
+        try {
+            written.SaveToFile(dir.filePath(QStringLiteral("pkg.xml")));
+            ADD_FAILURE() << c.what << ": saved";
+        } catch (const TPackageError &e) {
+            EXPECT_EQ(e.message(), c.message) << c.what;
+        }
+        EXPECT_TRUE(QDir(dir.path()).isEmpty()) << c.what;
     }
-    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 TEST(PackageInfoTest, DocumentsThatAreNoDescriptorLeaveTheValuesAsTheyWere)
