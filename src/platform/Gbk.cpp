@@ -35,4 +35,16 @@ QString decode(const QByteArray &bytes)
     return codec()->toUnicode(bytes);
 }
 
+QString decodeStrict(const QByteArray &bytes)
+{
+    QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
+    const QString text = codec()->toUnicode(bytes.constData(), bytes.size(), &state);
+    // The codec turns some bad sequences into replacement characters
+    // without counting them; text that does not encode back to the same
+    // bytes was not GBK.
+    if (state.invalidChars > 0 || state.remainingChars > 0 || codec()->fromUnicode(text) != bytes)
+        throw EncodingError(QStringLiteral("文字不是有效的GBK编码"));
+    return text;
+}
+
 } // namespace gbk

@@ -16,5 +16,8 @@ public:
 
 QByteArray encode(const QString &text); // throws EncodingError
 QString decode(const QByteArray &bytes);
+// The same, but bytes that are no GBK text throw EncodingError instead of
+// turning into replacement characters.
+QString decodeStrict(const QByteArray &bytes);
 
 } // namespace gbk

@@ -4,6 +4,7 @@
 
 #include "demo/DemoData.h"
 #include "manage/RecordJob.h"
+#include "packages/PackageJob.h"
 #include "query/SearchJob.h"
 
 #include <QString>
@@ -57,5 +58,6 @@ QString ParseConfig(const QStringList &args); // the installation folder given, 
 query::TSearchRequest ParseSearch(const QStringList &args);
 records::TRecordRequest ParseRecord(const QStringList &args);
 SheetOptions ParseSheet(const QStringList &args);
+packages::TPackageRequest ParsePackage(const QStringList &args);
 
 } // namespace admin

@@ -137,6 +137,12 @@ int sheetJob(const QStringList &args)
     return 0;
 }
 
+int package(const QStringList &args)
+{
+    packages::RunPackageJob(admin::ParsePackage(args), out);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -144,7 +150,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const std::map<QString, std::function<int(const QStringList &)>> jobs = {{QStringLiteral("init"), init},
         {QStringLiteral("demo"), demo}, {QStringLiteral("server"), server}, {QStringLiteral("config"), config},
-        {QStringLiteral("search"), search}, {QStringLiteral("record"), record}, {QStringLiteral("sheet"), sheetJob}};
+        {QStringLiteral("search"), search}, {QStringLiteral("record"), record}, {QStringLiteral("sheet"), sheetJob},
+        {QStringLiteral("package"), package}};
     const QStringList args = app.arguments().mid(1);
     const QString name = args.value(0);
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || args.contains(QStringLiteral("--help"))) {

@@ -1,0 +1,137 @@
+#include "packages/PackageInfo.h"
+
+#include "packages/PackageError.h"
+#include "packages/XmlText.h"
+#include "platform/Gbk.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace packages {
+
+namespace {
+
+const char *const kElementNames[TPackageInfo::ValueCount] = {"OrgName", "OrgCode", "DataType", "TableNames", "SendDate",
+    "ReportPeriod", "ItemCount", "LookupString", "PartyMemberId", "PartyMemberName", "PartyMemberType", "TransferDate",
+    "Sex", "Born", "Native", "Nation", "relationid"};
+
+const QString kArchiveDigest = QStringLiteral("ArchiveDigest");
+
+QString errorText(const QString &detail) { return QStringLiteral("错误：") + detail; }
+
+// The document as text: the declared encoding decides (GBK and its
+// relatives, or UTF-8 when none is declared); bytes that are not text in it
+// are an error rather than replacement characters.
+QString decodeDocument(const QByteArray &document)
+{
+    static const QRegularExpression declaration(
+        QStringLiteral(R"(^\s*<\?xml[^>]*?encoding\s*=\s*["']([A-Za-z0-9_.:-]+)["'])"));
+    const QByteArray head = document.left(200);
+    const QRegularExpressionMatch match = declaration.match(QString::fromLatin1(head));
+    const QString encoding = match.hasMatch() ? match.captured(1).toUpper() : QStringLiteral("UTF-8");
+    try {
+        if (encoding == QLatin1String("GBK") || encoding == QLatin1String("GB2312")
+            || encoding == QLatin1String("GB18030") || encoding == QLatin1String("CP936"))
+            return gbk::decodeStrict(document);
+    } catch (const gbk::EncodingError &e) {
+        throw TPackageError(errorText(e.message()));
+    }
+    if (encoding != QLatin1String("UTF-8") && encoding != QLatin1String("UTF8"))
+        throw TPackageError(errorText(QStringLiteral("不支持的编码“%1”").arg(encoding)));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(document);
+    if (utf8.hasError())
+        throw TPackageError(errorText(QStringLiteral("文字不是有效的UTF-8编码")));
+    return text;
+}
+
+} // namespace
+
+QString TPackageInfo::ElementName(TPackageValue which)
+{
+    return QString::fromLatin1(kElementNames[static_cast<int>(which)]);
+}
+
+QByteArray TPackageInfo::ToBytes() const
+{
+    QString text;
+    QXmlStreamWriter writer(&text);
+    writer.setAutoFormatting(true);
+    writer.writeStartElement(QStringLiteral("Root"));
+    for (int k = 0; k < ValueCount; ++k) {
+        QString value = m_values[k];
+        if (k == static_cast<int>(TPackageValue::TableNames) && value.isEmpty())
+            value = m_tables.join(u'+');
+        if (!XmlCanHold(value))
+            throw TPackageError(errorText(QStringLiteral("%1含有XML无法保存的控制字符").arg(
+                QString::fromLatin1(kElementNames[k]))));
+        writer.writeTextElement(QString::fromLatin1(kElementNames[k]), value);
+    }
+    if (!m_archiveDigest.isEmpty())
+        writer.writeTextElement(kArchiveDigest, m_archiveDigest);
+    writer.writeEndElement();
+    try {
+        return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n") + gbk::encode(text) + '\n';
+    } catch (const gbk::EncodingError &e) {
+        throw TPackageError(errorText(e.message()));
+    }
+}
+
+void TPackageInfo::FromBytes(const QByteArray &document)
+{
+    // The text is decoded already; the declaration, which names the code
+    // page, has done its work and would only make the reader decode again.
+    QString text = decodeDocument(document);
+    static const QRegularExpression declaration(QStringLiteral(R"(^\s*<\?xml[^?]*\?>)"));
+    text.remove(declaration);
+    QXmlStreamReader reader(text);
+    TPackageInfo read;
+    int depth = 0;
+    int k = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            ++depth;
+            if (depth == 2) {
+                const bool digest = k >= ValueCount && reader.name() == kArchiveDigest;
+                const QString value = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+                if (k < ValueCount)
+                    read.m_values[k] = value;
+                else if (digest)
+                    read.m_archiveDigest = value.trimmed();
+                ++k;
+                --depth; // readElementText consumed the end element
+            }
+        } else if (reader.isEndElement()) {
+            --depth;
+        }
+    }
+    if (reader.hasError())
+        throw TPackageError(errorText(
+            QStringLiteral("描述文件不是有效的XML（第%1行）：%2").arg(reader.lineNumber()).arg(reader.errorString())));
+    const QString names = read.Value(TPackageValue::TableNames);
+    read.m_tables = names.isEmpty() ? QStringList() : names.split(u'+');
+    *this = read;
+}
+
+void TPackageInfo::SaveToFile(const QString &path) const
+{
+    const QByteArray bytes = ToBytes();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw TPackageError(errorText(QStringLiteral("无法写入描述文件%1：%2").arg(path, file.errorString())));
+}
+
+void TPackageInfo::LoadFromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TPackageError(errorText(QStringLiteral("无法读取描述文件%1：%2").arg(path, file.errorString())));
+    FromBytes(file.readAll());
+}
+
+} // namespace packages
