@@ -5,6 +5,7 @@
 #include "demo/DemoData.h"
 #include "manage/RecordJob.h"
 #include "query/SearchJob.h"
+#include "units/OrgCardJobs.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,5 +48,7 @@ ServerOptions ParseServer(const QStringList &args);
 QString ParseConfig(const QStringList &args); // the installation folder given, or empty
 query::TSearchRequest ParseSearch(const QStringList &args);
 records::TRecordRequest ParseRecord(const QStringList &args);
+records::TRecodeRequest ParseRecode(const QStringList &args);
+records::TUnitCardRequest ParseUnitCard(const QStringList &args);
 
 } // namespace admin
