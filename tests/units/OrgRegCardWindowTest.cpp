@@ -210,6 +210,7 @@ TEST_F(OrgRegCardWindowTest, TheUnitNameStaysInViewWhenTheListScrollsSideways)
     EXPECT_LE(frozen->geometry().left(), grid->frameWidth());
     const QModelIndex shown = frozen->indexAt(QPoint(5, frozen->rowViewportPosition(row) + 2));
     EXPECT_EQ(shown.data().toString(), "滚动时仍可见的单位");
+    screenshot(*card, "org-card-scrolled.png");
     // It is the list's selection too.
     grid->selectRow(row);
     EXPECT_TRUE(frozen->selectionModel()->isRowSelected(row, {}));

@@ -13,6 +13,7 @@ TFrozenFirstColumn::TFrozenFirstColumn(QTableView *table) : QTableView(table), m
     setSelectionMode(table->selectionMode());
     setEditTriggers(table->editTriggers());
     setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame); // inside the table's frame, level with its rows
     verticalHeader()->hide();
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
