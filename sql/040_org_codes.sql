@@ -3,6 +3,28 @@
 
 -- A code differing only by surrounding blanks (old data carries trailing
 -- ones) is the same code: the primary key alone would let both in.
+--
+-- Units that already share a code that way cannot be told apart by their
+-- persons and sets (which hold the code trimmed or not by chance), so which
+-- one keeps the code is for the administrator to decide: the upgrade stops
+-- here, naming them, and changes nothing.
+DO $$
+DECLARE
+    clashes text;
+BEGIN
+    SELECT string_agg(format('%s (%s)', code, variants), '; ' ORDER BY code)
+    INTO clashes
+    FROM (SELECT btrim(d0107) AS code,
+                 string_agg(quote_literal(d0107) || ' ' || coalesce(d0101, ''), ', ' ORDER BY d0107) AS variants
+          FROM d01
+          GROUP BY btrim(d0107)
+          HAVING count(*) > 1) shared;
+    IF clashes IS NOT NULL THEN
+        RAISE EXCEPTION 'units share a code that differs only by blanks: %. Give each of them a code of its own '
+                        'and upgrade again; the database was not changed.', clashes;
+    END IF;
+END $$;
+
 CREATE UNIQUE INDEX IF NOT EXISTS d01_d0107_trimmed ON d01 (btrim(d0107));
 
 -- pro_InsertOrgRecord(code): the rows a new unit keeps in every set that

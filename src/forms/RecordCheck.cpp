@@ -138,13 +138,19 @@ TCheckFailure CheckCodes(db::Connection &connection, const TRecordSet &set, cons
         const QString code = set.Text(field.FieldName);
         if (code.isEmpty())
             continue;
-        const codes::TCodeOffer offer =
-            codes::CodeOffer(connection, field.LookupInfo->FromTable, field.FieldName.toUpper(), code,
-                             rules.CodeFilter(set, field.FieldName.toUpper(), business));
-        if (const QString problem = codeProblem(field, code, offer); !problem.isEmpty())
+        if (const QString problem =
+                CodeProblem(connection, field, code, rules.CodeFilter(set, field.FieldName.toUpper(), business));
+            !problem.isEmpty())
             return {field.FieldName, problem};
     }
     return {};
+}
+
+QString CodeProblem(db::Connection &connection, const meta::TDBField &field, const QString &code,
+                    const QString &filter)
+{
+    return codeProblem(field, code,
+                       codes::CodeOffer(connection, field.LookupInfo->FromTable, field.FieldName.toUpper(), code, filter));
 }
 
 bool UpdateNameInitials(TRecordSet &set, const codes::TPinyinDictionary &dictionary)

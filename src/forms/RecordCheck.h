@@ -7,7 +7,7 @@
 #include <QString>
 
 namespace db { class Connection; }
-namespace meta { class TCustomDBTable; }
+namespace meta { class TCustomDBTable; class TDBField; }
 namespace codes { class TPinyinDictionary; }
 
 namespace records {
@@ -44,6 +44,11 @@ TCheckFailure CheckRecord(const TRecordSet &set, const meta::TCustomDBTable &vie
 // be read.
 TCheckFailure CheckCodes(db::Connection &connection, const TRecordSet &set, const meta::TCustomDBTable &viewTable,
                          const IRecordRules &rules);
+
+// The message refusing one code of a coded item that its code window under
+// the filter would not offer; empty when it would. Throws db::Error.
+QString CodeProblem(db::Connection &connection, const meta::TDBField &field, const QString &code,
+                    const QString &filter);
 
 // The name initials of A01: AKKY follows A0101 (its surname read as a
 // surname), in upper case as the name search compares it, cut to AKKY's

@@ -3,12 +3,17 @@
 #include "context/User.h"
 #include "forms/PostErrors.h"
 #include "forms/ProcedureCall.h"
+#include "forms/RecordCheck.h"
+#include "forms/RecordSet.h"
+#include "metadata/DBField.h"
 #include "forms/RecordWriter.h"
 #include "metadata/PartyCodes.h"
 #include "platform/Database.h"
 #include "platform/UiService.h"
 #include "rules/CharacterChecks.h"
+#include "rules/CodeChoiceRules.h"
 #include "rules/DateCheck.h"
+#include "rules/RecordSetRules.h"
 #include "rules/RuleValues.h"
 #include "rules/StoredFacts.h"
 #include "units/OrgCode.h"
@@ -161,7 +166,24 @@ std::optional<TCardRefusal> TOrgCard::Check() const
                 .toInt()
             > 0)
         return TCardRefusal{QStringLiteral("该代码已经使用，请重新输入！"), CodeItem()};
+
+    const TRecordSet &set = *m_row.Set(QStringLiteral("D01"));
+    for (int column = 0; column < set.Columns().size(); ++column) {
+        const meta::TDBField *field = set.ColumnField(column);
+        const QString item = field ? field->FieldName.toUpper() : QString();
+        if (!field || !field->LookupInfo || item == QLatin1String("D0107") || item == QLatin1String("D0127")
+            || !IsWritten(set, column) || m_row.Text(item).isEmpty())
+            continue;
+        if (const QString problem = CodeProblem(m_connection, *field, m_row.Text(item), CodeFilter(item));
+            !problem.isEmpty())
+            return TCardRefusal{problem, item};
+    }
     return std::nullopt;
+}
+
+QString TOrgCard::CodeFilter(const QString &item) const
+{
+    return records::CodeFilter(QStringLiteral("PartyOrg"), item, TRowValues(*m_row.Set(QStringLiteral("D01"))));
 }
 
 bool TOrgCard::Save()
@@ -216,6 +238,7 @@ bool TOrgCard::saveNew(const QString &code)
 bool TOrgCard::saveExisting(const QString &newCode)
 {
     const bool recode = newCode != m_code;
+    m_recodedValues = 0;
     if (recode && !m_ui.askOkCancel(QStringLiteral("修改本级组织代码将更新下级组织代码及相关人员信息，确定修改吗？"))) {
         restoreSection();
         return false;
@@ -234,10 +257,11 @@ bool TOrgCard::saveExisting(const QString &newCode)
             // The values stay saved when the recode fails: it has its savepoint.
             try {
                 db::Transaction recoding(connection);
-                db::Query(connection, QStringLiteral("SELECT pro_modifyorgcode('D0107', :OLD, :NEW, :NAME, '')"))
-                    .bind({{QStringLiteral(":OLD"), m_code}, {QStringLiteral(":NEW"), newCode},
-                        {QStringLiteral(":NAME"), name}})
-                    .exec();
+                m_recodedValues = connection
+                                      .scalar(QStringLiteral("SELECT pro_modifyorgcode('D0107', :OLD, :NEW, :NAME, '')"),
+                                          {{QStringLiteral(":OLD"), m_code}, {QStringLiteral(":NEW"), newCode},
+                                              {QStringLiteral(":NAME"), name}})
+                                      .toInt();
                 recoding.commit();
             } catch (const db::Error &e) {
                 recodeError = e.message();

@@ -54,8 +54,14 @@ public:
     bool IsModified() const;
 
     // The checks before a save, first refusal wins; nothing when the card can
-    // be saved. Reads the database (persons of the unit, used codes).
+    // be saved. Reads the database (persons of the unit, used codes). Last, a
+    // code the item's code window would not offer is refused, so that what a
+    // script sets is held to what the card's lists offer.
     std::optional<TCardRefusal> Check() const;
+
+    // The condition narrowing a coded item's codes for the card's values
+    // (the code filter of the unit records), without the leaf test.
+    QString CodeFilter(const QString &item) const;
 
     // Checks, asks the recode question when the section changed, stores, and
     // tells the user. False when refused, cancelled or failed; the input
@@ -66,6 +72,8 @@ public:
 
     // What the opener needs after the card closes.
     const TCardNotice &Notice() const { return m_notice; }
+    // The number of code values the last successful recode changed.
+    int RecodedValues() const { return m_recodedValues; }
 
 private:
     bool saveNew(const QString &code);
@@ -84,6 +92,7 @@ private:
     QString m_code;
     QString m_codeText;
     TCardNotice m_notice;
+    int m_recodedValues = 0;
 };
 
 } // namespace records

@@ -102,3 +102,68 @@ TEST_F(StandardDatabaseUpgradeTest, StoredNameInitialsAreWidenedAndReadTheSurnam
 }
 
 } // namespace
+
+namespace {
+
+// Unit codes that differ only by blanks are one code once the unit codes are
+// unique: such an installation is not upgraded (which unit keeps the code is
+// the administrator's choice), and is told which codes clash.
+TEST_F(StandardDatabaseUpgradeTest, UnitCodesThatDifferOnlyByBlanksStopTheUpgradeUnchanged)
+{
+    const auto before = [] {
+        int version = 0;
+        for (const SchemaInstaller::Script &script : SchemaInstaller::scripts())
+            if (script.name == QLatin1String("org_codes"))
+                return version;
+            else
+                version = script.version;
+        return version;
+    }();
+    ASSERT_GT(before, 0);
+    const struct Case {
+        const char *what;
+        QStringList codes;
+        QStringList named; // the codes the message names; empty: upgraded
+    } cases[] = {
+        {"trailing blank", {"001", "001.001", "001.001 "}, {"001.001 (", "'001.001'", "'001.001 '"}},
+        {"leading and trailing blanks", {"001", " 001 ", "002", "002  "}, {"001 (", "'001'", "' 001 '", "002 (", "'002'", "'002  '"}},
+        {"distinct codes", {"001", "001.001", "001.0011", "0010"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        SchemaInstaller::upgrade(*connection, {}, scriptsUpTo(before));
+        int n = 0;
+        for (const QString &code : c.codes)
+            db::Query(*connection, QStringLiteral("INSERT INTO D01 (D0107, D0101, D0127) VALUES (:C, :N, '')"))
+                .bind({{QStringLiteral(":C"), code}, {QStringLiteral(":N"), QStringLiteral("单位%1").arg(++n)}})
+                .exec();
+        const QString dump = QStringLiteral("SELECT string_agg('[' || D0107 || ']' || D0101, ',' ORDER BY D0101) FROM D01");
+        const QString stored = connection->scalar(dump).toString();
+
+        if (c.named.isEmpty()) {
+            SchemaInstaller::upgrade(*connection);
+            EXPECT_GT(SchemaInstaller::installedVersion(*connection), before);
+            // From now on the index keeps them apart.
+            EXPECT_THROW(connection->exec(QStringLiteral("INSERT INTO D01 (D0107, D0101, D0127) VALUES ('0010 ', 'x', '')")),
+                         db::Error);
+        } else {
+            try {
+                SchemaInstaller::upgrade(*connection);
+                ADD_FAILURE() << "upgraded";
+            } catch (const db::Error &e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("differs only by blanks"))) << e.message().toStdString();
+                for (const QString &named : c.named)
+                    EXPECT_TRUE(e.message().contains(named)) << named.toStdString() << " in " << e.message().toStdString();
+            }
+            EXPECT_EQ(SchemaInstaller::installedVersion(*connection), before);
+            EXPECT_FALSE(connection->scalar(QStringLiteral("SELECT to_regclass('d01_d0107_trimmed') IS NOT NULL")).toBool());
+        }
+        EXPECT_EQ(connection->scalar(dump).toString(), stored);
+        for (const QString &folderFile : QDir(folder.path()).entryList(QDir::Files))
+            QFile::remove(folder.filePath(folderFile));
+    }
+}
+
+} // namespace

@@ -93,7 +93,18 @@ TEST_F(OrgCardTest, ChecksRefuseInTheirOrderWithTheirMessages)
         {"section of two characters", false, {}, "0A", "代码位数不足，请重新输入！", "CODE"},
         {"a sibling's code", true, {}, siblingSection.constData(), "该代码已经使用，请重新输入！", "CODE"},
         {"a new section of three", true, {}, "00A", nullptr, ""},
+        // Last, the codes the card's lists would not offer.
+        {"a grouping type", true, {{"D0121", "6"}}, "00A", "“组织类别 ”不能选择代码“6”!", "D0121"},
+        {"a type out of use", true, {{"D0121", "999"}}, "00A", "“组织类别 ”的代码“999”已停止使用!", "D0121"},
+        {"an election method the table lacks", true, {{"D0174", "7"}}, "00A", "“选举方式 ”的代码“7”不存在!",
+            "D0174"},
+        {"a used code before a grouping type", true, {{"D0121", "6"}}, siblingSection.constData(),
+            "该代码已经使用，请重新输入！", "CODE"},
+        {"a stored out-of-use code left as it is", false, {}, nullptr, nullptr, ""},
     };
+    // The branch keeps a type that is no longer in use; it is not asked to change it.
+    db().exec(QStringLiteral("UPDATE ZB52 SET INVALID = '0' WHERE CODE = '2'"));
+    db::Query(db(), "UPDATE D01 SET D0174 = '2' WHERE D0107 = :B").bind({{":B", branch}}).exec();
     for (const CheckCase &c : cases) {
         SCOPED_TRACE(c.what);
         auto card = c.onNewUnit ? newUnit("0Q1") : openCard(TCardMode::Existing, branch);

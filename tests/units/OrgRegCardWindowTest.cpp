@@ -3,7 +3,7 @@
 // focuses the item, the unit dialog applies its dependent items and saves.
 #include "support/RecordsFixture.h"
 
-#include "codes/ui/CodeComboBox.h"
+#include "codes/ui/LookupComboBox.h"
 #include "metadata/CustomStructure.h"
 #include "units/ui/FactoryInfo.h"
 #include "units/ui/OrgRegCard.h"
@@ -12,7 +12,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
 
 using namespace records;
 
@@ -137,6 +139,81 @@ TEST_F(OrgRegCardWindowTest, TheUnitDialogFollowsTheNatureAndAddsAUnit)
     EXPECT_EQ(
         db().scalar("SELECT D1697 FROM D16 WHERE D0107 = :B AND D1601A = '窗口新增的单位'", {{":B", branch}}).toInt(),
         40);
+}
+
+TEST_F(OrgRegCardWindowTest, CodeBoxesOfferWhatTheCodeWindowOffersOnceEntered)
+{
+    auto card = openCard(TCardMode::Existing, branch);
+    auto *type = child<TCustomDBLookUpCombox>(*card, "DBEdit_D01_D0121");
+    QFocusEvent enter(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(type, &enter);
+    const struct {
+        const char *code;
+        bool offered;
+    } codes[] = {{"611", true}, {"631", true}, {"799", true}, {"141", true},
+                 {"6", false}, {"7", false}, {"14", false}, {"999", false}}; // groups; out of use
+    for (const auto &c : codes)
+        EXPECT_EQ(type->CodeList().IndexOf(c.code) >= 0, c.offered) << c.code;
+    EXPECT_EQ(type->KeyValue(), "631");
+}
+
+TEST_F(OrgRegCardWindowTest, EnterMovesToTheNextControlAndSettlesWhatWasTyped)
+{
+    auto card = openCard(TCardMode::Existing, branch);
+    QApplication::setActiveWindow(card.get());
+    const auto focused = [&](const char *name) {
+        QWidget *control = child<QWidget>(*card, name);
+        QWidget *focus = QApplication::focusWidget();
+        return control && focus && (focus == control || control->isAncestorOf(focus));
+    };
+    QLineEdit *code = child<QLineEdit>(*card, "EditOrgCode");
+    code->setFocus();
+    ASSERT_TRUE(focused("EditOrgCode"));
+    QTest::keyClick(code, Qt::Key_Return);
+    EXPECT_TRUE(focused("DBEdit_D01_D0101"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(focused("DBEdit_D01_D0121"));
+    // A code typed into the type box is settled as the focus leaves it.
+    QTest::keyClicks(QApplication::focusWidget(), "632");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(focused("DBEdit_D01_D0123"));
+    EXPECT_EQ(card->Card().Row().Text("D0121"), "632");
+    // No button took the Enter: nothing was saved or asked.
+    EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join('|').toStdString();
+    EXPECT_EQ(db().scalar("SELECT D0121 FROM D01 WHERE D0107 = :B", {{":B", branch}}).toString(), "631");
+}
+
+TEST_F(OrgRegCardWindowTest, TheUnitNameStaysInViewWhenTheListScrollsSideways)
+{
+    db::Query(db(), "INSERT INTO D16 (D0107, D1601A, D1631, D1634, D1691, SORTID) "
+                    "VALUES (:B, '滚动时仍可见的单位', '31', 'A', 10, 99)")
+        .bind({{":B", branch}})
+        .exec();
+    auto card = openCard(TCardMode::Existing, branch);
+    auto *grid = child<QTableWidget>(*card, "GridUnits");
+    auto *frozen = child<QTableView>(*card, "GridUnitsFrozen");
+    ASSERT_TRUE(grid && frozen);
+    card->resize(420, 600);
+    for (int column = 1; column < grid->columnCount(); ++column)
+        grid->setColumnWidth(column, 200);
+    QApplication::processEvents();
+    const int row = grid->rowCount() - 1;
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(grid->item(row, 0)->text(), "滚动时仍可见的单位");
+
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    ASSERT_GT(grid->horizontalScrollBar()->value(), 0);
+    EXPECT_LT(grid->columnViewportPosition(0), 0); // the list's own first column is gone
+    EXPECT_TRUE(frozen->isVisible());
+    EXPECT_EQ(frozen->columnWidth(0), grid->columnWidth(0));
+    EXPECT_LE(frozen->geometry().left(), grid->frameWidth());
+    const QModelIndex shown = frozen->indexAt(QPoint(5, frozen->rowViewportPosition(row) + 2));
+    EXPECT_EQ(shown.data().toString(), "滚动时仍可见的单位");
+    screenshot(*card, "org-card-scrolled.png");
+    // It is the list's selection too.
+    grid->selectRow(row);
+    EXPECT_TRUE(frozen->selectionModel()->isRowSelected(row, {}));
 }
 
 } // namespace

@@ -3,7 +3,11 @@
 #include "platform/Database.h"
 #include "platform/UiService.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -43,6 +47,26 @@ void TFmBasicRegCard::AddItem(const QString &caption, QWidget *control, const QS
     m_page->addWidget(label, row, column, Qt::AlignRight);
     m_page->addWidget(control, row, column + 1);
     ++m_items;
+    control->installEventFilter(this);
+    for (QLineEdit *edit : control->findChildren<QLineEdit *>())
+        edit->installEventFilter(this);
+}
+
+bool TFmBasicRegCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        // An open drop-down takes Enter as the pick.
+        const auto *combo = qobject_cast<QComboBox *>(watched);
+        if (!combo && watched->parent())
+            combo = qobject_cast<QComboBox *>(watched->parent());
+        if (enter && !(key->modifiers() & ~Qt::KeypadModifier) && !(combo && combo->view()->isVisible())) {
+            focusNextChild(); // leaving a code box settles what was typed into it
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QPushButton *TFmBasicRegCard::AddButton(const QString &objectName, const QString &caption)

@@ -24,7 +24,8 @@ public:
 
 protected:
     // Places a caption and its control in the next cell of the page (two
-    // pairs a row); the control gets the object name.
+    // pairs a row); the control gets the object name. Enter in the control
+    // moves to the next one.
     void AddItem(const QString &caption, QWidget *control, const QString &objectName);
     QPushButton *AddButton(const QString &objectName, const QString &caption);
     // Below the page, above the buttons (the card's lists).
@@ -40,6 +41,7 @@ protected:
     // "关  闭": asks about unsaved input first (Yes saves, No forgets it).
     void CloseCard();
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Runs a button's work; a failure that escapes is shown, never thrown on.
     void Guarded(const std::function<void()> &work);
 

@@ -95,6 +95,12 @@ QString UsageText()
         "  package unpack FILE (--to NEWDIR | --home DIR)\n"
         "                                      extract the data files into a new folder, or\n"
         "                                      append their rows to the database in one transaction\n"
+        "  recode --home DIR OLD NEW           give unit OLD the code NEW (its last section) with every\n"
+        "                                      code below it, as the unit card does; prints what changed\n"
+        "  unit-card --home DIR (--code CODE | --parent CODE | --top) [--section XYZ] ITEM=VALUE ...\n"
+        "                                      save a unit's card (edit, new below a parent, or the\n"
+        "                                      first unit) with the card's checks; prints the code, or\n"
+        "                                      the refusing check's message (exit 1)\n"
         "  --help                              this text\n"
         "DIR defaults to $TESSALY_HOME, then the program's folder.");
 }
@@ -269,6 +275,40 @@ packages::TPackageRequest ParsePackage(const QStringList &args)
         fail(QStringLiteral("--to is for package unpack"));
     if (request.Action == packages::TPackageAction::Unpack && parser.isSet(to) == parser.isSet(kHome))
         fail(QStringLiteral("package unpack needs either --to NEWDIR or --home DIR"));
+    return request;
+}
+
+records::TRecodeRequest ParseRecode(const QStringList &args)
+{
+    JobParser job(QStringLiteral("recode"), {kHome}, 2);
+    const QCommandLineParser &parser = job.parse(args);
+    if (parser.positionalArguments().size() != 2)
+        fail(QStringLiteral("recode needs the unit's code and its new code: recode OLD NEW"));
+    records::TRecodeRequest request{parser.value(kHome), parser.positionalArguments().at(0),
+                                    parser.positionalArguments().at(1)};
+    records::CheckRecodeRequest(request);
+    return request;
+}
+
+records::TUnitCardRequest ParseUnitCard(const QStringList &args)
+{
+    const QCommandLineOption code(QStringLiteral("code"), QStringLiteral("the unit to edit"), QStringLiteral("CODE"));
+    const QCommandLineOption parent(QStringLiteral("parent"), QStringLiteral("a new unit below"), QStringLiteral("CODE"));
+    const QCommandLineOption top(QStringLiteral("top"), QStringLiteral("a new unit without a parent"));
+    const QCommandLineOption section(QStringLiteral("section"), QStringLiteral("the code's last section"),
+                                     QStringLiteral("XYZ"));
+    JobParser job(QStringLiteral("unit-card"), {kHome, code, parent, top, section}, -1);
+    const QCommandLineParser &parser = job.parse(args);
+    records::TUnitCardRequest request;
+    request.Home = parser.value(kHome);
+    request.Code = parser.value(code).trimmed();
+    request.Parent = parser.value(parent).trimmed();
+    request.Top = parser.isSet(top);
+    request.Section = parser.value(section);
+    QString bad;
+    if (!records::ParseAssignments(parser.positionalArguments(), request.Values, &bad))
+        fail(QStringLiteral("not ITEM=VALUE: %1").arg(bad));
+    records::CheckUnitCardRequest(request);
     return request;
 }
 

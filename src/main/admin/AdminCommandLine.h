@@ -6,6 +6,7 @@
 #include "manage/RecordJob.h"
 #include "packages/PackageJob.h"
 #include "query/SearchJob.h"
+#include "units/OrgCardJobs.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,5 +60,7 @@ query::TSearchRequest ParseSearch(const QStringList &args);
 records::TRecordRequest ParseRecord(const QStringList &args);
 SheetOptions ParseSheet(const QStringList &args);
 packages::TPackageRequest ParsePackage(const QStringList &args);
+records::TRecodeRequest ParseRecode(const QStringList &args);
+records::TUnitCardRequest ParseUnitCard(const QStringList &args);
 
 } // namespace admin

@@ -143,15 +143,31 @@ int package(const QStringList &args)
     return 0;
 }
 
+// The card's questions are answered OK: asking for the job is the answer.
+int recode(const QStringList &args)
+{
+    ConsoleUi ui(true);
+    return records::RunRecodeJob(admin::ParseRecode(args), ui, out);
+}
+
+int unitCard(const QStringList &args)
+{
+    ConsoleUi ui(true);
+    return records::RunUnitCardJob(admin::ParseUnitCard(args), ui, out);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const std::map<QString, std::function<int(const QStringList &)>> jobs = {{QStringLiteral("init"), init},
-        {QStringLiteral("demo"), demo}, {QStringLiteral("server"), server}, {QStringLiteral("config"), config},
-        {QStringLiteral("search"), search}, {QStringLiteral("record"), record}, {QStringLiteral("sheet"), sheetJob},
-        {QStringLiteral("package"), package}};
+    const std::map<QString, std::function<int(const QStringList &)>> jobs = {
+        {QStringLiteral("init"), init},         {QStringLiteral("demo"), demo},
+        {QStringLiteral("server"), server},     {QStringLiteral("config"), config},
+        {QStringLiteral("search"), search},     {QStringLiteral("record"), record},
+        {QStringLiteral("recode"), recode},     {QStringLiteral("unit-card"), unitCard},
+        {QStringLiteral("sheet"), sheetJob},    {QStringLiteral("package"), package},
+    };
     const QStringList args = app.arguments().mid(1);
     const QString name = args.value(0);
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || args.contains(QStringLiteral("--help"))) {

@@ -1,8 +1,9 @@
 #include "units/ui/OrgRegCard.h"
 
 #include "codes/CodeTables.h"
-#include "codes/ui/CodeComboBox.h"
+#include "codes/ui/LookupComboBox.h"
 #include "context/User.h"
+#include "forms/ui/CodeItemBox.h"
 #include "forms/ui/SubSet.h"
 #include "metadata/CustomStructure.h"
 #include "metadata/DBField.h"
@@ -10,6 +11,7 @@
 #include "metadata/OpenStructure.h"
 #include "platform/Database.h"
 #include "platform/UiService.h"
+#include "platform/ui/FrozenColumn.h"
 #include "units/ui/FactoryInfo.h"
 
 #include <QHeaderView>
@@ -106,6 +108,7 @@ TFmOrgRegCard::TFmOrgRegCard(const TSheetContext &context, const meta::TOpenStru
     m_unitList->horizontalHeader()->setStretchLastSection(true);
     m_unitList->setColumnWidth(0, 200);
     connect(m_unitList, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { EditUnit(row); });
+    new TFrozenFirstColumn(m_unitList); // the unit's name stays in view
     Body()->addWidget(m_unitList);
 
     m_newUnit = AddButton(QStringLiteral("BtnAddUnit"), QStringLiteral("新增单位"));
@@ -151,8 +154,11 @@ QWidget *TFmOrgRegCard::makeControl(const QString &item)
     const meta::TDBTable *d01 = m_structure.FindTable(QStringLiteral("D01"));
     const meta::TDBField *field = d01 ? d01->FindField(item) : nullptr;
     if (field && field->LookupInfo) {
-        auto *combo = new TCodeComboBox;
-        combo->SetCodeList(m_context.codeTables.GetCodeDataSource(field->LookupInfo->FromTable));
+        auto *combo = new TCustomDBLookUpCombox;
+        combo->Bind(m_context.codeTables, field->LookupInfo->FromTable);
+        // Only the codes the code window would offer, as on the information sheet.
+        ConnectCodeItem(*combo, m_context, this, *m_card.Row().Set(QStringLiteral("D01")), *field,
+            QStringLiteral("PartyOrg"));
         connect(combo, &TCodeComboBox::KeyValueChanged, this,
             [this, item](const QString &code) { itemEdited(item, code); });
         m_combos[item] = combo;

@@ -12,7 +12,7 @@
 
 class QLineEdit;
 class QTableWidget;
-class TCodeComboBox;
+class TCustomDBLookUpCombox;
 struct TUser;
 namespace meta {
 class TCustomBusiness;
@@ -57,7 +57,7 @@ private:
     records::TUnitInformation m_units;
     QLineEdit *m_code = nullptr;
     std::map<QString, QLineEdit *> m_edits;
-    std::map<QString, TCodeComboBox *> m_combos;
+    std::map<QString, TCustomDBLookUpCombox *> m_combos;
     QTableWidget *m_unitList = nullptr;
     class QPushButton *m_newUnit = nullptr;
     bool m_showing = false;
