@@ -4,6 +4,7 @@
 
 #include "demo/DemoData.h"
 #include "manage/RecordJob.h"
+#include "manage/TransferJob.h"
 #include "query/SearchJob.h"
 
 #include <QString>
@@ -47,5 +48,6 @@ ServerOptions ParseServer(const QStringList &args);
 QString ParseConfig(const QStringList &args); // the installation folder given, or empty
 query::TSearchRequest ParseSearch(const QStringList &args);
 records::TRecordRequest ParseRecord(const QStringList &args);
+records::TTransferJobRequest ParseTransfers(const QStringList &args);
 
 } // namespace admin

@@ -115,14 +115,17 @@ int record(const QStringList &args)
     return records::RunRecordJob(admin::ParseRecord(args), ui, out);
 }
 
+int transfers(const QStringList &args) { return records::RunTransferJob(admin::ParseTransfers(args), out, err); }
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const std::map<QString, std::function<int(const QStringList &)>> jobs = {
-        {QStringLiteral("init"), init},     {QStringLiteral("demo"), demo},     {QStringLiteral("server"), server},
-        {QStringLiteral("config"), config}, {QStringLiteral("search"), search}, {QStringLiteral("record"), record}};
+    const std::map<QString, std::function<int(const QStringList &)>> jobs = {{QStringLiteral("init"), init},
+        {QStringLiteral("demo"), demo}, {QStringLiteral("server"), server}, {QStringLiteral("config"), config},
+        {QStringLiteral("search"), search}, {QStringLiteral("record"), record},
+        {QStringLiteral("transfers"), transfers}};
     const QStringList args = app.arguments().mid(1);
     const QString name = args.value(0);
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || args.contains(QStringLiteral("--help"))) {
