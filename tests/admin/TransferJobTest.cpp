@@ -24,7 +24,8 @@ protected:
                                  "('002.001','丙市第一支部','631','002')"));
         db().exec(QStringLiteral(
             "INSERT INTO SYS_OPERATE(USERID,USERNAME,USERLOG,ISSYSTEM,PARTYORGID) VALUES"
-            "(2,'县委','county',0,'001.002'),(3,'丙市','other',0,'002'),(4,'支部','branch',0,'001.002.001')"));
+            "(2,'县委','county',0,'001.002'),(3,'丙市','other',0,'002'),(4,'支部','branch',0,'001.002.001'),"
+            "(5,'甲市','city',0,'001')"));
         // Persons P-0 … P-4 of the county branch, each with a departure recorded.
         db().exec(
             QStringLiteral("INSERT INTO A01(A0000,A0101,A0159,A0160) SELECT 'P-'||i, '党员'||i, '5', '001.002.001' "
@@ -153,11 +154,15 @@ TEST_F(TransferJobTest, ExpireRevokesOnlyTheUsersExpiredRows)
     EXPECT_EQ(utf8(flags()), "P-1=0,P-2=2");
     EXPECT_EQ(utf8(departure(0)), "/-");
     EXPECT_EQ(utf8(departure(1)), "20240301/新单位");
-    // A user of another committee finds nothing of its own to revoke.
+    // The county's parent committee is neither side of these rows.
     db().exec("UPDATE SYS_PARTYMEMBER_TRANSFER SET USABLEDATE = '2000-01-01'");
-    ASSERT_EQ(run({"--user", "other", "expire"}), 0);
+    ASSERT_EQ(run({"--user", "city", "expire"}), 0);
     EXPECT_EQ(utf8(printed.join('\n')), "0 expired transfers revoked");
     EXPECT_EQ(utf8(flags()), "P-1=0,P-2=2");
+    // The receiving committee's user revokes them.
+    ASSERT_EQ(run({"--user", "other", "expire"}), 0);
+    EXPECT_EQ(utf8(printed.last()), "2 expired transfers revoked");
+    EXPECT_EQ(utf8(flags()), "");
 }
 
 TEST(TransferJobCommandLine, RefusesWhatItCannotRun)

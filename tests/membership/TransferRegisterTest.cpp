@@ -129,6 +129,19 @@ TEST_F(TransferRegisterTest, EachUserSeesTheRowsOfItsTabs)
         EXPECT_EQ(utf8(names(manager.ReadTab(c.tab, c.user)).join(',')), c.names) << int(c.tab);
 }
 
+// A committee's own row still in "0" (its PARTYTYPE "1") is moved on to "1"
+// when the committee's tab is read; a branch's request stays for approval.
+TEST_F(TransferRegisterTest, ReadingATabMovesACommitteesOwnRequestOn)
+{
+    row(wang, "0");
+    row(li, "0");
+    db::Query(db(), "UPDATE SYS_PARTYMEMBER_TRANSFER SET PARTYTYPE='1' WHERE PARTYMEMBERID=:K").bind("K", li).exec();
+    TDataManager manager(db());
+    EXPECT_EQ(utf8(names(manager.ReadTab(TTransferTab::Out, kCountyUser)).join(',')), "王芳");
+    EXPECT_EQ(utf8(flag(wang) + flag(li)), "01");
+    EXPECT_EQ(utf8(names(manager.ReadTab(TTransferTab::In, {kOtherCity, false})).join(',')), "李强");
+}
+
 // Who dismisses which state on which tab, with what result; a unit user's
 // dismissal of a transfer that did not complete puts the person back.
 TEST_F(TransferRegisterTest, DismissalFollowsTheTableAndPutsBackOnlyUnfinishedTransfers)
