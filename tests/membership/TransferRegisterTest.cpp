@@ -2,6 +2,7 @@
 // the tabs each user sees, the dismissal table, expiry, the reminders, and
 // one transaction per row for the commands that write more than the row.
 #include "membership/TransferCommands.h"
+#include "support/ConcurrentUsers.h"
 #include "TransferRegisterFixture.h"
 
 using namespace workflows;
@@ -238,6 +239,41 @@ TEST_F(TransferRegisterTest, ARefusedRowGoesOnlyAfterBothSidesDeletedIt)
         EXPECT_EQ(utf8(flag(wang)), "gone");
         EXPECT_EQ(utf8(departure(wang)), "//-");
         EXPECT_EQ(utf8(item("A01", "A0159", wang)), "5");
+    }
+}
+
+// A dismissal waits for another client's open change of the row and then
+// acts on the flag that client left, not on the one it listed.
+TEST_F(TransferRegisterTest, ADismissalActsOnTheFlagAnotherClientJustCommitted)
+{
+    const struct {
+        const char *other; // the flag the other client sets
+        TTransferOutcome outcome;
+        const char *after;
+    } cases[] = {
+        {"6", TTransferOutcome::Deleted, "gone"}, // the system user dismissed it: the unit user's deletion ends it
+        {"1", TTransferOutcome::Changed, "1"}, // sent on again: not the county's to dismiss any more
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.other);
+        db().exec("DELETE FROM SYS_PARTYMEMBER_TRANSFER");
+        row(wang, "2");
+        std::vector<TTransferRow> listed;
+        TTransferOutcome outcome = TTransferOutcome::Marked;
+        TConcurrentUsers::Race(
+            TestCluster::instance().settings(databaseName()), db(),
+            [&](db::Connection &a) { listed = TDataManager(a).ReadTab(TTransferTab::Refused, kCountyUser); },
+            [&](db::Connection &b) {
+                db::Query(b, "UPDATE SYS_PARTYMEMBER_TRANSFER SET FLAG=:F WHERE PARTYMEMBERID=:K")
+                    .bind({{"F", QString::fromLatin1(c.other)}, {"K", wang}})
+                    .exec();
+            },
+            [&](db::Connection &a) {
+                ASSERT_EQ(listed.size(), 1u);
+                outcome = TDataManager(a).Dismiss(TTransferTab::Refused, listed.front().key, kCountyUser);
+            });
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(utf8(flag(wang)), c.after);
     }
 }
 
