@@ -4,6 +4,21 @@
 
 namespace workflows {
 
+namespace {
+
+// A row the command moved leaves the list; one it found moved on is reported.
+void note(TCommandResult &result, const TTransferRow &row, bool done)
+{
+    if (done) {
+        result.removed << row.key;
+        result.changedSomething = true;
+    } else {
+        result.changed << row.name;
+    }
+}
+
+} // namespace
+
 TTransferCommands::TTransferCommands(
     db::Connection &connection, IUiService &ui, TTransferUser user, TPlacement placement)
     : m_ui(ui), m_user(std::move(user)), m_placement(std::move(placement)), m_register(connection)
@@ -31,12 +46,7 @@ TCommandResult TTransferCommands::ApproveOut(const std::vector<TTransferRow> &ti
         if (!m_ui.askYesNo(QStringLiteral("是否同意将%1的组织关系，由%2转到%3")
                                .arg(row.name, row.SendingText(), row.ReceivingText())))
             continue;
-        if (m_register.SetFlag(row.key, TransferFlag::Approved, row.flag)) {
-            result.removed << row.key;
-            result.changedSomething = true;
-        } else {
-            result.changed << row.name;
-        }
+        note(result, row, m_register.SetFlag(row.key, TransferFlag::Approved, row.flag));
     }
     reportChanged(result);
     return result;
@@ -83,14 +93,8 @@ TCommandResult TTransferCommands::RefuseIn(const std::vector<TTransferRow> &tick
     }
     if (!m_ui.askOkCancel(QStringLiteral("确定拒绝以上选中党员？")))
         return result;
-    for (const TTransferRow &row : ticked) {
-        if (m_register.SetFlag(row.key, TransferFlag::Refused, row.flag)) {
-            result.removed << row.key;
-            result.changedSomething = true;
-        } else {
-            result.changed << row.name;
-        }
-    }
+    for (const TTransferRow &row : ticked)
+        note(result, row, m_register.SetFlag(row.key, TransferFlag::Refused, row.flag));
     reportChanged(result);
     return result;
 }
@@ -109,14 +113,8 @@ TCommandResult TTransferCommands::Dismiss(
                                                            : QStringLiteral("确定将以上选中人员删除？");
     if (!m_ui.askOkCancel(question))
         return result;
-    for (const TTransferRow &row : rows) {
-        if (m_register.Dismiss(tab, row.key, m_user) == TTransferOutcome::Changed) {
-            result.changed << row.name;
-        } else {
-            result.removed << row.key;
-            result.changedSomething = true;
-        }
-    }
+    for (const TTransferRow &row : rows)
+        note(result, row, m_register.Dismiss(tab, row.key, m_user) != TTransferOutcome::Changed);
     reportChanged(result);
     return result;
 }
