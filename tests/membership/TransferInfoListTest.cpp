@@ -85,7 +85,7 @@ TEST_F(TransferInfoListTest, TheTabsListTheirRowsWithTheirColumns)
         {TTransferTab::Out, "姓  名|转移时间|转出党组织|转入党组织",
             "王芳|20240301|中共乙县委员会下乙县第一支部|中共甲市委员会下甲市第一支部"},
         {TTransferTab::In, "姓  名|转移时间|转出党组织|转入党组织",
-            "赵敏|20240301|中共丙市委员会下乙县第一支部|中共乙县委员会下丙市第一支部"},
+            "赵敏|20240301|中共丙市委员会下丙市第一支部|中共乙县委员会下乙县第一支部"},
         {TTransferTab::Refused, "姓  名|转移时间|转出党组织|转入党组织", ""},
         {TTransferTab::Completed, "姓  名|转出时间|转出党组织|转入时间|转入党组织",
             "李强|20240301|中共乙县委员会下乙县第一支部|20240310|中共丙市委员会下丙市第一支部"},
@@ -237,8 +237,8 @@ TEST_F(TransferInfoListTest, AcceptingAsksPerRowAndACancelledPlacementKeepsTheRo
     ui.answer(IUiService::Answer::Yes);
     press(*window, "ButtonAcceptIn");
     EXPECT_EQ(utf8(ui.texts().join('|')),
-        "是否同意将李强的组织关系，由中共丙市委员会下乙县第一支部转往中共乙县委员会下丙市第一支部|"
-        "是否同意将王芳的组织关系，由中共丙市委员会下乙县第一支部转往中共乙县委员会下丙市第一支部");
+        "是否同意将李强的组织关系，由中共丙市委员会下丙市第一支部转往中共乙县委员会下乙县第一支部|"
+        "是否同意将王芳的组织关系，由中共丙市委员会下丙市第一支部转往中共乙县委员会下乙县第一支部");
     EXPECT_EQ(placements, 1);
     EXPECT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(utf8(flag(wang) + flag(li)), "11");

@@ -96,15 +96,24 @@ protected:
         db::Query(db(),
             "INSERT INTO SYS_PARTYMEMBER_TRANSFER(PARTYMEMBERID,PARTYMEMBERNAME,COMEOUTORGNAME,"
             "COMEOUTORGCAPTION,RECEIVEORGNAME,RECEIVEORGCAPTION,USABLEDATE,PERSONSTATUS,OUTDATE,PARTYTYPE,"
-            "FLAG,OLDOUTDATE,OLDOUTTYPE,RECEIVEDATE) SELECT A0000,A0101,:SENDING,'乙县第一支部',:RECEIVING,"
-            "'丙市第一支部',:USABLE,A0159,'20240301',:PARTYTYPE,:FLAG,'','','' FROM A01 WHERE A0000=:KEY")
+            "FLAG,OLDOUTDATE,OLDOUTTYPE,RECEIVEDATE) SELECT A0000,A0101,:SENDING,:SENDINGCAPTION,:RECEIVING,"
+            ":RECEIVINGCAPTION,:USABLE,A0159,'20240301',:PARTYTYPE,:FLAG,'','','' FROM A01 WHERE A0000=:KEY")
             // "0" is a branch's request; a committee's own would be moved on to "1".
             .bind({{"KEY", key}, {"FLAG", flag}, {"PARTYTYPE", flag == QLatin1String("0") ? "0" : "1"},
-                {"USABLE", usable}, {"SENDING", sending}, {"RECEIVING", receiving}})
+                {"USABLE", usable}, {"SENDING", sending}, {"RECEIVING", receiving},
+                {"SENDINGCAPTION", firstBranchOf(sending)}, {"RECEIVINGCAPTION", firstBranchOf(receiving)}})
             .exec();
         db::Query(db(), "UPDATE C03 SET C0317='20240301',C0321='211',C0327='新单位' WHERE A0000=:KEY")
             .bind("KEY", key)
             .exec();
+    }
+
+    // The captions of a row: the first branch of the committee.
+    QString firstBranchOf(const QString &committee)
+    {
+        return db()
+            .scalar("SELECT D0101 FROM D01 WHERE D0127 = :C AND D0121 = '631' ORDER BY D0107", {{"C", committee}})
+            .toString();
     }
 
     QString item(const QString &table, const QString &column, const QString &key)
