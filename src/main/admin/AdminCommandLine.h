@@ -4,6 +4,7 @@
 
 #include "demo/DemoData.h"
 #include "manage/RecordJob.h"
+#include "manage/TransferJob.h"
 #include "packages/PackageJob.h"
 #include "query/SearchJob.h"
 #include "units/OrgCardJobs.h"
@@ -62,5 +63,6 @@ SheetOptions ParseSheet(const QStringList &args);
 packages::TPackageRequest ParsePackage(const QStringList &args);
 records::TRecodeRequest ParseRecode(const QStringList &args);
 records::TUnitCardRequest ParseUnitCard(const QStringList &args);
+records::TTransferJobRequest ParseTransfers(const QStringList &args);
 
 } // namespace admin

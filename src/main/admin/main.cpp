@@ -156,6 +156,8 @@ int unitCard(const QStringList &args)
     return records::RunUnitCardJob(admin::ParseUnitCard(args), ui, out);
 }
 
+int transfers(const QStringList &args) { return records::RunTransferJob(admin::ParseTransfers(args), out, err); }
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -167,6 +169,7 @@ int main(int argc, char **argv)
         {QStringLiteral("search"), search},     {QStringLiteral("record"), record},
         {QStringLiteral("recode"), recode},     {QStringLiteral("unit-card"), unitCard},
         {QStringLiteral("sheet"), sheetJob},    {QStringLiteral("package"), package},
+        {QStringLiteral("transfers"), transfers},
     };
     const QStringList args = app.arguments().mid(1);
     const QString name = args.value(0);

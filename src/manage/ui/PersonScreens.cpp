@@ -1,13 +1,16 @@
 #include "manage/ui/PersonScreens.h"
 
+#include "platform/AppError.h"
 #include "platform/UiService.h"
 #include "forms/RecordListModel.h"
 #include "units/ui/ChoosePartyOrg.h"
 #include "units/ui/ShowPartyMember.h"
+#include "membership/ui/TransferInfoList.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 using records::TManageKind;
 
@@ -56,6 +59,9 @@ bool TfmPMManage::Command(int number)
         if (NeedUnit(EmptyListMessage()) && NeedRows(EmptyListMessage()))
             Ui().information(records::NotYetProvided(QStringLiteral("党员信息登记表")));
         return true;
+    case 23344:
+        OpenTransferRegister();
+        return true;
     case 23384:
         if (Manage().openScreen && NeedUnit(QStringLiteral("请先选择党组织！")))
             Manage().openScreen(TManageKind::History, SelectedUnit()->code);
@@ -82,6 +88,38 @@ bool TfmPMManage::Command(int number)
     default:
         return false;
     }
+}
+
+namespace {
+
+workflows::TTransferUser transferUser(const TUser &user) { return {user.PartyOrgID, user.isSystemUser()}; }
+
+} // namespace
+
+void TfmPMManage::showEvent(QShowEvent *event)
+{
+    TfmManageScreen::showEvent(event);
+    // After the screen has painted, so the question stands over it.
+    if (!m_reminded)
+        QTimer::singleShot(0, this, [this] { svc::Guarded(Ui(), [this] { RemindTransfers(); }); });
+}
+
+void TfmPMManage::RemindTransfers()
+{
+    const TVersionType kind = Manage().info.VersionType;
+    if (m_reminded || (kind != TVersionType::vtNetWorkClient && kind != TVersionType::vtNetWorkServer))
+        return;
+    m_reminded = true;
+    workflows::TTransferCommands reminders(Context().connection, Ui(), transferUser(Manage().info.CurrentUser));
+    if (reminders.Remind())
+        OpenTransferRegister();
+}
+
+void TfmPMManage::OpenTransferRegister()
+{
+    TfrmTransferInfoList window(Context().connection, Ui(), transferUser(Manage().info.CurrentUser), {}, this);
+    if (window.Open())
+        Refresh();
 }
 
 void TfmPMManage::ChangeStatus(int mode, const QString &personKey)

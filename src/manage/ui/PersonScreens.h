@@ -10,12 +10,21 @@ class TfmPMManage : public TfmManageScreen {
 public:
     explicit TfmPMManage(const TManageContext &context, QWidget *parent = nullptr);
 
+    // The transfer reminders of a networked installation, at most once per
+    // opening of the screen (the first time it is shown runs them).
+    void RemindTransfers();
+    // "组织关系转接信息列表"; refreshes the list when the register changed.
+    void OpenTransferRegister();
+
 protected:
     bool Command(int number) override;
     QString EmptyListMessage() const override { return QStringLiteral("列表中没有党员信息！"); }
+    void showEvent(QShowEvent *event) override;
 
 private:
     void ChangeStatus(int mode, const QString &personKey);
+
+    bool m_reminded = false;
 };
 
 // "入党申请人信息管理": applicants, activists and development targets.
