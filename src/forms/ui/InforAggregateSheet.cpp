@@ -1,5 +1,7 @@
 #include "forms/ui/InforAggregateSheet.h"
 
+#include "forms/ui/CodeItemBox.h"
+
 #include "codes/CodeTables.h"
 #include "codes/ui/FmCodeName.h"
 #include "codes/ui/LookupComboBox.h"
@@ -45,44 +47,6 @@ void setBaseColour(QWidget *control, const QColor &colour)
     control->setPalette(palette);
 }
 
-// The code window of an item, unless the rules refuse it; the picked code,
-// or nothing.
-std::optional<QString> chooseCode(const TSheetContext &context, QWidget *parent, const QString &currentCode,
-                                  const records::TRecordSet &set, const meta::TDBField &field, const QString &business)
-{
-    const QString name = field.FieldName.toUpper();
-    if (const QString refusal = context.hooks.Rules().RefuseCodeWindow(set, name); !refusal.isEmpty()) {
-        context.ui.information(refusal);
-        return std::nullopt;
-    }
-    TFmCodeName picker(context.codeTables, context.ui, parent);
-    if (!picker.SelectCode(currentCode, field.LookupInfo->FromTable, false,
-                           context.hooks.Rules().CodeFilter(set, name, business), field.Caption, name))
-        return std::nullopt;
-    return picker.Code();
-}
-
-// Runs a callback when the watched widget gets the focus from elsewhere. The
-// focus coming back from the box's own drop-down is not entering it: the
-// drop-down hands over its pick only after it has closed, and a list replaced
-// in between would lose that pick.
-class FocusWatcher : public QObject {
-public:
-    FocusWatcher(QWidget *watched, std::function<void()> onFocus) : QObject(watched), m_onFocus(std::move(onFocus))
-    {
-        watched->installEventFilter(this);
-    }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::FocusIn
-            && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
-            m_onFocus();
-        return false;
-    }
-
-private:
-    std::function<void()> m_onFocus;
-};
 
 // A value of the item's full length (an identity number of 18 digits) fits
 // its box: the letters move a little closer where they would not.
@@ -346,34 +310,10 @@ void TfmInforAggregateSheet::buildForm(int index, QWidget *page)
         QWidget *control;
         if (field.LookupInfo) {
             auto *combo = new TCustomDBLookUpCombox(box);
-            try {
-                combo->Bind(m_context.codeTables, field.LookupInfo->FromTable);
-            } catch (const svc::TAppError &error) {
-                svc::ShowError(m_context.ui, error);
-            }
+            ConnectCodeItem(combo, m_context, set, field, business);
             connect(combo, &TCodeComboBox::KeyValueChanged, this, [this, &set, name](const QString &code) {
                 if (!m_showing && set.SetValue(name, code))
                     emit FieldOnChange(name);
-            });
-            // Entering the box offers only the codes the item's filter allows.
-            new FocusWatcher(combo, [this, combo, &set, name, business] {
-                const QString filter = m_context.hooks.Rules().CodeFilter(set, name, business);
-                try {
-                    combo->NarrowToChoosable(m_context.codeTables, filter);
-                } catch (const db::Error &) {
-                    combo->NarrowToChoosable(m_context.codeTables, {}); // a filter that fails is no filter
-                }
-            });
-            // Told after the focus has moved on: a box shown while it moves
-            // would take it.
-            connect(combo, &TCodeComboBox::TypedTextRefused, this, [this, &field](const QString &text) {
-                QTimer::singleShot(0, this, [this, text, caption = field.Caption] {
-                    m_context.ui.information(QStringLiteral("“%1”不是“%2”的代码。").arg(text, caption));
-                });
-            });
-            connect(combo, &TCustomDBLookUpCombox::ButtonClick, this, [this, combo, &set, business, &field] {
-                if (const auto code = chooseCode(m_context, this, combo->KeyValue(), set, field, business))
-                    combo->SetKeyValue(*code);
             });
             control = combo;
         } else {
@@ -431,7 +371,7 @@ void TfmInforAggregateSheet::buildGrid(int index, QWidget *page)
                 const meta::TCustomDBField *item = viewTable.FindField(name);
                 if (!item)
                     return;
-                if (const auto code = chooseCode(m_context, this, current, set, *item->Field, business))
+                if (const auto code = ChooseItemCode(m_context, this, current, set, *item->Field, business))
                     grid->model()->setData(grid->model()->index(row, column), *code, Qt::EditRole);
             });
     // The grid's current row follows the set's (a new row, a load).

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "demo/DemoData.h"
+#include "manage/CardJob.h"
 #include "manage/RecordJob.h"
 #include "query/SearchJob.h"
 
@@ -47,5 +48,7 @@ ServerOptions ParseServer(const QStringList &args);
 QString ParseConfig(const QStringList &args); // the installation folder given, or empty
 query::TSearchRequest ParseSearch(const QStringList &args);
 records::TRecordRequest ParseRecord(const QStringList &args);
+// Reads the values of --file too.
+records::TCardRequest ParseCard(const QStringList &args);
 
 } // namespace admin

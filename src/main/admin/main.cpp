@@ -115,6 +115,12 @@ int record(const QStringList &args)
     return records::RunRecordJob(admin::ParseRecord(args), ui, out);
 }
 
+int card(const QStringList &args)
+{
+    ConsoleUi ui;
+    return records::RunCardJob(admin::ParseCard(args), ui, out);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -122,7 +128,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const std::map<QString, std::function<int(const QStringList &)>> jobs = {
         {QStringLiteral("init"), init},     {QStringLiteral("demo"), demo},     {QStringLiteral("server"), server},
-        {QStringLiteral("config"), config}, {QStringLiteral("search"), search}, {QStringLiteral("record"), record}};
+        {QStringLiteral("config"), config}, {QStringLiteral("search"), search}, {QStringLiteral("record"), record},
+        {QStringLiteral("card"), card}};
     const QStringList args = app.arguments().mid(1);
     const QString name = args.value(0);
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || args.contains(QStringLiteral("--help"))) {

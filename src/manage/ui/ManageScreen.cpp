@@ -10,6 +10,7 @@
 #include "query/SQLManager.h"
 #include "forms/RecordListModel.h"
 #include "forms/ui/InformationList.h"
+#include "membership/ui/PersonRegCard.h"
 #include "units/ui/OrgTreeView.h"
 
 #include <QAction>
@@ -441,6 +442,64 @@ bool TfmManageScreen::NeedPersonUnit()
         return true;
     Ui().information(QStringLiteral("请选择“党支部、联合支部、党小组或未建党组织”！"));
     return false;
+}
+
+namespace {
+
+// The screen's record list as a card moves through it.
+class TListOfScreen : public records::ICardList {
+public:
+    TListOfScreen(TFmBasicInfoMain &screen) : m_screen(screen) {}
+    int Count() const override { return int(m_screen.QryInfoList()->RecordCount()); }
+    int Position() const override { return m_screen.InformationList()->currentIndex().row(); }
+    QString KeyAt(int position) const override
+    {
+        records::TRecordListModel *rows = m_screen.QryInfoList();
+        while (position >= rows->rowCount() && rows->canFetchMore({}))
+            rows->fetchMore({});
+        return rows->KeyAt(position);
+    }
+    void MoveTo(int position) override { m_screen.SelectRow(position); }
+
+private:
+    TFmBasicInfoMain &m_screen;
+};
+
+} // namespace
+
+void TfmManageScreen::OpenPersonCard(records::TCardMode mode)
+{
+    records::TCardParameters parameters;
+    parameters.mode = mode;
+    parameters.business = m_info.business;
+    parameters.unitCode = m_unit ? m_unit->code : QString();
+    if (mode == records::TCardMode::Existing)
+        parameters.key = CurrentKey();
+    const auto kind = m_kind == TManageKind::Applicant ? records::TPersonCardKind::Applicant
+                                                       : records::TPersonCardKind::Member;
+    TListOfScreen list(*this);
+    records::TCardNotice notice;
+    try {
+        notice = RunPersonRegCard(kind, Context(), *m_manage.views.Structure, m_manage.views.FindBusiness(m_info.business),
+                                  parameters, mode == records::TCardMode::Existing ? &list : nullptr, this);
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(Ui(), error);
+        return;
+    }
+    if (!notice.saved)
+        return;
+    Refresh();
+    if (notice.key.isEmpty())
+        return;
+    try {
+        if (const int row = QryInfoList()->LocateKey(notice.key); row >= 0) {
+            SelectRow(row);
+            return;
+        }
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(Ui(), error);
+    }
+    ReportMoved(notice.key, notice.name);
 }
 
 void TfmManageScreen::AskDataCheck(const QString &noUnitMessage)
