@@ -148,6 +148,8 @@ TEST_F(MemberSetCardTest, TheWindowKeepsDatesToDigitsAndShowsTheRefusal)
     EXPECT_FALSE(window.Save());
     EXPECT_EQ(ui.texts().last(), "'流出(入)日期'填写不正确!");
     EXPECT_EQ(window.focusWidget(), date);
+    if (const QString folder = qEnvironmentVariable("TESSALY_CARD_SCREENSHOTS"); !folder.isEmpty())
+        EXPECT_TRUE(window.grab().save(folder + "/flow-card.png"));
     // Long captions are wrapped onto two lines.
     EXPECT_EQ(WrappedCaption("流出(入)地区(省市县)"), "流出(入)地区\n(省市县)");
     EXPECT_EQ(WrappedCaption("建国前入党没有工作老党员"), "建国前入党没有工\n作老党员");

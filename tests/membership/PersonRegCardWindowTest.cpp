@@ -410,7 +410,12 @@ TEST_F(PersonRegCardWindowTest, ScreenshotsOfBothCards)
         enter(*member, control, value);
     click(*member, "BtnSave");
     ASSERT_EQ(ui.texts().last(), "保存成功！") << ui.texts().join("\n").toStdString();
-    screenshot(*member, "member-card.png");
+    // Opened again from a list of the unit's members, with the panels.
+    TKeyCardList list({"CARD-FULL", member->Card().Key()}, 1);
+    auto opened = openWindow(TPersonCardKind::Member, TCardMode::Existing, member->Card().Key(), &list);
+    EXPECT_EQ(editText(*opened, "DBEdit_A01_A0101"), "欧阳明");
+    EXPECT_EQ(child<QLabel>(*opened, "PanelPosition")->text(), "当前 2");
+    screenshot(*opened, "member-card.png");
 
     auto applicant = openWindow(TPersonCardKind::Applicant, TCardMode::New, unit);
     for (const auto &[control, value] : std::vector<std::pair<QString, QString>>{{"DBEdit_A01_A0101", "李申请"},

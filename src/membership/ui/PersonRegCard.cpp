@@ -47,6 +47,7 @@ void SetBaseColour(QWidget *control, const QColor &colour)
 {
     QPalette palette = control->palette();
     palette.setColor(QPalette::Base, colour);
+    palette.setColor(QPalette::Button, colour); // a box without a text field
     control->setPalette(palette);
     control->setAutoFillBackground(true);
 }
@@ -158,7 +159,7 @@ TFmPersonRegCard::TFmPersonRegCard(TPersonCardKind kind, const TSheetContext &co
     layout()->addWidget(status);
 
     showRecord();
-    resize(sizeHint().expandedTo(QSize(820, 560)));
+    resize(sizeHint().expandedTo(QSize(820, 0)));
 }
 
 QWidget *TFmPersonRegCard::makeControl(const QString &setItem)
