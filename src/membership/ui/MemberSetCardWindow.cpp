@@ -68,6 +68,7 @@ TFmMemberSetCard::TFmMemberSetCard(TMemberSetKind kind, const TSheetContext &con
     connect(AddButton(QStringLiteral("BtnClose"), QStringLiteral("关  闭")), &QPushButton::clicked, this,
         [this] { CloseCard(); });
     showRecord();
+    resize(sizeHint().expandedTo(QSize(600, 0)));
 }
 
 void TFmMemberSetCard::showRecord()
