@@ -6,7 +6,9 @@
 #include "codes/ui/CodeComboBox.h"
 #include "forms/RecordListModel.h"
 #include "forms/ui/InformationList.h"
+#include "manage/ui/SearchResults.h"
 #include "membership/ui/PersonRegCard.h"
+#include "query/SQLManager.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -120,6 +122,61 @@ TEST_F(PersonCardOpeningTest, AddOpensANewPersonOfTheBranchAndTheListSelectsIt)
         EXPECT_EQ(db().scalar("SELECT A0160 FROM A01 WHERE A0000 = :K", {{":K", saved}}).toString().trimmed(), branch);
         EXPECT_EQ(currentKey(*screen), saved);
     }
+}
+
+TEST_F(PersonCardOpeningTest, TheHistoryScreenOpensTheMemberCardOfTheCurrentRow)
+{
+    const QString branch = UnitWhere("D0121 = '631' AND EXISTS (SELECT 1 FROM A01 WHERE A0160 = D0107)");
+    const QString gone =
+        db().scalar("SELECT MIN(A0000) FROM A01 WHERE A0160 = :U AND A0159 IN ('4','5')", {{":U", branch}})
+            .toString()
+            .trimmed();
+    db().exec(QString("UPDATE A01 SET A0159 = '6' WHERE A0000 = '%1'").arg(gone));
+    auto screen = Open(TManageKind::History, branch);
+    screen->SelectRow(screen->QryInfoList()->LocateKey(gone));
+    QStringList seen;
+    ui.driveWindows([&](QObject &object) {
+        auto &card = dynamic_cast<TFmPersonRegCard &>(object);
+        seen << card.objectName() << card.Card().Key();
+        click(card, "BtnClose");
+        return 0;
+    });
+    screen->Dispatch(23473);
+    EXPECT_EQ(seen, (QStringList{"FmPMRegCard", gone}));
+}
+
+TEST_F(PersonCardOpeningTest, ASearchResultOpensTheCardAndMovesBeyondTheRowsRead)
+{
+    info.InitRecordCount = 3;
+    info.Fetch = 2;
+    query::TSQLDBManager manager(db(), run.Views());
+    const query::TSQLBuilder members =
+        records::ScreenList(manager.GetListBuilder(QStringLiteral("PartyMember")), TManageKind::Member);
+    TManageContext context{{db(), ui, *codeTables, {}}, *run.Views(), info, QString()};
+    TfmPMSearchResult found(context);
+    ASSERT_TRUE(found.Prepare(members));
+    ASSERT_EQ(found.QryInfoList()->rowCount(), 3);
+    found.SelectRow(2); // the last row read
+    const int total = db().scalar("SELECT COUNT(*) FROM A01 WHERE A0159 IN ('4','5','7')").toInt();
+    QStringList seen;
+    ui.driveWindows([&](QObject &object) {
+        auto &card = dynamic_cast<TFmPersonRegCard &>(object);
+        seen << card.findChild<QLabel *>("PanelCount")->text();
+        click(card, "BtnNext");
+        seen << card.findChild<QLabel *>("PanelPosition")->text() << card.Card().Key();
+        typeInto(card, "DBEdit_A01_A0121", "结果中改的住址");
+        click(card, "BtnSave");
+        click(card, "BtnClose");
+        return 1;
+    });
+    found.findChild<QPushButton *>("BtnModify")->click();
+    ASSERT_EQ(seen.size(), 3) << ui.texts().join("\n").toStdString();
+    EXPECT_EQ(seen[0], QString("总数 %1").arg(total));
+    EXPECT_EQ(seen[1], "当前 4");
+    const QString moved = seen[2];
+    EXPECT_EQ(
+        db().scalar("SELECT A0121 FROM A01 WHERE A0000 = :K", {{":K", moved}}).toString().trimmed(), "结果中改的住址");
+    EXPECT_EQ(found.QryInfoList()->KeyAt(found.InformationList()->currentIndex().row()), moved);
 }
 
 } // namespace

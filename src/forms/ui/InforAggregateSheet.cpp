@@ -47,7 +47,6 @@ void setBaseColour(QWidget *control, const QColor &colour)
     control->setPalette(palette);
 }
 
-
 // A value of the item's full length (an identity number of 18 digits) fits
 // its box: the letters move a little closer where they would not.
 void fitLength(QLineEdit *edit, int length)

@@ -207,7 +207,8 @@ records::TRecordRequest ParseRecord(const QStringList &args)
 
 records::TCardRequest ParseCard(const QStringList &args)
 {
-    const QCommandLineOption unit(QStringLiteral("unit"), QStringLiteral("unit of a new person"), QStringLiteral("CODE"));
+    const QCommandLineOption unit(
+        QStringLiteral("unit"), QStringLiteral("unit of a new person"), QStringLiteral("CODE"));
     const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("person key"), QStringLiteral("KEY"));
     const QCommandLineOption file(QStringLiteral("file"), QStringLiteral("ITEM=VALUE lines"), QStringLiteral("FILE"));
     JobParser job(QStringLiteral("card"), {kHome, unit, key, file}, -1);

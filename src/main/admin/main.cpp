@@ -126,10 +126,9 @@ int card(const QStringList &args)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const std::map<QString, std::function<int(const QStringList &)>> jobs = {
-        {QStringLiteral("init"), init},     {QStringLiteral("demo"), demo},     {QStringLiteral("server"), server},
-        {QStringLiteral("config"), config}, {QStringLiteral("search"), search}, {QStringLiteral("record"), record},
-        {QStringLiteral("card"), card}};
+    const std::map<QString, std::function<int(const QStringList &)>> jobs = {{QStringLiteral("init"), init},
+        {QStringLiteral("demo"), demo}, {QStringLiteral("server"), server}, {QStringLiteral("config"), config},
+        {QStringLiteral("search"), search}, {QStringLiteral("record"), record}, {QStringLiteral("card"), card}};
     const QStringList args = app.arguments().mid(1);
     const QString name = args.value(0);
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || args.contains(QStringLiteral("--help"))) {

@@ -10,7 +10,7 @@
 #include "query/SQLManager.h"
 #include "forms/RecordListModel.h"
 #include "forms/ui/InformationList.h"
-#include "membership/ui/PersonRegCard.h"
+#include "manage/ui/PersonCardOpener.h"
 #include "units/ui/OrgTreeView.h"
 
 #include <QAction>
@@ -444,48 +444,10 @@ bool TfmManageScreen::NeedPersonUnit()
     return false;
 }
 
-namespace {
-
-// The screen's record list as a card moves through it.
-class TListOfScreen : public records::ICardList {
-public:
-    TListOfScreen(TFmBasicInfoMain &screen) : m_screen(screen) {}
-    int Count() const override { return int(m_screen.QryInfoList()->RecordCount()); }
-    int Position() const override { return m_screen.InformationList()->currentIndex().row(); }
-    QString KeyAt(int position) const override
-    {
-        records::TRecordListModel *rows = m_screen.QryInfoList();
-        while (position >= rows->rowCount() && rows->canFetchMore({}))
-            rows->fetchMore({});
-        return rows->KeyAt(position);
-    }
-    void MoveTo(int position) override { m_screen.SelectRow(position); }
-
-private:
-    TFmBasicInfoMain &m_screen;
-};
-
-} // namespace
-
 void TfmManageScreen::OpenPersonCard(records::TCardMode mode)
 {
-    records::TCardParameters parameters;
-    parameters.mode = mode;
-    parameters.business = m_info.business;
-    parameters.unitCode = m_unit ? m_unit->code : QString();
-    if (mode == records::TCardMode::Existing)
-        parameters.key = CurrentKey();
-    const auto kind = m_kind == TManageKind::Applicant ? records::TPersonCardKind::Applicant
-                                                       : records::TPersonCardKind::Member;
-    TListOfScreen list(*this);
-    records::TCardNotice notice;
-    try {
-        notice = RunPersonRegCard(kind, Context(), *m_manage.views.Structure, m_manage.views.FindBusiness(m_info.business),
-                                  parameters, mode == records::TCardMode::Existing ? &list : nullptr, this);
-    } catch (const svc::TAppError &error) {
-        svc::ShowError(Ui(), error);
-        return;
-    }
+    const records::TCardNotice notice =
+        OpenPersonCardOfScreen(*this, m_manage, m_kind, mode, m_unit ? m_unit->code : QString());
     if (!notice.saved)
         return;
     Refresh();

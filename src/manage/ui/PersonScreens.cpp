@@ -128,6 +128,6 @@ bool TfmHisPMManage::Command(int number)
     if (number != 23473)
         return false;
     if (NeedRows(EmptyListMessage()))
-        Ui().information(records::NotYetProvided(QStringLiteral("党员信息登记表")));
+        OpenPersonCard(records::TCardMode::Existing);
     return true;
 }
