@@ -7,7 +7,7 @@
 #include <QString>
 
 namespace db { class Connection; }
-namespace meta { class TCustomDBTable; }
+namespace meta { class TCustomDBTable; class TDBField; }
 namespace codes { class TPinyinDictionary; }
 
 namespace records {
@@ -44,6 +44,10 @@ TCheckFailure CheckRecord(const TRecordSet &set, const meta::TCustomDBTable &vie
 // be read.
 TCheckFailure CheckCodes(db::Connection &connection, const TRecordSet &set, const meta::TCustomDBTable &viewTable,
                          const IRecordRules &rules);
+
+// CheckCodes for one item of the set (a card's item), in the business.
+TCheckFailure CheckItemCode(db::Connection &connection, const TRecordSet &set, const meta::TDBField &field,
+                            const QString &business, const IRecordRules &rules);
 
 // The name initials of A01: AKKY follows A0101 (its surname read as a
 // surname), in upper case as the name search compares it, cut to AKKY's

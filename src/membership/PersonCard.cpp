@@ -210,8 +210,22 @@ std::optional<TCardRefusal> TPersonCard::Check()
     auto refusal = m_kind == TPersonCardKind::Member ? checkMember() : checkApplicant();
     if (refusal)
         return refusal;
-    // The rules the information sheet runs for the card's records, on the
-    // values a save would write.
+    // The codes the code windows would not offer (typed or scripted past
+    // the combos), then the rules the information sheet runs for the card's
+    // records, on the values a save would write.
+    for (const TPersonCardItem &shown : ShownItems(m_kind)) {
+        QString setName;
+        for (const QString &item : Items(m_kind))
+            if (item.section(QLatin1Char('.'), 1) == shown.item)
+                setName = item.section(QLatin1Char('.'), 0, 0);
+        const TRecordSet *set = m_row.Set(setName);
+        const int column = set ? set->ColumnIndex(shown.item) : -1;
+        if (column < 0 || !set->ColumnField(column))
+            continue;
+        if (const TCheckFailure failure =
+                CheckItemCode(m_connection, *set, *set->ColumnField(column), m_business, m_rules))
+            return TCardRefusal{failure.message, shown.item};
+    }
     fillValues();
     const QStringList sets = m_kind == TPersonCardKind::Member ? QStringList{"C02", "C03"} : QStringList{"C01"};
     for (const QString &setName : sets) {

@@ -103,7 +103,7 @@ TEST_F(PersonCardOpeningTest, AddOpensANewPersonOfTheBranchAndTheListSelectsIt)
             typeInto(card, "DBEdit_A01_A0107A", "19900101");
             pick(card, "DBEdit_A08_A0801", value("SELECT A0801 FROM A08 WHERE A0801 <> '9' LIMIT 1"));
             typeInto(card, "DBEdit_A08_A0804", "20080901");
-            pick(card, "DBEdit_A98_A9811", "01");
+            pick(card, "DBEdit_A98_A9811", "011");
             if (c.kind == TManageKind::Member) {
                 typeInto(card, "DBEdit_C02_C0201A", "20200101");
                 pick(card, "DBEdit_C02_C0211", value("SELECT C0211 FROM C02 WHERE A0000 = :K"));

@@ -54,7 +54,7 @@ protected:
         for (const auto &[item, value] :
             std::vector<std::pair<QString, QVariant>>{{"A0101", name}, {"A0104", codesOf["A0104"]},
                 {"A0117", codesOf["A0117"]}, {"A0184", "11010519850315123X"}, {"A0111", codesOf["A0111"]},
-                {"A0801", codesOf["A0801"]}, {"A0804", "20030901"}, {"A9811", "01"}, {"C0201A", "20200101"},
+                {"A0801", codesOf["A0801"]}, {"A0804", "20030901"}, {"A9811", "011"}, {"C0201A", "20200101"},
                 {"C0211", codesOf["C0211"]}, {"C0304", "20200101"}, {"C0307", codesOf["C0307"]}})
             EXPECT_TRUE(card->Row().SetValue(item, value)) << item.toStdString();
         return card;
@@ -65,7 +65,7 @@ protected:
         for (const auto &[item, value] :
             std::vector<std::pair<QString, QVariant>>{{"A0101", "申请人"}, {"A0104", codesOf["A0104"]},
                 {"A0117", codesOf["A0117"]}, {"A0107A", born}, {"A0111", codesOf["A0111"]}, {"A0801", codesOf["A0801"]},
-                {"A0804", "20030901"}, {"A9811", "01"}, {"C0101", applied}})
+                {"A0804", "20030901"}, {"A9811", "011"}, {"C0101", applied}})
             EXPECT_TRUE(card->Row().SetValue(item, value)) << item.toStdString();
         return card;
     }

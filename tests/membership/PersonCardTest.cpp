@@ -83,6 +83,9 @@ TEST_F(PersonCardTest, ChecksRefuseInTheirOrderWithTheirMessages)
         {"no enrolment date", false, {{"A0804", ""}}, "“入学日期”不能为空！", "A0804"},
         {"no post", false, {{"A9811", ""}}, "“工作岗位”不能为空！", "A9811"},
         {"no joining date", false, {{"C0201A", ""}}, "“加入中共日期”不能为空！", "C0201A"},
+        {"a leaving code as joining type", false, {{"C0211", "211"}}, "“加入中共组织类型 ”不能选择代码“211”!", "C0211"},
+        {"a grouping code as joining type", false, {{"C0211", "1"}}, "“加入中共组织类型 ”不能选择代码“1”!", "C0211"},
+        {"no such nationality", false, {{"A0117", "99"}}, "“民族 ”的代码“99”不存在!", "A0117"},
         {"no branch entry", false, {{"C0304", ""}}, "“进入支部日期”不能为空！", "C0304"},
         {"graduated before enrolment", false, {{"A0807", "20010701"}}, "\"毕业日期\"应该晚于\"入学日期\"！", "A0807"},
         {"bad birth date", false, {{"A0107A", "19851301"}}, "“出生日期”格式不正确！", "A0107A"},
@@ -179,10 +182,10 @@ TEST_F(PersonCardTest, TheLatestEducationRowIsShownAndUpdatedEvenWithoutDates)
         EXPECT_EQ(card->Row().Text("A0807"), "20080701");
     }
     auto card = openCard(TPersonCardKind::Member, TCardMode::Existing, key);
-    ASSERT_TRUE(card->Row().SetValue("A0851", "2"));
+    ASSERT_TRUE(card->Row().SetValue("A0804", "20040902"));
     ASSERT_TRUE(card->Save()) << ui.texts().last().toStdString();
     EXPECT_EQ(rows("A08", key), 3);
-    EXPECT_EQ(text("SELECT A0851 FROM A08 WHERE A0000 = :K AND A0807 = '20080701'", key), "2");
+    EXPECT_EQ(text("SELECT A0804 FROM A08 WHERE A0000 = :K AND A0807 = '20080701'", key), "20040902");
 
     // Rows without any date: the same one is chosen at every opening.
     runSql("DELETE FROM A08 WHERE A0000 = :K", {{":K", key}});
@@ -253,8 +256,7 @@ TEST_F(PersonCardTest, CopyInputCarriesTheItemsOverWithTheNameEmpty)
 {
     auto card = newMember();
     card->Row().SetValue("A0807", "20070701");
-    card->Row().SetValue("A9831", "1");
-    ASSERT_TRUE(card->Save());
+    ASSERT_TRUE(card->Save()) << ui.texts().last().toStdString();
     const QVariantMap before = card->Row().NewValues();
     ASSERT_TRUE(card->CopyInput());
     EXPECT_EQ(card->Mode(), TCardMode::New);

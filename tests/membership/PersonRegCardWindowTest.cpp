@@ -84,7 +84,7 @@ protected:
         return {{"DBEdit_A01_A0101", name}, {"DBEdit_A01_A0104", codesOf["A0104"].toString()},
             {"DBEdit_A01_A0117", codesOf["A0117"].toString()}, {"DBEdit_A01_A0184", "11010519850315123X"},
             {"DBEdit_A01_A0111", codesOf["A0111"].toString()}, {"DBEdit_A08_A0801", codesOf["A0801"].toString()},
-            {"DBEdit_A08_A0804", "20030901"}, {"DBEdit_A98_A9811", "01"}, {"DBEdit_C02_C0201A", "20200101"},
+            {"DBEdit_A08_A0804", "20030901"}, {"DBEdit_A98_A9811", "011"}, {"DBEdit_C02_C0201A", "20200101"},
             {"DBEdit_C02_C0211", codesOf["C0211"].toString()}, {"DBEdit_C03_C0304", "20200101"},
             {"DBEdit_C03_C0307", codesOf["C0307"].toString()}};
     }
@@ -217,7 +217,7 @@ TEST_F(PersonRegCardWindowTest, ARefusalIsShownFocusesTheItemAndKeepsTheInput)
                      {"DBEdit_A01_A0117", codesOf["A0117"].toString()},
                      {"DBEdit_A01_A0111", codesOf["A0111"].toString()},
                      {"DBEdit_A08_A0801", codesOf["A0801"].toString()}, {"DBEdit_A08_A0804", "20030901"},
-                     {"DBEdit_A98_A9811", "01"}})
+                     {"DBEdit_A98_A9811", "011"}})
                 enter(*card, control, value);
         } else {
             fillMember(*card, "丁党员");
@@ -274,7 +274,7 @@ TEST_F(PersonRegCardWindowTest, AFailedSaveShowsTheDatabasesMessageAndMovingOnDo
               "'A98 gesperrt'; END $$; CREATE TRIGGER card_window_fail BEFORE UPDATE ON A98 FOR EACH ROW EXECUTE "
               "FUNCTION card_window_fail()");
     enter(*card, "DBEdit_A01_A0101", "改名者");
-    enter(*card, "DBEdit_A98_A9811", "02");
+    enter(*card, "DBEdit_A98_A9811", "012");
     ui.answer(IUiService::Answer::Yes); // save before moving on
     click(*card, "BtnNext");
     EXPECT_TRUE(ui.texts().last().contains("A98 gesperrt")) << ui.texts().last().toStdString();
@@ -422,7 +422,7 @@ TEST_F(PersonRegCardWindowTest, ScreenshotsOfBothCards)
              {"DBEdit_A01_A0104", codesOf["A0104"].toString()}, {"DBEdit_A01_A0117", codesOf["A0117"].toString()},
              {"DBEdit_A01_A0107A", "19980506"}, {"DBEdit_A01_A0111", codesOf["A0111"].toString()},
              {"DBEdit_A08_A0801", codesOf["A0801"].toString()}, {"DBEdit_A08_A0804", "20160901"},
-             {"DBEdit_A98_A9811", "01"}, {"DBEdit_C01_C0101", "20210301"}, {"DBEdit_C01_C0122", "王联系"}})
+             {"DBEdit_A98_A9811", "011"}, {"DBEdit_C01_C0101", "20210301"}, {"DBEdit_C01_C0122", "王联系"}})
         enter(*applicant, control, value);
     click(*applicant, "BtnSave");
     ASSERT_EQ(ui.texts().last(), "保存成功！") << ui.texts().join("\n").toStdString();
