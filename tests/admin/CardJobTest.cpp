@@ -34,7 +34,7 @@ protected:
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QStringLiteral("# a new member\nA0101=%1\nA0104=1\nA0117=01\nA0184=%2\nA0111=110000\n\n"
-                                  "A0801=21\nA0804=20030901\nA9811=011\nC0201A=20200101\nC0211=11\nC0304=20200101\n")
+                                  "A0801=21\nA0804=20030901\nA9811=011\nC0201A=20200101\nC0211=111\nC0304=20200101\n")
                        .arg(name, id)
                        .toUtf8());
         return path;
