@@ -124,25 +124,29 @@ TCheckFailure CheckRecord(const TRecordSet &set, const meta::TCustomDBTable &vie
     return {};
 }
 
+TCheckFailure CheckItemCode(db::Connection &connection, const TRecordSet &set, const meta::TDBField &field,
+                            const QString &business, const IRecordRules &rules)
+{
+    const int column = set.ColumnIndex(field.FieldName);
+    if (set.CurrentRow() < 0 || field.IsSystemManaged || !field.LookupInfo || column < 0 || !IsWritten(set, column))
+        return {};
+    const QString code = set.Text(field.FieldName);
+    if (code.isEmpty())
+        return {};
+    if (const QString problem =
+            CodeProblem(connection, field, code, rules.CodeFilter(set, field.FieldName.toUpper(), business));
+        !problem.isEmpty())
+        return {field.FieldName, problem};
+    return {};
+}
+
 TCheckFailure CheckCodes(db::Connection &connection, const TRecordSet &set, const meta::TCustomDBTable &viewTable,
                          const IRecordRules &rules)
 {
-    if (set.CurrentRow() < 0)
-        return {};
     const QString business = viewTable.Business() ? viewTable.Business()->BusinessType : QString();
-    for (int i = 0; i < viewTable.FieldCount(); ++i) {
-        const meta::TDBField &field = *viewTable.Field(i)->Field;
-        const int column = set.ColumnIndex(field.FieldName);
-        if (field.IsSystemManaged || !field.LookupInfo || column < 0 || !IsWritten(set, column))
-            continue;
-        const QString code = set.Text(field.FieldName);
-        if (code.isEmpty())
-            continue;
-        if (const QString problem =
-                CodeProblem(connection, field, code, rules.CodeFilter(set, field.FieldName.toUpper(), business));
-            !problem.isEmpty())
-            return {field.FieldName, problem};
-    }
+    for (int i = 0; i < viewTable.FieldCount(); ++i)
+        if (TCheckFailure failure = CheckItemCode(connection, set, *viewTable.Field(i)->Field, business, rules))
+            return failure;
     return {};
 }
 

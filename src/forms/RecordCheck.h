@@ -49,6 +49,9 @@ TCheckFailure CheckCodes(db::Connection &connection, const TRecordSet &set, cons
 // the filter would not offer; empty when it would. Throws db::Error.
 QString CodeProblem(db::Connection &connection, const meta::TDBField &field, const QString &code,
                     const QString &filter);
+// CheckCodes for one item of the set (a card's item), in the business.
+TCheckFailure CheckItemCode(db::Connection &connection, const TRecordSet &set, const meta::TDBField &field,
+                            const QString &business, const IRecordRules &rules);
 
 // The name initials of A01: AKKY follows A0101 (its surname read as a
 // surname), in upper case as the name search compares it, cut to AKKY's

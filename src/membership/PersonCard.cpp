@@ -46,6 +46,68 @@ std::optional<TCardRefusal> BadDateByRules(const TCardRow &row, const IRecordRul
                                  [&](const QString &item, const QString &value) { return rules.IsValidDate(item, value); });
 }
 
+struct TPersonCardItemText {
+    const char *item;
+    const char *caption;
+    bool coloured;
+};
+
+// The items both cards show first.
+constexpr TPersonCardItemText personItems[] = {
+    {"A0101", "姓      名", true},
+    {"A0104", "性      别", true},
+    {"A0117", "民      族", true},
+    {"A0107A", "出生 日 期", true},
+    {"A0111", "籍      贯", true},
+    {"A0184", "居民身份证号", false},
+    {"A0837", "教育 类 别", false},
+    {"A0804", "入学 日 期", true},
+    {"A0801", "学      历", true},
+    {"A0851", "学      位", false},
+    {"A0807", "毕业(授予)日期", true},
+    {"A0134", "参加工作日期", false},
+    {"A9801", "工作岗位开始日期", true},
+    {"A9811", "工作 岗 位", true},
+    {"A9831", "一线 情 况", true},
+    {"A9821", "新社会阶层人员", true},
+};
+constexpr TPersonCardItemText memberItems[] = {
+    {"A0162", "组织关系所在单位", true},
+    {"A0141", "其 他 党 团", true},
+    {"A0144", "其他党团开始日期", false},
+    {"C0201A", "加入中共组织日期", true},
+    {"C0211", "加入中共组织类型", true},
+    {"C0217", "转 正 日 期", true},
+    {"C0218", "转 正 情 况", true},
+    {"C0304", "进入党支部日期", true},
+    {"C0307", "进入党支部类型", true},
+    {"A0121", "家 庭 住 址", false},
+    {"A0124", "联 系 电 话", false},
+    {"A0181", "户口所在派出所", false},
+    {"A0193", "月交纳党费金额(元)", false},
+};
+constexpr TPersonCardItemText applicantItems[] = {
+    {"A0162", "关系所在单位", false},
+    {"A0141", "其他党团", false},
+    {"A0144", "其他党团开始日期", false},
+    {"C0101", "申请入党日期", true},
+    {"C0177", "列为入党积极分子日期", true},
+    {"C0181", "列为发展对象日期", true},
+    {"C0122", "培养联系人", false},
+    {"C0123", "最近培训日期", false},
+    {"C0124", "最近培训结果", false},
+    {"C0121", "组织培养培训备注", false},
+};
+
+std::vector<TPersonCardItem> ItemsOfTexts(std::initializer_list<std::span<const TPersonCardItemText>> parts)
+{
+    std::vector<TPersonCardItem> items;
+    for (const auto &part : parts)
+        for (const TPersonCardItemText &t : part)
+            items.push_back({QLatin1String(t.item), QString::fromUtf8(t.caption), t.coloured});
+    return items;
+}
+
 const QStringList memberStatuses = {meta::PersonStatus::Probationary, meta::PersonStatus::Full,
     meta::PersonStatus::Former, meta::PersonStatus::FlowedIn};
 const QStringList applicantStatuses = {meta::PersonStatus::Applicant, meta::PersonStatus::Activist,
@@ -68,6 +130,13 @@ const QStringList &TPersonCard::Items(TPersonCardKind kind)
             "C01.C0124", "C01.C0184", "C01.C0187", "A01.A0000", "A01.A0101", "A01.A0160", "A01.A0104", "A01.A0107A",
             "A01.A0107", "A01.A0117", "A01.A0111", "A01.A0134", "A01.A0159", "A01.A0162", "A01.A0184", "A01.AKKY",
             "A01.SORTID", "A01.A0141", "A01.A0144"};
+    return kind == TPersonCardKind::Member ? member : applicant;
+}
+
+const std::vector<TPersonCardItem> &TPersonCard::ShownItems(TPersonCardKind kind)
+{
+    static const std::vector<TPersonCardItem> member = ItemsOfTexts({personItems, memberItems});
+    static const std::vector<TPersonCardItem> applicant = ItemsOfTexts({personItems, applicantItems});
     return kind == TPersonCardKind::Member ? member : applicant;
 }
 
@@ -141,8 +210,22 @@ std::optional<TCardRefusal> TPersonCard::Check()
     auto refusal = m_kind == TPersonCardKind::Member ? checkMember() : checkApplicant();
     if (refusal)
         return refusal;
-    // The rules the information sheet runs for the card's records, on the
-    // values a save would write.
+    // The codes the code windows would not offer (typed or scripted past
+    // the combos), then the rules the information sheet runs for the card's
+    // records, on the values a save would write.
+    for (const TPersonCardItem &shown : ShownItems(m_kind)) {
+        QString setName;
+        for (const QString &item : Items(m_kind))
+            if (item.section(QLatin1Char('.'), 1) == shown.item)
+                setName = item.section(QLatin1Char('.'), 0, 0);
+        const TRecordSet *set = m_row.Set(setName);
+        const int column = set ? set->ColumnIndex(shown.item) : -1;
+        if (column < 0 || !set->ColumnField(column))
+            continue;
+        if (const TCheckFailure failure =
+                CheckItemCode(m_connection, *set, *set->ColumnField(column), m_business, m_rules))
+            return TCardRefusal{failure.message, shown.item};
+    }
     fillValues();
     const QStringList sets = m_kind == TPersonCardKind::Member ? QStringList{"C02", "C03"} : QStringList{"C01"};
     for (const QString &setName : sets) {

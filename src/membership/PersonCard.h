@@ -14,6 +14,7 @@
 #include "forms/RecordHooks.h"
 
 #include <optional>
+#include <vector>
 
 class IUiService;
 namespace meta {
@@ -24,10 +25,20 @@ namespace records {
 
 enum class TPersonCardKind { Member, Applicant };
 
+// An item the card shows, in the card's order: its caption and whether it
+// is shown in the edit colour (the items the user must look at).
+struct TPersonCardItem {
+    QString item; // "A0101"
+    QString caption;
+    bool coloured = false;
+};
+
 class TPersonCard {
 public:
     // The card's items, "SET.ITEM", in the card statement's order.
     static const QStringList &Items(TPersonCardKind kind);
+    // The items the card shows and the user edits.
+    static const std::vector<TPersonCardItem> &ShownItems(TPersonCardKind kind);
     // The sets the status derivation is told were saved.
     static QStringList DerivedSets(TPersonCardKind kind);
     // The items "复制输入" carries over to the next new person.

@@ -1,43 +1,31 @@
 #include "forms/ui/CodeItemBox.h"
 
+#include "codes/CodeTables.h"
 #include "codes/ui/FmCodeName.h"
 #include "codes/ui/LookupComboBox.h"
 #include "metadata/DBField.h"
+#include "platform/AppError.h"
 #include "platform/Database.h"
 #include "platform/UiService.h"
 
 #include <QFocusEvent>
-#include <QObject>
-#include <functional>
+#include <QTimer>
 
-namespace {
+TFocusWatcher::TFocusWatcher(QWidget *watched, std::function<void()> onFocus)
+    : QObject(watched), m_onFocus(std::move(onFocus))
+{
+    watched->installEventFilter(this);
+}
 
-// Runs a callback when the watched widget gets the focus from elsewhere. The
-// focus coming back from the box's own drop-down is not entering it: the
-// drop-down hands over its pick only after it has closed, and a list replaced
-// in between would lose that pick.
-class FocusWatcher : public QObject {
-public:
-    FocusWatcher(QWidget *watched, std::function<void()> onFocus) : QObject(watched), m_onFocus(std::move(onFocus))
-    {
-        watched->installEventFilter(this);
-    }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
-            m_onFocus();
-        return false;
-    }
-
-private:
-    std::function<void()> m_onFocus;
-};
-
-} // namespace
+bool TFocusWatcher::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+        m_onFocus();
+    return false;
+}
 
 std::optional<QString> ChooseItemCode(const TSheetContext &context, QWidget *parent, const QString &currentCode,
-                                      const records::TRecordSet &set, const meta::TDBField &field,
-                                      const QString &business)
+    const records::TRecordSet &set, const meta::TDBField &field, const QString &business)
 {
     const QString name = field.FieldName.toUpper();
     if (const QString refusal = context.hooks.Rules().RefuseCodeWindow(set, name); !refusal.isEmpty()) {
@@ -46,26 +34,37 @@ std::optional<QString> ChooseItemCode(const TSheetContext &context, QWidget *par
     }
     TFmCodeName picker(context.codeTables, context.ui, parent);
     if (!picker.SelectCode(currentCode, field.LookupInfo->FromTable, false,
-                           context.hooks.Rules().CodeFilter(set, name, business), field.Caption, name))
+            context.hooks.Rules().CodeFilter(set, name, business), field.Caption, name))
         return std::nullopt;
     return picker.Code();
 }
 
-void ConnectCodeItem(TCustomDBLookUpCombox &combo, const TSheetContext &context, QWidget *window,
-                     const records::TRecordSet &set, const meta::TDBField &field, const QString &business)
+void ConnectCodeItem(TCustomDBLookUpCombox *combo, const TSheetContext &context, const records::TRecordSet &set,
+    const meta::TDBField &field, const QString &business)
 {
-    TCustomDBLookUpCombox *box = &combo;
+    try {
+        combo->Bind(context.codeTables, field.LookupInfo->FromTable);
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(context.ui, error);
+    }
     const QString name = field.FieldName.toUpper();
-    new FocusWatcher(box, [context, box, &set, name, business] {
+    new TFocusWatcher(combo, [context, combo, &set, name, business] {
         const QString filter = context.hooks.Rules().CodeFilter(set, name, business);
         try {
-            box->NarrowToChoosable(context.codeTables, filter);
+            combo->NarrowToChoosable(context.codeTables, filter);
         } catch (const db::Error &) {
-            box->NarrowToChoosable(context.codeTables, {}); // a filter that fails is no filter
+            combo->NarrowToChoosable(context.codeTables, {}); // a filter that fails is no filter
         }
     });
-    QObject::connect(box, &TCustomDBLookUpCombox::ButtonClick, window, [context, window, box, &set, &field, business] {
-        if (const auto code = ChooseItemCode(context, window, box->KeyValue(), set, field, business))
-            box->SetKeyValue(*code);
+    // Told after the focus has moved on: a box shown while it moves would take it.
+    QObject::connect(
+        combo, &TCodeComboBox::TypedTextRefused, combo, [context, combo, caption = field.Caption](const QString &text) {
+            QTimer::singleShot(0, combo, [context, text, caption] {
+                context.ui.information(QStringLiteral("“%1”不是“%2”的代码。").arg(text, caption));
+            });
+        });
+    QObject::connect(combo, &TCustomDBLookUpCombox::ButtonClick, combo, [context, combo, &set, &field, business] {
+        if (const auto code = ChooseItemCode(context, combo->window(), combo->KeyValue(), set, field, business))
+            combo->SetKeyValue(*code);
     });
 }

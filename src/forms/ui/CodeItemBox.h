@@ -1,29 +1,37 @@
-// What an editing window does with a coded item's box, the same on the
-// information sheet and on the registration cards: entering the box offers
-// only the codes the item's code window would offer (in use, choosable, and
-// within the item's code filter for the record's values), and the box's
-// button or a double-click opens that window unless the rules refuse it.
+// What every editing window does with the combo box of a coded item:
+// entering it offers only the codes the item's filter allows (leaf codes of
+// the business), the code window opens unless the rules refuse it, and typed
+// text that means no code is answered with a message.
 #pragma once
 
 #include "forms/ui/InforAggregateSheet.h"
 
-#include <optional>
+#include <functional>
 
 class TCustomDBLookUpCombox;
 namespace meta {
 class TDBField;
 }
-namespace records {
-class TRecordSet;
-}
 
-// The code window of the item, unless the rules refuse it (their message is
+// Runs a callback when the watched widget gets the focus from elsewhere. The
+// focus coming back from the box's own drop-down is not entering it: the
+// drop-down hands over its pick only after it has closed, and a list replaced
+// in between would lose that pick.
+class TFocusWatcher : public QObject {
+public:
+    TFocusWatcher(QWidget *watched, std::function<void()> onFocus);
+    bool eventFilter(QObject *, QEvent *event) override;
+
+private:
+    std::function<void()> m_onFocus;
+};
+
+// The code window of an item, unless the rules refuse it (the refusal is
 // shown); the picked code, or nothing.
 std::optional<QString> ChooseItemCode(const TSheetContext &context, QWidget *parent, const QString &currentCode,
-                                      const records::TRecordSet &set, const meta::TDBField &field,
-                                      const QString &business);
+    const records::TRecordSet &set, const meta::TDBField &field, const QString &business);
 
-// Makes the box narrow its list each time it is entered, and pick through the
-// code window on its button. set must outlive the box.
-void ConnectCodeItem(TCustomDBLookUpCombox &combo, const TSheetContext &context, QWidget *window,
-                     const records::TRecordSet &set, const meta::TDBField &field, const QString &business);
+// Binds the box to the item's code table and gives it the behaviour above;
+// set is the record the item belongs to (the filters read its other values).
+void ConnectCodeItem(TCustomDBLookUpCombox *combo, const TSheetContext &context, const records::TRecordSet &set,
+    const meta::TDBField &field, const QString &business);

@@ -1,5 +1,7 @@
 #include "forms/ui/InforAggregateSheet.h"
 
+#include "forms/ui/CodeItemBox.h"
+
 #include "codes/CodeTables.h"
 #include "codes/ui/FmCodeName.h"
 #include "codes/ui/LookupComboBox.h"
@@ -12,7 +14,6 @@
 #include "forms/RecordCheck.h"
 #include "forms/RecordSetModel.h"
 #include "forms/SheetLayout.h"
-#include "forms/ui/CodeItemBox.h"
 #include "forms/ui/InformationList.h"
 
 #include <QApplication>
@@ -308,23 +309,10 @@ void TfmInforAggregateSheet::buildForm(int index, QWidget *page)
         QWidget *control;
         if (field.LookupInfo) {
             auto *combo = new TCustomDBLookUpCombox(box);
-            try {
-                combo->Bind(m_context.codeTables, field.LookupInfo->FromTable);
-            } catch (const svc::TAppError &error) {
-                svc::ShowError(m_context.ui, error);
-            }
+            ConnectCodeItem(combo, m_context, set, field, business);
             connect(combo, &TCodeComboBox::KeyValueChanged, this, [this, &set, name](const QString &code) {
                 if (!m_showing && set.SetValue(name, code))
                     emit FieldOnChange(name);
-            });
-            // Entering the box offers only the codes the item's filter allows.
-            ConnectCodeItem(*combo, m_context, this, set, field, business);
-            // Told after the focus has moved on: a box shown while it moves
-            // would take it.
-            connect(combo, &TCodeComboBox::TypedTextRefused, this, [this, &field](const QString &text) {
-                QTimer::singleShot(0, this, [this, text, caption = field.Caption] {
-                    m_context.ui.information(QStringLiteral("“%1”不是“%2”的代码。").arg(text, caption));
-                });
             });
             control = combo;
         } else {

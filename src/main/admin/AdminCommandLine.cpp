@@ -106,6 +106,12 @@ QString UsageText()
         "         | dismiss KEY | expire     the transfer register as the user's register screen has it\n"
         "                                      (default user admin); expire revokes the rows of the\n"
         "                                      user's units past their last valid day\n"
+        "  card   member|applicant --home DIR (--unit CODE | --key KEY) [--file FILE] ITEM=VALUE ...\n"
+        "  card   floating|needy|abroad --home DIR --key KEY [--file FILE] ITEM=VALUE ...\n"
+        "                                      save a registration card (a new person of the unit,\n"
+        "                                      or the person's card) with its checks and derivation;\n"
+        "                                      FILE holds ITEM=VALUE lines; prints the key, or the\n"
+        "                                      card's message (exit 1)\n"
         "  --help                              this text\n"
         "DIR defaults to $TESSALY_HOME, then the program's folder.");
 }
@@ -355,6 +361,37 @@ records::TTransferJobRequest ParseTransfers(const QStringList &args)
         return request;
     }
     fail(QStringLiteral("transfers needs list, approve, accept, refuse, dismiss or expire"));
+}
+
+records::TCardRequest ParseCard(const QStringList &args)
+{
+    const QCommandLineOption unit(
+        QStringLiteral("unit"), QStringLiteral("unit of a new person"), QStringLiteral("CODE"));
+    const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("person key"), QStringLiteral("KEY"));
+    const QCommandLineOption file(QStringLiteral("file"), QStringLiteral("ITEM=VALUE lines"), QStringLiteral("FILE"));
+    JobParser job(QStringLiteral("card"), {kHome, unit, key, file}, -1);
+    const QCommandLineParser &parser = job.parse(args);
+    QStringList positional = parser.positionalArguments();
+    records::TCardRequest request;
+    request.Home = parser.value(kHome);
+    request.Card = positional.isEmpty() ? QString() : positional.takeFirst();
+    request.Unit = parser.value(unit).trimmed();
+    request.Key = parser.value(key).trimmed();
+    try {
+        if (parser.isSet(file))
+            records::ReadCardValues(parser.value(file), request.Values);
+    } catch (const std::runtime_error &e) {
+        fail(QString::fromStdString(e.what()));
+    }
+    QString bad;
+    if (!records::ParseAssignments(positional, request.Values, &bad))
+        fail(QStringLiteral("not ITEM=VALUE: %1").arg(bad));
+    try {
+        records::CheckCardRequest(request);
+    } catch (const std::runtime_error &e) {
+        fail(QString::fromStdString(e.what()));
+    }
+    return request;
 }
 
 } // namespace admin

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "demo/DemoData.h"
+#include "manage/CardJob.h"
 #include "manage/RecordJob.h"
 #include "manage/TransferJob.h"
 #include "packages/PackageJob.h"
@@ -64,5 +65,7 @@ packages::TPackageRequest ParsePackage(const QStringList &args);
 records::TRecodeRequest ParseRecode(const QStringList &args);
 records::TUnitCardRequest ParseUnitCard(const QStringList &args);
 records::TTransferJobRequest ParseTransfers(const QStringList &args);
+// Reads the values of --file too.
+records::TCardRequest ParseCard(const QStringList &args);
 
 } // namespace admin

@@ -158,6 +158,12 @@ int unitCard(const QStringList &args)
 
 int transfers(const QStringList &args) { return records::RunTransferJob(admin::ParseTransfers(args), out, err); }
 
+int card(const QStringList &args)
+{
+    ConsoleUi ui;
+    return records::RunCardJob(admin::ParseCard(args), ui, out);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -169,7 +175,7 @@ int main(int argc, char **argv)
         {QStringLiteral("search"), search},     {QStringLiteral("record"), record},
         {QStringLiteral("recode"), recode},     {QStringLiteral("unit-card"), unitCard},
         {QStringLiteral("sheet"), sheetJob},    {QStringLiteral("package"), package},
-        {QStringLiteral("transfers"), transfers},
+        {QStringLiteral("transfers"), transfers}, {QStringLiteral("card"), card},
     };
     const QStringList args = app.arguments().mid(1);
     const QString name = args.value(0);

@@ -10,6 +10,7 @@
 #include "query/SQLManager.h"
 #include "forms/RecordListModel.h"
 #include "forms/ui/InformationList.h"
+#include "manage/ui/PersonCardOpener.h"
 #include "units/ui/OrgTreeView.h"
 
 #include <QAction>
@@ -441,6 +442,26 @@ bool TfmManageScreen::NeedPersonUnit()
         return true;
     Ui().information(QStringLiteral("请选择“党支部、联合支部、党小组或未建党组织”！"));
     return false;
+}
+
+void TfmManageScreen::OpenPersonCard(records::TCardMode mode)
+{
+    const records::TCardNotice notice =
+        OpenPersonCardOfScreen(*this, m_manage, m_kind, mode, m_unit ? m_unit->code : QString());
+    if (!notice.saved)
+        return;
+    Refresh();
+    if (notice.key.isEmpty())
+        return;
+    try {
+        if (const int row = QryInfoList()->LocateKey(notice.key); row >= 0) {
+            SelectRow(row);
+            return;
+        }
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(Ui(), error);
+    }
+    ReportMoved(notice.key, notice.name);
 }
 
 void TfmManageScreen::AskDataCheck(const QString &noUnitMessage)

@@ -7,6 +7,7 @@
 #include "context/SystemInfo.h"
 #include "manage/ManageLists.h"
 #include "units/OrgTree.h"
+#include "forms/CardRow.h"
 #include "forms/ui/BasicInfoMain.h"
 
 #include <functional>
@@ -97,6 +98,10 @@ protected:
     // The data check of the selected unit after the question.
     void AskDataCheck(const QString &noUnitMessage);
     QPushButton *AddButton(const QString &objectName, const QString &caption, int action);
+    // The person card of the screen's business: mode "0" a new person of
+    // the selected unit, "1" the current row, moving through the list; the
+    // list then shows what the card saved.
+    void OpenPersonCard(records::TCardMode mode);
     QMenu *ListPopup() const { return m_popup; }
     QPushButton *LocateButton() const { return m_locate; }
     void UpdateStatusBar();

@@ -45,7 +45,7 @@ bool TfmPMManage::Command(int number)
     case 23321:
     case 23331:
         if (NeedPersonUnit())
-            Ui().information(records::NotYetProvided(QStringLiteral("党员信息登记表")));
+            OpenPersonCard(records::TCardMode::New);
         return true;
     case 23323:
     case 23324:
@@ -57,7 +57,7 @@ bool TfmPMManage::Command(int number)
         return true;
     case 23373:
         if (NeedUnit(EmptyListMessage()) && NeedRows(EmptyListMessage()))
-            Ui().information(records::NotYetProvided(QStringLiteral("党员信息登记表")));
+            OpenPersonCard(records::TCardMode::Existing);
         return true;
     case 23344:
         OpenTransferRegister();
@@ -142,11 +142,11 @@ bool TfmAppPMManage::Command(int number)
     switch (number) {
     case 23671:
         if (NeedPersonUnit())
-            Ui().information(records::NotYetProvided(QStringLiteral("申请入党人信息登记表")));
+            OpenPersonCard(records::TCardMode::New);
         return true;
     case 23673:
         if (NeedUnit(EmptyListMessage()) && NeedRows(EmptyListMessage()))
-            Ui().information(records::NotYetProvided(QStringLiteral("申请入党人信息登记表")));
+            OpenPersonCard(records::TCardMode::Existing);
         return true;
     case 23675:
         AskDataCheck(QStringLiteral("请先选择组织！"));
@@ -166,6 +166,6 @@ bool TfmHisPMManage::Command(int number)
     if (number != 23473)
         return false;
     if (NeedRows(EmptyListMessage()))
-        Ui().information(records::NotYetProvided(QStringLiteral("党员信息登记表")));
+        OpenPersonCard(records::TCardMode::Existing);
     return true;
 }

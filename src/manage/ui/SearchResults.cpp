@@ -5,6 +5,9 @@
 #include "platform/GridExport.h"
 #include "platform/UiService.h"
 #include "forms/RecordListModel.h"
+#include "forms/ui/InformationList.h"
+#include "manage/ui/PersonCardOpener.h"
+#include "platform/AppError.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -33,9 +36,13 @@ TfmSearchResult::TfmSearchResult(const TManageContext &context, TManageKind kind
     MainLayout()->insertLayout(0, bar);
 
     const bool units = kind == TManageKind::Org;
-    const QString card = units ? QStringLiteral("党组织信息登记表") : QStringLiteral("党员信息登记表");
     connect(AddButton(QStringLiteral("BtnModify"), units ? QStringLiteral("修改组织") : QStringLiteral("修改党员")),
-            &QPushButton::clicked, this, [this, card] { ComesLater(card); });
+        &QPushButton::clicked, this, [this, units] {
+            if (units)
+                ComesLater(QStringLiteral("党组织信息登记表"));
+            else
+                ModifyPerson();
+        });
     connect(AddButton(QStringLiteral("BtnBatchModify"), QStringLiteral("批量修改")), &QPushButton::clicked, this,
             [this] { ComesLater(QStringLiteral("批量修改")); });
     connect(AddButton(QStringLiteral("BtnBatchAdd"), QStringLiteral("批量增加")), &QPushButton::clicked, this,
@@ -59,6 +66,27 @@ QPushButton *TfmSearchResult::AddButton(const QString &objectName, const QString
 void TfmSearchResult::ComesLater(const QString &feature)
 {
     m_manage.sheet.ui.information(records::NotYetProvided(feature));
+}
+
+void TfmSearchResult::ModifyPerson()
+{
+    if (QryInfoList()->rowCount() == 0 || InformationList()->currentIndex().row() < 0)
+        return;
+    const records::TCardNotice notice =
+        OpenPersonCardOfScreen(*this, m_manage, m_kind, records::TCardMode::Existing, QString());
+    if (!notice.saved)
+        return;
+    // The list shows what the card saved, on the card's last person.
+    try {
+        QryInfoList()->Refresh();
+        ForgetShownKey();
+        if (const int row = QryInfoList()->LocateKey(notice.key); row >= 0)
+            SelectRow(row);
+        else if (QryInfoList()->rowCount() > 0)
+            SelectRow(0);
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(m_manage.sheet.ui, error);
+    }
 }
 
 bool TfmSearchResult::Prepare(const query::TSQLBuilder &builder)

@@ -16,6 +16,8 @@ public:
     int Open(const query::TSQLBuilder &builder);
     // "另存为": the whole list, every row, to a file the user names.
     void SaveList();
+    // "修改党员": the person card of the current row, moving through the list.
+    void ModifyPerson();
 
 private:
     QPushButton *AddButton(const QString &objectName, const QString &caption);

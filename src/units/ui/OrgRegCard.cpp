@@ -155,10 +155,8 @@ QWidget *TFmOrgRegCard::makeControl(const QString &item)
     const meta::TDBField *field = d01 ? d01->FindField(item) : nullptr;
     if (field && field->LookupInfo) {
         auto *combo = new TCustomDBLookUpCombox;
-        combo->Bind(m_context.codeTables, field->LookupInfo->FromTable);
         // Only the codes the code window would offer, as on the information sheet.
-        ConnectCodeItem(*combo, m_context, this, *m_card.Row().Set(QStringLiteral("D01")), *field,
-            QStringLiteral("PartyOrg"));
+        ConnectCodeItem(combo, m_context, *m_card.Row().Set(QStringLiteral("D01")), *field, QStringLiteral("PartyOrg"));
         connect(combo, &TCodeComboBox::KeyValueChanged, this,
             [this, item](const QString &code) { itemEdited(item, code); });
         m_combos[item] = combo;
