@@ -45,9 +45,8 @@ protected:
         }
         const QString below =
             db().scalar("SELECT max(D0107) FROM D01 WHERE D0107 LIKE :U || '.%'", {{":U", unit}}).toString();
-        db().exec("CREATE TABLE sys_partymember_transfer (partymemberid varchar(50), comeoutorgname varchar(70), "
-                  "receiveorgname varchar(70), flag varchar(2))");
-        db::Query(db(), "INSERT INTO sys_partymember_transfer VALUES ('p1', :B, :O, '1'), ('p2', :O, :U, '3')")
+        db::Query(db(), "INSERT INTO sys_partymember_transfer (partymemberid, comeoutorgname, receiveorgname, flag) "
+                        "VALUES ('p1', :B, :O, '1'), ('p2', :O, :U, '3')")
             .bind({{":B", below}, {":O", outside()}, {":U", unit}})
             .exec();
         db::Query(
