@@ -16,6 +16,7 @@ public:
     int Open(const query::TSQLBuilder &builder);
     // "另存为": the whole list, every row, to a file the user names.
     void SaveList();
+    void ShowCount(qint64 count);
 
 private:
     QPushButton *AddButton(const QString &objectName, const QString &caption);
