@@ -120,9 +120,8 @@ void BM_CountArrives(benchmark::State &state)
         model.WaitForCount();
     }
     state.counters["records"] = double(model.RecordCount());
-    state.counters["psql_count_ms"] =
-        psqlMilliseconds(d.demo.settings, QStringLiteral("SELECT COUNT(*) FROM (") + model.Statement()
-                                              + QStringLiteral(") AS LISTROWS"));
+    state.counters["psql_count_ms"] = psqlMilliseconds(d.demo.settings,
+        QStringLiteral("SELECT COUNT(*) FROM (") + model.Statement() + QStringLiteral(") AS LISTROWS"));
 }
 BENCHMARK(BM_CountArrives)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 

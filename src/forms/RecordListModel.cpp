@@ -103,7 +103,7 @@ void TRecordListModel::Refresh()
     while (unordered.SortCount() > 0)
         unordered.DeleteSort(0);
     const QString count = QStringLiteral("SELECT COUNT(*) FROM (") + unordered.GetSQL(false, false, false)
-                          + QStringLiteral(") AS LISTROWS");
+        + QStringLiteral(") AS LISTROWS");
     m_counting.reset();
     m_recordCount = -1;
     // Rows of an open transaction are seen only by its own connection.

@@ -228,7 +228,7 @@ void writeAll(QIODevice &out, const QString &text)
 } // namespace
 
 qint64 WriteCsv(db::Connection &connection, const QString &statement, const QStringList &captions, QIODevice &out,
-                int batchRows, const TRowsWritten &written)
+    int batchRows, const TRowsWritten &written)
 {
     db::StatementCursor cursor(connection, statement, batchRows);
     QString text;
@@ -257,20 +257,20 @@ qint64 WriteCsv(db::Connection &connection, const QString &statement, const QStr
 }
 
 qint64 WriteCsvFile(db::Connection &connection, const QString &statement, const QStringList &captions,
-                    const QString &fileName, const TRowsWritten &written)
+    const QString &fileName, const TRowsWritten &written)
 {
     // Written beside the target and renamed over it when complete: a
     // failure leaves no half file, nor spoils one that was there.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw svc::TAppError(svc::TErrorKind::File,
-                             QStringLiteral("无法写入文件%1：%2").arg(fileName, file.errorString()));
+        throw svc::TAppError(
+            svc::TErrorKind::File, QStringLiteral("无法写入文件%1：%2").arg(fileName, file.errorString()));
     // Member data: for the owner only.
     ::fchmod(file.handle(), S_IRUSR | S_IWUSR);
     const qint64 rows = WriteCsv(connection, statement, captions, file, db::StatementCursor::DefaultBatch, written);
     if (!file.commit())
-        throw svc::TAppError(svc::TErrorKind::File,
-                             QStringLiteral("无法写入文件%1：%2").arg(fileName, file.errorString()));
+        throw svc::TAppError(
+            svc::TErrorKind::File, QStringLiteral("无法写入文件%1：%2").arg(fileName, file.errorString()));
     return rows;
 }
 

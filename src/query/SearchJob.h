@@ -29,7 +29,7 @@ struct TSearchRequest {
     QStringList Columns;  // items; none: the view's stored list columns
     bool CodeTexts = false;
     bool PrintSQL = false;
-    QString Output;       // a file for the CSV; empty: the output device
+    QString Output; // a file for the CSV; empty: the output device
 };
 
 using TReport = std::function<void(const QString &)>;
@@ -64,12 +64,12 @@ using TRowsWritten = std::function<bool(qint64)>;
 // transaction. Returns the record count; a failed write throws TAppError
 // (File), a cancel TAppError (Cancelled).
 qint64 WriteCsv(db::Connection &connection, const QString &statement, const QStringList &captions, QIODevice &out,
-                int batchRows = db::StatementCursor::DefaultBatch, const TRowsWritten &written = {});
+    int batchRows = db::StatementCursor::DefaultBatch, const TRowsWritten &written = {});
 
 // WriteCsv into the named file (private to its owner), which appears only
 // when every row is written: on any failure no part of it is left.
 qint64 WriteCsvFile(db::Connection &connection, const QString &statement, const QStringList &captions,
-                    const QString &fileName, const TRowsWritten &written = {});
+    const QString &fileName, const TRowsWritten &written = {});
 
 // Captions of the builder's fields, in order.
 QStringList FieldCaptions(const TSQLBuilder &builder);

@@ -151,11 +151,11 @@ TEST_F(SearchJobTest, RowsReadInBatchesMakeTheSameCsv)
         {
             db::ReadOnlyTransaction readOnly(db());
             EXPECT_EQ(WriteCsv(db(), statement, {"姓名", "性别", "所在党组织"}, out, batch,
-                               [&told](qint64 rows) {
-                                   told = rows;
-                                   return true;
-                               }),
-                      4)
+                          [&told](qint64 rows) {
+                              told = rows;
+                              return true;
+                          }),
+                4)
                 << batch;
         }
         EXPECT_EQ(QString::fromUtf8(out.data()), expected) << batch;
@@ -175,7 +175,8 @@ TEST_F(SearchJobTest, TheNamedFileAppearsOnlyWhenComplete)
     search({"--business", "PartyMember", "--unit", "001.002", "--columns", "A0101,A0104,A0193", "--out", fileName});
     QFile written(fileName);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(written.readAll()), QStringLiteral("姓名,性别,月交纳党费金额(元)\r\n王五,1,\r\n赵六,2,5.00\r\n"));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()),
+        QStringLiteral("姓名,性别,月交纳党费金额(元)\r\n王五,1,\r\n赵六,2,5.00\r\n"));
     EXPECT_EQ(written.permissions().toInt() & 0x0077, 0) << "open to others";
 
     // The first batch of rows (more than one write) is in the file when the
@@ -221,7 +222,7 @@ TEST_F(SearchJobTest, TheNamedFileAppearsOnlyWhenComplete)
                 EXPECT_EQ(after.readAll(), QByteArray("earlier export\n"));
             }
             EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
-                      QStringList{QStringLiteral("members.csv")} + (existed ? QStringList{"rows.csv"} : QStringList{}));
+                QStringList{QStringLiteral("members.csv")} + (existed ? QStringList{"rows.csv"} : QStringList{}));
         }
     }
 }

@@ -9,8 +9,7 @@ class RecordingProgress : public IProgress {
 public:
     RecordingProgress(ScriptedUi::ProgressLog &log, bool cancellable, int cancelAt)
         : m_log(log), m_cancellable(cancellable), m_cancelAt(cancelAt)
-    {
-    }
+    { }
     ~RecordingProgress() override { m_log.closed = true; }
     void setText(const QString &text) override { m_log.texts.append(text); }
     void setRange(int minimum, int maximum) override

@@ -179,9 +179,8 @@ query::TSearchRequest ParseSearch(const QStringList &args)
     const QCommandLineOption codes(QStringLiteral("codes"), QStringLiteral("code names"));
     const QCommandLineOption sql(QStringLiteral("sql"), QStringLiteral("print the statement"));
     const QCommandLineOption output(QStringLiteral("out"), QStringLiteral("CSV file"), QStringLiteral("FILE"));
-    JobParser job(QStringLiteral("search"),
-                  {kHome, business, unit, where, saved, columns, anyCondition, codes, sql, output},
-                  0);
+    JobParser job(
+        QStringLiteral("search"), {kHome, business, unit, where, saved, columns, anyCondition, codes, sql, output}, 0);
     const QCommandLineParser &parser = job.parse(args);
     query::TSearchRequest request;
     request.Home = parser.value(kHome);

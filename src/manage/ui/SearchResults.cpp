@@ -80,10 +80,7 @@ int TfmSearchResult::Open(const query::TSQLBuilder &builder)
     return Prepare(builder) ? m_manage.sheet.ui.execWindow(*this) : int(QDialog::Rejected);
 }
 
-void TfmSearchResult::ShowCount(qint64 count)
-{
-    m_count->setText(count < 0 ? QString() : QString::number(count));
-}
+void TfmSearchResult::ShowCount(qint64 count) { m_count->setText(count < 0 ? QString() : QString::number(count)); }
 
 void TfmSearchResult::SaveList()
 {
@@ -93,8 +90,8 @@ void TfmSearchResult::SaveList()
         // with a progress the user may stop (nothing is written then).
         rows.WaitForCount();
         {
-            const auto progress = m_manage.sheet.ui.progress(QStringLiteral("正在读取记录……"), 0,
-                                                             int(std::max<qint64>(rows.RecordCount(), 0)), true);
+            const auto progress = m_manage.sheet.ui.progress(
+                QStringLiteral("正在读取记录……"), 0, int(std::max<qint64>(rows.RecordCount(), 0)), true);
             progress->setPosition(rows.rowCount());
             const bool complete = rows.FetchAll([&progress](int read) {
                 progress->setPosition(read);
