@@ -21,6 +21,7 @@ struct ListDatabase {
         lastKey = [this] {
             records::TRecordListModel model(*demo.connection, nullptr);
             model.SetBuilder(memberList());
+            model.WaitForCount();
             return demo.connection
                 ->scalar(QStringLiteral("SELECT A0000 FROM (") + model.Statement()
                          + QStringLiteral(") AS LISTROWS OFFSET :N LIMIT 1"),
@@ -83,14 +84,19 @@ ListDatabase &listDatabase()
     return database;
 }
 
-// The list as a screen opens it: columns, count and the first page.
+// The list as a screen opens it: columns and the first page, shown while
+// the count is still on its way.
 void BM_OpenMemberListPaged(benchmark::State &state)
 {
     ListDatabase &d = listDatabase();
     const query::TSQLBuilder builder = d.memberList();
     records::TRecordListModel model(*d.demo.connection, nullptr);
-    for (auto _ : state)
+    for (auto _ : state) {
         model.SetBuilder(builder);
+        state.PauseTiming();
+        model.WaitForCount(); // not part of what the user waits for
+        state.ResumeTiming();
+    }
     state.counters["persons"] = double(d.demo.persons);
     state.counters["records"] = double(model.RecordCount());
     state.counters["rows_read"] = model.rowCount();
@@ -102,6 +108,22 @@ void BM_OpenMemberListPaged(benchmark::State &state)
         psqlMilliseconds(d.demo.settings, model.Statement() + QStringLiteral(" LIMIT %1").arg(model.rowCount()));
 }
 BENCHMARK(BM_OpenMemberListPaged)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// From the open until the count has arrived on its own connection.
+void BM_CountArrives(benchmark::State &state)
+{
+    ListDatabase &d = listDatabase();
+    const query::TSQLBuilder builder = d.memberList();
+    records::TRecordListModel model(*d.demo.connection, nullptr);
+    for (auto _ : state) {
+        model.SetBuilder(builder);
+        model.WaitForCount();
+    }
+    state.counters["records"] = double(model.RecordCount());
+    state.counters["psql_count_ms"] = psqlMilliseconds(d.demo.settings,
+        QStringLiteral("SELECT COUNT(*) FROM (") + model.Statement() + QStringLiteral(") AS LISTROWS"));
+}
+BENCHMARK(BM_CountArrives)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 // One further page below the first as the view scrolls.
 void BM_FetchNextPage(benchmark::State &state)
@@ -133,6 +155,7 @@ void BM_LocateLastKey(benchmark::State &state)
         row = model.LocateKey(d.lastKey);
     }
     state.counters["row"] = row;
+    model.WaitForCount();
     if (row != model.RecordCount() - 1)
         state.SkipWithError("the last key was not found on the last row");
 }

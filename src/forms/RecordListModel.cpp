@@ -1,6 +1,7 @@
 #include "forms/RecordListModel.h"
 
 #include "metadata/DBField.h"
+#include "platform/BackgroundCount.h"
 #include "platform/Database.h"
 #include "query/SQLField.h"
 
@@ -37,6 +38,8 @@ TRecordListModel::TRecordListModel(db::Connection &connection, codes::TCodeTable
 {
     SetPageSizes(initRecordCount, fetch);
 }
+
+TRecordListModel::~TRecordListModel() = default;
 
 void TRecordListModel::SetPageSizes(int initRecordCount, int fetch)
 {
@@ -88,23 +91,42 @@ void TRecordListModel::Refresh()
     query::TSQLBuilder ordered = OrderedBuilder();
     m_statement = ordered.GetSQL(false, false, false);
 
-    // Counting needs no order; a sorted subquery would still be sorted.
-    query::TSQLBuilder unordered = m_builder->Clone();
-    while (unordered.SortCount() > 0)
-        unordered.DeleteSort(0);
-    const qint64 count =
-        m_connection
-            .scalar(QStringLiteral("SELECT COUNT(*) FROM (") + unordered.GetSQL(false, false, false)
-                    + QStringLiteral(") AS LISTROWS"))
-            .toLongLong();
-
     TRows rows = ReadPage(0, m_initRecordCount);
 
     beginResetModel();
     m_rows = std::move(rows);
-    m_recordCount = count;
     m_atEnd = rowCount() < m_initRecordCount;
     endResetModel();
+
+    // Counting needs no order; a sorted subquery would still be sorted.
+    query::TSQLBuilder unordered = m_builder->Clone();
+    while (unordered.SortCount() > 0)
+        unordered.DeleteSort(0);
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM (") + unordered.GetSQL(false, false, false)
+        + QStringLiteral(") AS LISTROWS");
+    m_counting.reset();
+    m_recordCount = -1;
+    // Rows of an open transaction are seen only by its own connection.
+    if (m_connection.transactionDepth() > 0) {
+        SetRecordCount(m_connection.scalar(count).toLongLong());
+        return;
+    }
+    // The first page is shown; the count follows when the server has it.
+    m_counting = std::make_unique<db::BackgroundCount>(m_connection.settings(), count);
+    connect(m_counting.get(), &db::BackgroundCount::Counted, this, &TRecordListModel::SetRecordCount);
+    connect(m_counting.get(), &db::BackgroundCount::Failed, this, &TRecordListModel::FetchFailed);
+}
+
+void TRecordListModel::SetRecordCount(qint64 count)
+{
+    m_recordCount = count;
+    emit RecordCountKnown(count);
+}
+
+void TRecordListModel::WaitForCount()
+{
+    if (m_counting)
+        m_counting->Wait();
 }
 
 TRecordListModel::TRows TRecordListModel::ReadPage(qint64 offset, int count) const
@@ -153,10 +175,14 @@ void TRecordListModel::fetchMore(const QModelIndex &parent)
     }
 }
 
-void TRecordListModel::FetchAll()
+bool TRecordListModel::FetchAll(const std::function<bool(int rowsRead)> &going)
 {
-    while (!m_atEnd)
+    while (!m_atEnd) {
         ReadRows(m_fetch);
+        if (going && !going(rowCount()))
+            return false;
+    }
+    return true;
 }
 
 void TRecordListModel::SortByColumn(int column)

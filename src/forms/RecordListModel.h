@@ -7,9 +7,14 @@
 #include "query/SQLBuilder.h"
 #include "forms/GridModel.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 
-namespace db { class Connection; }
+namespace db {
+class BackgroundCount;
+class Connection;
+} // namespace db
 
 namespace records {
 
@@ -21,6 +26,7 @@ public:
 
     TRecordListModel(db::Connection &connection, codes::TCodeTables *codeTables, QObject *parent = nullptr,
                      int initRecordCount = DefaultInitRecordCount, int fetch = DefaultFetch);
+    ~TRecordListModel() override;
 
     // Rows read when the statement is (re)run, and per later page. Take
     // effect at the next Refresh or fetch.
@@ -44,8 +50,13 @@ public:
     // builder's statement with the tie-breaking sorts.
     const QString &Statement() const { return m_statement; }
 
-    // All records of the statement, counted once per refresh.
+    // All records of the statement, counted once per refresh on a
+    // connection of its own while the first page shows (on the list's own
+    // connection inside a transaction, whose rows only it sees); -1 until
+    // RecordCountKnown.
     qint64 RecordCount() const { return m_recordCount; }
+    // Waits for the count of the last refresh (a job that needs it now).
+    void WaitForCount();
 
     // The key of a row (its first field).
     QString KeyAt(int row) const;
@@ -55,9 +66,11 @@ public:
     // statement does not hold it. Throws db::Error.
     int LocateKey(const QString &key);
 
-    // Reads every remaining page (an export wants the whole list). Throws
-    // db::Error, so a failed page is never taken for the end of the list.
-    void FetchAll();
+    // Reads every remaining page (an export wants the whole list), telling
+    // going the rows read after each; its false stops the reading and
+    // FetchAll returns false. Throws db::Error, so a failed page is never
+    // taken for the end of the list.
+    bool FetchAll(const std::function<bool(int rowsRead)> &going = {});
 
     int rowCount(const QModelIndex &parent = {}) const override;
     bool canFetchMore(const QModelIndex &parent) const override;
@@ -67,6 +80,7 @@ public:
 
 signals:
     void FetchFailed(const QString &message);
+    void RecordCountKnown(qint64 count);
 
 protected:
     QVariant RawValue(int row, const QString &fieldName) const override;
@@ -81,6 +95,7 @@ private:
     int ReadRows(int count);
     // The 1-based position of the key in the statement's order, or 0.
     qint64 PositionOnServer(const QString &key) const;
+    void SetRecordCount(qint64 count);
 
     db::Connection &m_connection;
     std::optional<query::TSQLBuilder> m_builder;
@@ -90,6 +105,7 @@ private:
     bool m_descending = false;
     QString m_statement; // totally ordered
     qint64 m_recordCount = 0;
+    std::unique_ptr<db::BackgroundCount> m_counting;
     bool m_atEnd = true;
     int m_initRecordCount;
     int m_fetch;

@@ -6,15 +6,18 @@
 #include "metadata/PartyCodes.h"
 #include "metadata/StructureManager.h"
 #include "platform/Database.h"
+#include "platform/StatementCursor.h"
 #include "query/SQLManager.h"
 
 #include <QIODevice>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace query {
 
@@ -224,30 +227,50 @@ void writeAll(QIODevice &out, const QString &text)
 }
 } // namespace
 
-qint64 WriteCsv(db::Connection &connection, const QString &statement, const QStringList &captions, QIODevice &out)
+qint64 WriteCsv(db::Connection &connection, const QString &statement, const QStringList &captions, QIODevice &out,
+    int batchRows, const TRowsWritten &written)
 {
-    QSqlQuery query(connection.handle());
-    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!query.exec(statement))
-        throw db::errorFrom(query.lastError(), statement);
+    db::StatementCursor cursor(connection, statement, batchRows);
     QString text;
     appendCsvRow(text, captions);
-    const int columns = query.record().count();
+    const int columns = cursor.columnCount();
     QStringList row;
     qint64 rows = 0;
-    while (query.next()) {
+    while (cursor.next()) {
         row.clear();
         for (int i = 0; i < columns; ++i)
-            row.append(query.isNull(i) ? QString() : query.value(i).toString());
+            row.append(cursor.isNull(i) ? QString() : cursor.value(i).toString());
         appendCsvRow(text, row);
         ++rows;
-        // Written in pieces so a large result never sits in memory twice.
+        // Written as the rows come, so memory stays the same for any count.
         if (text.size() > 1 << 16) {
             writeAll(out, text);
             text.clear();
+            if (written && !written(rows))
+                throw svc::TAppError(svc::TErrorKind::Cancelled, QStringLiteral("导出已取消"));
         }
     }
     writeAll(out, text);
+    if (written && !written(rows))
+        throw svc::TAppError(svc::TErrorKind::Cancelled, QStringLiteral("导出已取消"));
+    return rows;
+}
+
+qint64 WriteCsvFile(db::Connection &connection, const QString &statement, const QStringList &captions,
+    const QString &fileName, const TRowsWritten &written)
+{
+    // Written beside the target and renamed over it when complete: a
+    // failure leaves no half file, nor spoils one that was there.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw svc::TAppError(
+            svc::TErrorKind::File, QStringLiteral("无法写入文件%1：%2").arg(fileName, file.errorString()));
+    // Member data: for the owner only.
+    ::fchmod(file.handle(), S_IRUSR | S_IWUSR);
+    const qint64 rows = WriteCsv(connection, statement, captions, file, db::StatementCursor::DefaultBatch, written);
+    if (!file.commit())
+        throw svc::TAppError(
+            svc::TErrorKind::File, QStringLiteral("无法写入文件%1：%2").arg(fileName, file.errorString()));
     return rows;
 }
 
@@ -266,7 +289,10 @@ void RunSearch(db::Connection &connection, const TSearchRequest &request, QIODev
     db::LongRunning longRunning(connection);
     // The statement holds saved conditions of users.
     db::ReadOnlyTransaction readOnly(connection);
-    WriteCsv(connection, statement, FieldCaptions(builder), out);
+    if (request.Output.isEmpty())
+        WriteCsv(connection, statement, FieldCaptions(builder), out);
+    else
+        WriteCsvFile(connection, statement, FieldCaptions(builder), request.Output);
 }
 
 void RunSearchJob(const TSearchRequest &request, QIODevice &out, const TReport &report)

@@ -4,6 +4,7 @@
 // does, then prints the statement or writes the rows as CSV.
 #pragma once
 
+#include "platform/StatementCursor.h"
 #include "query/SQLBuilder.h"
 
 #include <QStringList>
@@ -28,6 +29,7 @@ struct TSearchRequest {
     QStringList Columns;  // items; none: the view's stored list columns
     bool CodeTexts = false;
     bool PrintSQL = false;
+    QString Output; // a file for the CSV; empty: the output device
 };
 
 using TReport = std::function<void(const QString &)>;
@@ -53,9 +55,21 @@ TSQLBuilder SearchColumns(ISQLManager &manager, const meta::TCustomStructure &vi
 TSQLBuilder ComposeSearch(const TSQLBuilder &columns, ISQLManager &manager, const meta::TCustomStructure &views,
                           const TSearchRequest &request, const TReport &report);
 
+// Told the rows written so far; false cancels the export.
+using TRowsWritten = std::function<bool(qint64)>;
+
 // Runs the statement and writes a header row of captions and one row per
-// record as CSV (UTF-8, RFC 4180 quoting, CRLF). Returns the record count.
-qint64 WriteCsv(db::Connection &connection, const QString &statement, const QStringList &captions, QIODevice &out);
+// record as CSV (UTF-8, RFC 4180 quoting, CRLF), reading the rows through a
+// cursor batchRows at a time and writing them as they come. Needs an open
+// transaction. Returns the record count; a failed write throws TAppError
+// (File), a cancel TAppError (Cancelled).
+qint64 WriteCsv(db::Connection &connection, const QString &statement, const QStringList &captions, QIODevice &out,
+    int batchRows = db::StatementCursor::DefaultBatch, const TRowsWritten &written = {});
+
+// WriteCsv into the named file (private to its owner), which appears only
+// when every row is written: on any failure no part of it is left.
+qint64 WriteCsvFile(db::Connection &connection, const QString &statement, const QStringList &captions,
+    const QString &fileName, const TRowsWritten &written = {});
 
 // Captions of the builder's fields, in order.
 QStringList FieldCaptions(const TSQLBuilder &builder);

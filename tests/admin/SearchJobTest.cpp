@@ -9,7 +9,9 @@
 #include "support/ThrownMessage.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 using namespace query;
 
@@ -131,6 +133,97 @@ TEST_F(SearchJobTest, AFailedWriteOfTheRowsIsAnError)
     } catch (const svc::TAppError &error) {
         EXPECT_EQ(error.kind(), svc::TErrorKind::File);
         EXPECT_TRUE(error.message().startsWith(QStringLiteral("结果写入失败"))) << error.message().toStdString();
+    }
+}
+
+TEST_F(SearchJobTest, RowsReadInBatchesMakeTheSameCsv)
+{
+    const QString statement =
+        search({"--business", "PartyMember", "--unit", "001", "--columns", "A0101,A0104,A0160", "--codes", "--sql"})
+            .trimmed();
+    const QString expected = QStringLiteral("姓名,性别,所在党组织\r\n张三,男,第一支部\r\n李四,女,第一支部\r\n"
+                                            "王五,男,第二支部\r\n赵六,女,第二支部\r\n");
+    // Four rows: batches that end inside the result, on its last row, past it.
+    for (const int batch : {1, 2, 3, 4, 1000}) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        qint64 told = -1;
+        {
+            db::ReadOnlyTransaction readOnly(db());
+            EXPECT_EQ(WriteCsv(db(), statement, {"姓名", "性别", "所在党组织"}, out, batch,
+                          [&told](qint64 rows) {
+                              told = rows;
+                              return true;
+                          }),
+                4)
+                << batch;
+        }
+        EXPECT_EQ(QString::fromUtf8(out.data()), expected) << batch;
+        EXPECT_EQ(told, 4) << batch;
+    }
+    // A cursor outside a transaction would vanish at once.
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    EXPECT_THROW(WriteCsv(db(), statement, {"姓名"}, out), std::logic_error);
+}
+
+TEST_F(SearchJobTest, TheNamedFileAppearsOnlyWhenComplete)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString fileName = folder.filePath(QStringLiteral("members.csv"));
+    search({"--business", "PartyMember", "--unit", "001.002", "--columns", "A0101,A0104,A0193", "--out", fileName});
+    QFile written(fileName);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()),
+        QStringLiteral("姓名,性别,月交纳党费金额(元)\r\n王五,1,\r\n赵六,2,5.00\r\n"));
+    EXPECT_EQ(written.permissions().toInt() & 0x0077, 0) << "open to others";
+
+    // The first batch of rows (more than one write) is in the file when the
+    // server fails on row 2,500; a cancel comes at the first write.
+    const QString failing =
+        QStringLiteral("SELECT repeat('x', 40) || (10 / (2500 - g)) AS n FROM generate_series(1, 3000) AS g");
+    const QString complete = QStringLiteral("SELECT repeat('x', 40) || g AS n FROM generate_series(1, 3000) AS g");
+    const struct {
+        const char *name;
+        QString statement;
+        bool cancel;
+        const char *message;
+    } cases[] = {
+        {"failing statement", failing, false, "division by zero"},
+        {"cancelled", complete, true, "导出已取消"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool existed : {false, true}) {
+            const QString target = folder.filePath(QStringLiteral("rows.csv"));
+            QFile::remove(target);
+            if (existed) {
+                QFile before(target);
+                ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+                before.write("earlier export\n");
+            }
+            qint64 toldRows = 0;
+            try {
+                db::Transaction transaction(db());
+                WriteCsvFile(db(), c.statement, {"n"}, target, [&](qint64 rows) {
+                    toldRows = rows;
+                    return !c.cancel;
+                });
+                ADD_FAILURE() << "the export reported success";
+            } catch (const svc::TAppError &error) {
+                EXPECT_TRUE(error.message().contains(QString::fromUtf8(c.message))) << error.message().toStdString();
+            }
+            EXPECT_GT(toldRows, 0) << "no rows were written before the end";
+            QFile after(target);
+            EXPECT_EQ(after.exists(), existed);
+            if (existed) {
+                ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+                EXPECT_EQ(after.readAll(), QByteArray("earlier export\n"));
+            }
+            EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                QStringList{QStringLiteral("members.csv")} + (existed ? QStringList{"rows.csv"} : QStringList{}));
+        }
     }
 }
 

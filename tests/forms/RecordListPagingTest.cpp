@@ -8,6 +8,10 @@
 #include "forms/RecordListModel.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <QThread>
+#include <thread>
 #include <QScrollBar>
 #include <QSet>
 #include <QTableView>
@@ -97,12 +101,86 @@ TEST_F(RecordListPagingTest, TheDemoListSpansSeveralPagesAndSharesSortValues)
     ASSERT_LT(units * 3, members);
 }
 
+// Sessions waiting for a lock on A01.
+static int waitingForA01(db::Connection &connection)
+{
+    return connection
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND relation = 'a01'::regclass"))
+        .toInt();
+}
+
+static bool waitUntil(const std::function<bool()> &condition)
+{
+    // Bounded, so a fault shows as a failure instead of a hanging test.
+    QDeadlineTimer deadline(20000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+TEST_F(RecordListPagingTest, TheFirstPageShowsWhileTheCountIsHeldBack)
+{
+    const QStringList expected = serverKeys(sortCases[0]);
+    // The list's connection reads A01 in a transaction of its own making
+    // (the model does not know of it); a second session then asks for A01
+    // exclusively and waits for that transaction. Any other session that
+    // reads A01 now queues behind the waiting request, while the list's
+    // connection, holding the table already, still reads.
+    QSqlDatabase listConnection = db().handle();
+    ASSERT_TRUE(listConnection.transaction());
+    db().scalar(QStringLiteral("SELECT 1 FROM A01 LIMIT 1"));
+    db::ConnectionSettings lockerSettings = db().settings();
+    lockerSettings.statementTimeoutMs = 0;
+    std::thread locker([lockerSettings] {
+        db::Connection connection(lockerSettings);
+        connection.exec(QStringLiteral("BEGIN"));
+        connection.exec(QStringLiteral("LOCK TABLE A01 IN ACCESS EXCLUSIVE MODE"));
+        connection.exec(QStringLiteral("COMMIT"));
+    });
+    // Whatever fails below, the lock is let go and the locker ends.
+    bool holding = true;
+    struct Join {
+        std::thread &thread;
+        QSqlDatabase &held;
+        bool &holding;
+        ~Join()
+        {
+            if (holding)
+                held.rollback();
+            thread.join();
+        }
+    } join{locker, listConnection, holding};
+    ASSERT_TRUE(waitUntil([this] { return waitingForA01(db()) == 1; }));
+
+    auto model = std::make_unique<TRecordListModel>(db(), codeTables.get(), nullptr, InitRows, PageRows);
+    QSignalSpy counted(model.get(), &TRecordListModel::RecordCountKnown);
+    model->SetBuilder(memberList());
+    EXPECT_EQ(keysRead(*model), expected.mid(0, InitRows));
+    // The count's statement is on the server, waiting behind the lock.
+    ASSERT_TRUE(waitUntil([this] { return waitingForA01(db()) == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->RecordCount(), -1);
+    EXPECT_EQ(counted.count(), 0);
+
+    ASSERT_TRUE(listConnection.rollback());
+    holding = false;
+    ASSERT_TRUE(waitUntil([&counted] { return counted.count() > 0; }));
+    EXPECT_EQ(counted.count(), 1);
+    EXPECT_EQ(counted.value(0).value(0).toLongLong(), expected.size());
+    EXPECT_EQ(model->RecordCount(), expected.size());
+}
+
 TEST_F(RecordListPagingTest, PagesFollowTheServersOrderWithoutRepeatsOrGaps)
 {
     for (const SortCase &sort : sortCases) {
         SCOPED_TRACE(sort.name);
         const QStringList expected = serverKeys(sort);
         auto model = openList(sort);
+        model->WaitForCount();
         EXPECT_EQ(model->RecordCount(), expected.size());
         EXPECT_EQ(model->rowCount(), InitRows);
         ASSERT_TRUE(model->canFetchMore({}));

@@ -81,6 +81,7 @@ TEST_F(ManageScreensTest, AUnitListsExactlyThePersonsEachScreenShows)
         EXPECT_EQ(screen->SelectedUnit()->code, c.unit);
         const QStringList expected = Keys(c.sql, c.unit);
         EXPECT_EQ(ListedKeys(*screen), expected);
+        screen->QryInfoList()->WaitForCount();
         EXPECT_EQ(screen->ListedCount(), expected.size());
         EXPECT_EQ(Label(*screen, QStringLiteral("CurrentCount")), QStringLiteral("当前人数：%1").arg(expected.size()));
         EXPECT_TRUE(Label(*screen, QStringLiteral("CurrentUnit")).startsWith(QStringLiteral("当前组织：%1--").arg(c.unit)));
@@ -271,13 +272,25 @@ TEST_F(ManageScreensTest, ASearchResultOpensOnlyWithRowsAndSavesEveryRow)
     ASSERT_TRUE(found.Prepare(members));
     const int total = db().scalar(QStringLiteral("SELECT COUNT(*) FROM A01 WHERE A0159 IN ('4','5','7')")).toInt();
     ASSERT_GT(total, 3);
+    found.QryInfoList()->WaitForCount();
     EXPECT_EQ(found.findChild<QLabel *>(QStringLiteral("RecordCount"))->text(), QString::number(total));
     EXPECT_EQ(found.QryInfoList()->rowCount(), 3);
 
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("list.csv"));
+    // Stopped while the rows are read: no file, no save dialog asked for.
+    ui.cancelProgressAt(4);
+    found.findChild<QPushButton *>(QStringLiteral("BtnSaveAs"))->click();
+    ASSERT_FALSE(ui.progressLogs().empty());
+    EXPECT_TRUE(ui.progressLogs().back().cancellable);
+    EXPECT_EQ(ui.progressLogs().back().maximum, total);
+    EXPECT_TRUE(ui.progressLogs().back().closed);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_LT(found.QryInfoList()->rowCount(), total);
+
     ui.chooseFile(svc::TChosenFile{file, int(svc::TExportFormat::Csv)});
     found.findChild<QPushButton *>(QStringLiteral("BtnSaveAs"))->click();
+    EXPECT_EQ(ui.progressLogs().back().positions.last(), total);
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(saved.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);

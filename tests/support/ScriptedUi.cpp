@@ -7,7 +7,9 @@
 namespace {
 class RecordingProgress : public IProgress {
 public:
-    explicit RecordingProgress(ScriptedUi::ProgressLog &log) : m_log(log) {}
+    RecordingProgress(ScriptedUi::ProgressLog &log, bool cancellable, int cancelAt)
+        : m_log(log), m_cancellable(cancellable), m_cancelAt(cancelAt)
+    { }
     ~RecordingProgress() override { m_log.closed = true; }
     void setText(const QString &text) override { m_log.texts.append(text); }
     void setRange(int minimum, int maximum) override
@@ -22,10 +24,13 @@ public:
     }
     int position() const override { return m_position; }
     void paint() override {}
+    bool cancelled() const override { return m_cancellable && m_cancelAt >= 0 && m_position >= m_cancelAt; }
 
 private:
     ScriptedUi::ProgressLog &m_log;
     int m_position = 0;
+    bool m_cancellable;
+    int m_cancelAt;
 };
 } // namespace
 
@@ -43,13 +48,16 @@ IUiService::Answer ScriptedUi::message(const QString &caption, const QString &te
     return a;
 }
 
-std::unique_ptr<IProgress> ScriptedUi::progress(const QString &text, int minimum, int maximum, bool)
+std::unique_ptr<IProgress> ScriptedUi::progress(const QString &text, int minimum, int maximum, bool cancellable)
 {
     ProgressLog &log = m_progress.emplace_back();
     log.texts.append(text);
     log.minimum = minimum;
     log.maximum = maximum;
-    return std::make_unique<RecordingProgress>(log);
+    log.cancellable = cancellable;
+    const int cancelAt = m_cancelAt;
+    m_cancelAt = -1;
+    return std::make_unique<RecordingProgress>(log, cancellable, cancelAt);
 }
 
 QStringList ScriptedUi::texts() const

@@ -23,7 +23,11 @@ public:
         int minimum = 0;
         int maximum = 0;
         bool closed = false;
+        bool cancellable = false;
     };
+
+    // The user stops the next cancellable progress once it reaches the position.
+    void cancelProgressAt(int position) { m_cancelAt = position; }
 
     // Answers for the next questions, in order; an unscripted question fails the test.
     void answer(Answer a) { m_answers.push_back(a); }
@@ -57,4 +61,5 @@ private:
     std::deque<ProgressLog> m_progress;
     WindowDriver m_driver;
     QStringList m_windows;
+    int m_cancelAt = -1;
 };

@@ -83,7 +83,8 @@ QString UsageText()
         "  config --home DIR                   print the effective configuration\n"
         "  search --home DIR --business PartyMember|ApplyPartyMember|PartyOrg [--unit CODE]\n"
         "         [--where \"ITEM OPERATOR VALUE\" ... [--or] | --saved NAME] [--columns ITEM,...]\n"
-        "         [--codes] [--sql]            search records; CSV (UTF-8) on standard output\n"
+        "         [--codes] [--sql] [--out FILE] search records; CSV (UTF-8) on standard output or\n"
+        "                                      into FILE, which appears only when complete\n"
         "  record --home DIR --business B --key KEY --set SET ITEM=VALUE ... [--new | --row N]\n"
         "                                      save one row as the information sheet does; prints\n"
         "                                      the key, or the refusing rule's message (exit 1)\n"
@@ -201,8 +202,9 @@ query::TSearchRequest ParseSearch(const QStringList &args)
     const QCommandLineOption anyCondition(QStringLiteral("or"), QStringLiteral("any condition"));
     const QCommandLineOption codes(QStringLiteral("codes"), QStringLiteral("code names"));
     const QCommandLineOption sql(QStringLiteral("sql"), QStringLiteral("print the statement"));
-    JobParser job(QStringLiteral("search"), {kHome, business, unit, where, saved, columns, anyCondition, codes, sql},
-                  0);
+    const QCommandLineOption output(QStringLiteral("out"), QStringLiteral("CSV file"), QStringLiteral("FILE"));
+    JobParser job(
+        QStringLiteral("search"), {kHome, business, unit, where, saved, columns, anyCondition, codes, sql, output}, 0);
     const QCommandLineParser &parser = job.parse(args);
     query::TSearchRequest request;
     request.Home = parser.value(kHome);
@@ -216,6 +218,7 @@ query::TSearchRequest ParseSearch(const QStringList &args)
     request.AnyCondition = parser.isSet(anyCondition);
     request.CodeTexts = parser.isSet(codes);
     request.PrintSQL = parser.isSet(sql);
+    request.Output = parser.value(output);
     query::CheckSearchRequest(request);
     return request;
 }

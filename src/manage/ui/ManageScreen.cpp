@@ -117,6 +117,8 @@ TfmManageScreen::TfmManageScreen(const TManageContext &context, TManageKind kind
     m_unitLabel->setObjectName(QStringLiteral("CurrentUnit"));
     m_countLabel = new QLabel(status);
     m_countLabel->setObjectName(QStringLiteral("CurrentCount"));
+    // The list's first page shows at once; its count follows.
+    connect(QryInfoList(), &records::TRecordListModel::RecordCountKnown, this, [this] { UpdateStatusBar(); });
     statusLayout->addWidget(m_userLabel);
     statusLayout->addSpacing(24);
     statusLayout->addWidget(m_unitLabel, 1);
@@ -403,7 +405,9 @@ void TfmManageScreen::UpdateStatusBar()
 {
     m_unitLabel->setText(m_unit ? QStringLiteral("当前组织：%1--%2").arg(m_unit->code, m_unit->name)
                                 : QStringLiteral("当前组织："));
-    m_countLabel->setText(QStringLiteral("当前人数：%1").arg(ListedCount()));
+    // Empty until the list's count arrives.
+    const qint64 count = ListedCount();
+    m_countLabel->setText(QStringLiteral("当前人数：") + (count < 0 ? QString() : QString::number(count)));
 }
 
 qint64 TfmManageScreen::ListedCount() const { return QryInfoList()->RecordCount(); }

@@ -10,6 +10,7 @@
 #include "platform/AppError.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -32,6 +33,8 @@ TfmSearchResult::TfmSearchResult(const TManageContext &context, TManageKind kind
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("RecordCount"));
     bar->addWidget(m_count);
+    // A large result shows its rows first; the count follows.
+    connect(QryInfoList(), &records::TRecordListModel::RecordCountKnown, this, &TfmSearchResult::ShowCount);
     bar->addStretch(1);
     MainLayout()->insertLayout(0, bar);
 
@@ -96,7 +99,7 @@ bool TfmSearchResult::Prepare(const query::TSQLBuilder &builder)
         m_manage.sheet.ui.information(QStringLiteral("没有查到符合条件的信息！"));
         return false;
     }
-    m_count->setText(QString::number(QryInfoList()->RecordCount()));
+    ShowCount(QryInfoList()->RecordCount());
     return true;
 }
 
@@ -105,12 +108,27 @@ int TfmSearchResult::Open(const query::TSQLBuilder &builder)
     return Prepare(builder) ? m_manage.sheet.ui.execWindow(*this) : int(QDialog::Rejected);
 }
 
+void TfmSearchResult::ShowCount(qint64 count) { m_count->setText(count < 0 ? QString() : QString::number(count)); }
+
 void TfmSearchResult::SaveList()
 {
     records::TRecordListModel &rows = *QryInfoList();
     try {
-        // The list shows its rows in pages; the file gets all of them.
-        rows.FetchAll();
+        // The list shows its rows in pages; the file gets all of them, read
+        // with a progress the user may stop (nothing is written then).
+        rows.WaitForCount();
+        {
+            const auto progress = m_manage.sheet.ui.progress(
+                QStringLiteral("正在读取记录……"), 0, int(std::max<qint64>(rows.RecordCount(), 0)), true);
+            progress->setPosition(rows.rowCount());
+            const bool complete = rows.FetchAll([&progress](int read) {
+                progress->setPosition(read);
+                progress->paint();
+                return !progress->cancelled();
+            });
+            if (!complete)
+                return;
+        }
         svc::ExportGrid(rows, m_manage.sheet.ui, QDir(m_manage.programFolder).filePath(QStringLiteral("信息输出")));
     } catch (const svc::TAppError &error) {
         svc::ShowError(m_manage.sheet.ui, error);

@@ -18,6 +18,7 @@ public:
     void SaveList();
     // "修改党员": the person card of the current row, moving through the list.
     void ModifyPerson();
+    void ShowCount(qint64 count);
 
 private:
     QPushButton *AddButton(const QString &objectName, const QString &caption);
