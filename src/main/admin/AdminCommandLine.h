@@ -5,6 +5,7 @@
 #include "demo/DemoData.h"
 #include "manage/RecordJob.h"
 #include "query/SearchJob.h"
+#include "statistics/StatJob.h"
 
 #include <QString>
 #include <QStringList>
@@ -57,5 +58,6 @@ QString ParseConfig(const QStringList &args); // the installation folder given, 
 query::TSearchRequest ParseSearch(const QStringList &args);
 records::TRecordRequest ParseRecord(const QStringList &args);
 SheetOptions ParseSheet(const QStringList &args);
+stats::TStatRequest ParseStat(const QStringList &args);
 
 } // namespace admin

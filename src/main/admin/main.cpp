@@ -137,6 +137,12 @@ int sheetJob(const QStringList &args)
     return 0;
 }
 
+int statJob(const QStringList &args)
+{
+    stats::RunStatJob(admin::ParseStat(args), out);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -144,7 +150,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const std::map<QString, std::function<int(const QStringList &)>> jobs = {{QStringLiteral("init"), init},
         {QStringLiteral("demo"), demo}, {QStringLiteral("server"), server}, {QStringLiteral("config"), config},
-        {QStringLiteral("search"), search}, {QStringLiteral("record"), record}, {QStringLiteral("sheet"), sheetJob}};
+        {QStringLiteral("search"), search}, {QStringLiteral("record"), record}, {QStringLiteral("sheet"), sheetJob},
+        {QStringLiteral("stat"), statJob}};
     const QStringList args = app.arguments().mid(1);
     const QString name = args.value(0);
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || args.contains(QStringLiteral("--help"))) {
