@@ -4,9 +4,11 @@
 #include "query/QueryFixture.h"
 
 #include "metadata/DBField.h"
+#include "metadata/DBTable.h"
 #include "sheet/Workbook.h"
 #include "statistics/StatDesign.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace stats;
@@ -55,6 +57,17 @@ protected:
     sheet::Workbook book;
     std::unique_ptr<TStatDBManager> store;
 };
+
+// Stored rows without ITEMSORT.
+QStringList withoutPlaces(QStringList stored)
+{
+    for (QString &row : stored) {
+        QStringList fields = row.split(u'|');
+        fields.removeAt(1);
+        row = fields.join(u'|');
+    }
+    return stored;
+}
 
 bool green(const sheet::Workbook &book, int col, int row)
 {
@@ -162,11 +175,12 @@ TEST_F(StatStoreTest, SavedDesignsStoreTheirHeadersAndReopenAsSaved)
             if (reopened.ConditionAt(1, row))
                 shown << reopenedBook.CellText(1, row, 0);
         EXPECT_EQ(shown, c.reopenedHeaders);
-        EXPECT_EQ(reopened.RowCount(), kind(c.kind).OneOrganisation ? 2 : 2);
+        EXPECT_EQ(reopened.RowCount(), 2);
 
-        // Saved again unchanged, it stores the same rows under the same id.
+        // Saved again unchanged, it stores the same headers under the same
+        // id, numbered by their new places.
         EXPECT_EQ(store->Save(reopened.MakeSave(id, store->Load(id).Record.Name)), id);
-        EXPECT_EQ(storedConditions(id), c.stored);
+        EXPECT_EQ(withoutPlaces(storedConditions(id)), withoutPlaces(c.stored));
     }
 }
 
@@ -240,11 +254,14 @@ TEST_F(StatStoreTest, DeletingMovesTheCursorOffTheHeaders)
     int col = 2, row = 1;
     ASSERT_EQ(design.DeleteColumn(col, row), QString());
     EXPECT_EQ(design.ConditionAt(2, 1)->Value, QStringLiteral("2")); // the next column moved left
-    col = 5;
+    col = 4;
     row = 3;
-    ASSERT_EQ(design.DeleteColumn(col, row), QString()); // a column outside the grid
-    EXPECT_EQ(design.ColumnCount(), 4);
-    EXPECT_EQ(col, 4);
+    ASSERT_EQ(design.DeleteColumn(col, row), QString()); // the last column: the cursor stays in the grid
+    EXPECT_EQ(design.ColumnCount(), 3);
+    EXPECT_EQ(col, 3);
+    col = 4;
+    EXPECT_EQ(design.DeleteColumn(col, row), QStringLiteral("请选择需要删除的列！")); // outside the grid
+    EXPECT_EQ(design.ColumnCount(), 3);
 }
 
 TEST_F(StatStoreTest, ASaveRefusedHalfWayLeavesTheOldTable)

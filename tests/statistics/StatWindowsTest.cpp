@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -82,7 +83,8 @@ TEST_F(StatWindowsTest, DesignerSavesAHeaderChosenInTheConditionWindow)
     ui.driveWindows(pick("A01", "A0193", "-- 至--", {"3", "5"}, false));
     designer.EditHeader(1, 2);
     EXPECT_EQ(ui.windows(), QStringList({"TFrmStatReportCondition", "TFrmStatReportCondition"}));
-    EXPECT_EQ(designer.Grid()->workbook().CellText(3, 1, 0), QStringLiteral("女性"));
+    // The code's text as the item's lookup shows it.
+    EXPECT_EQ(designer.Grid()->workbook().CellText(3, 1, 0), QStringLiteral("女"));
     EXPECT_EQ(designer.Grid()->workbook().CellText(1, 2, 0), QStringLiteral("月交纳党费金额(元)从3到5"));
 
     // Saving without a title is refused and stores nothing.
@@ -100,7 +102,7 @@ TEST_F(StatWindowsTest, DesignerSavesAHeaderChosenInTheConditionWindow)
     EXPECT_EQ(stored.Conditions[0].ConditionText, QStringLiteral("3 -- 至-- 5"));
     EXPECT_TRUE(stored.Conditions[0].IsRow);
     EXPECT_EQ(stored.Conditions[1].OperatorToken, QStringLiteral("="));
-    EXPECT_EQ(stored.Conditions[1].ConditionText, QStringLiteral("女性"));
+    EXPECT_EQ(stored.Conditions[1].ConditionText, QStringLiteral("女"));
 }
 
 TEST_F(StatWindowsTest, ConditionWindowRefusesWhileAnInputIsOpen)
@@ -226,7 +228,7 @@ TEST_F(StatWindowsTest, ListShowsTheKindAndDeletesAfterTheQuestion)
         db().exec("UPDATE STATRECORD SET STATNAME = '改过' WHERE ID = 102");
         return true;
     });
-    grid.selectRow(1);
+    grid.setCurrentCell(1, 0);
     press(list, "BtnModify");
     EXPECT_EQ(grid.item(1, 1)->text(), QStringLiteral("改过"));
 

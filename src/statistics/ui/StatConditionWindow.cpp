@@ -96,19 +96,19 @@ TFrmStatReportCondition::TFrmStatReportCondition(db::Connection &connection, met
     connect(ok, &QPushButton::clicked, this, &TFrmStatReportCondition::Confirm);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
-    m_operators = new QListWidget;
+    m_operators = new QListWidget(this);
     m_operators->setObjectName(QStringLiteral("LbxLogic"));
     m_operators->addItems(OperatorEntries());
     m_operators->setFixedSize(120, 200);
     connect(m_operators, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem *item) { ChooseOperator(item->text()); });
-    m_value = new QLineEdit;
+    m_value = new QLineEdit(this);
     m_value->setObjectName(QStringLiteral("EdtValue"));
     m_value->setFixedWidth(120);
     m_value->installEventFilter(new ValueFilter(
         m_value, [this] { return m_clicked && numericItem(fieldOf(m_clicked)); },
         [this] { EnterValue(m_value->text()); }));
-    m_codes = new QTreeWidget;
+    m_codes = new QTreeWidget(this);
     m_codes->setObjectName(QStringLiteral("FastTreeView1"));
     m_codes->setHeaderHidden(true);
     m_codes->setFixedSize(220, 220);
@@ -203,7 +203,7 @@ void TFrmStatReportCondition::clicked(QRadioButton *button)
     if (m_clicked)
         for (const char *suffix : {"logic", "value1", "value2"})
             if (QLabel *old = label(QString::fromLatin1(suffix), false))
-                old->deleteLater();
+                delete old;
     m_clicked = button;
     m_entry.clear();
     m_values = 0;

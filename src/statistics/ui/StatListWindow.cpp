@@ -80,10 +80,10 @@ void TFrmStatReportList::Requery()
         for (int col = 0; col < values.size(); ++col)
             m_grid->setItem(row, col, new QTableWidgetItem(values[col]));
         if (record.Id == current)
-            m_grid->selectRow(row);
+            m_grid->setCurrentCell(row, 0);
     }
     if (m_grid->currentRow() < 0 && m_grid->rowCount() > 0)
-        m_grid->selectRow(0);
+        m_grid->setCurrentCell(0, 0);
 }
 
 int TFrmStatReportList::CurrentId() const
