@@ -94,7 +94,7 @@ TEST_F(StatWindowsTest, DesignerSavesAHeaderChosenInTheConditionWindow)
     EXPECT_EQ(count("STATRECORD"), tables);
 
     child<QLineEdit>(designer, "EdtReportName").setText(QStringLiteral("女党员党费"));
-    screenshot(designer, QStringLiteral("statistics-designer.png"));
+    screenshot(designer, QStringLiteral("statistics-designer-new.png"));
     EXPECT_TRUE(designer.Save());
     const TStatDefinition stored = store->Load(designer.TableId());
     ASSERT_EQ(stored.Conditions.size(), 2u);
@@ -155,11 +155,11 @@ TEST_F(StatWindowsTest, ConditionWindowOffersTheSetsOfTheBusiness)
         EXPECT_TRUE(child<QRadioButton>(window, "rbD01_D0121").isChecked());
         EXPECT_EQ(child<QLabel>(window, "lblD01_D0121value1").text(), QStringLiteral("党支部"));
         EXPECT_EQ(child<QLabel>(window, "lblD01_D0121value1").toolTip(), QStringLiteral("631"));
+        screenshot(static_cast<QWidget &>(window), QStringLiteral("statistics-condition.png"));
         // A numeric item has no "按位统计"; a text item has.
         auto &p = static_cast<TFrmStatReportCondition &>(window);
         EXPECT_TRUE(p.ClickItem("D01", "D0101"));
         EXPECT_EQ(child<QListWidget>(window, "LbxLogic").findItems("按位统计", Qt::MatchContains).size(), 1);
-        screenshot(static_cast<QWidget &>(window), QStringLiteral("statistics-condition.png"));
         press(window, QStringLiteral("BtnClose"));
         return 0;
     });
@@ -198,8 +198,9 @@ TEST_F(StatWindowsTest, AFailedSaveStaysInTheDesignerWithTheServersMessage)
     TFrmStatReportDesign designer(db(), *model, *views, ui, oneUnit(), 102);
     ASSERT_GT(designer.Design().RowCount(), 2);
     const QStringList before = rows("SELECT ITEMCODE FROM STATCONDITION WHERE STATRECORD_ID = 102 ORDER BY ID");
-    child<QLineEdit>(designer, "EdtReportName").setText(QString(250, u'题')); // longer than STATNAME holds
     designer.show();
+    screenshot(designer, QStringLiteral("statistics-designer.png"));
+    child<QLineEdit>(designer, "EdtReportName").setText(QString(250, u'题')); // longer than STATNAME holds
     EXPECT_FALSE(designer.Save());
     EXPECT_TRUE(ui.texts().last().startsWith(QStringLiteral("保存失败！"))) << ui.texts().last().toStdString();
     EXPECT_TRUE(ui.texts().last().contains(QStringLiteral("too long")));

@@ -175,11 +175,16 @@ void TFrmStatReportCondition::showCurrent(const TCellCondition &condition)
     button->setChecked(true);
     m_clicked = button;
     m_entry = condition.OperatorToken;
-    label(QStringLiteral("logic"), true)->setText(condition.OperatorToken);
-    label(QStringLiteral("logic"), true)->setToolTip(condition.OperatorToken.trimmed());
+    QLabel *logic = label(QStringLiteral("logic"), true);
+    logic->setText(condition.OperatorToken);
+    logic->setToolTip(condition.OperatorToken.trimmed());
+    logic->adjustSize();
+    logic->move(button->x() + button->width() + 15, button->y() + 3);
     QLabel *value = label(QStringLiteral("value1"), true);
     value->setText(condition.ConditionText);
     value->setToolTip(condition.Value);
+    value->adjustSize();
+    value->move(logic->x() + logic->width() + 15, logic->y());
     m_values = condition.Value.isEmpty() ? 0 : 1;
 }
 

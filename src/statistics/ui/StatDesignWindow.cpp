@@ -74,7 +74,7 @@ TFrmStatReportDesign::TFrmStatReportDesign(db::Connection &connection, const met
     }
     for (int col = 1; col <= m_design->ColumnCount() + 8; ++col)
         m_grid->workbook().SetColumnWidth(1, 110, col, 0);
-    m_grid->workbook().SetColumnWidth(1, 150, 1, 0);
+    m_grid->workbook().SetColumnWidth(1, 210, 1, 0);
     m_grid->workbook().ClearModified();
     m_grid->Redraw();
     lockCursorCell();
