@@ -12,8 +12,14 @@ const QString kOutside = QStringLiteral("><");
 QString operatorWord(const QString &token)
 {
     static const std::pair<const char *, const char *> words[] = {
-        {"=", "等于"},     {"<>", "不等于"},     {">", "大于"}, {"<", "小于"},
-        {">=", "大于等于"}, {"<=", "小于等于"}, {"--", "从"},  {"><", "在"},
+        {"=", "等于"},
+        {"<>", "不等于"},
+        {">", "大于"},
+        {"<", "小于"},
+        {">=", "大于等于"},
+        {"<=", "小于等于"},
+        {"--", "从"},
+        {"><", "在"},
     };
     for (const auto &[op, word] : words)
         if (token == QLatin1String(op))
@@ -22,7 +28,7 @@ QString operatorWord(const QString &token)
 }
 
 std::shared_ptr<query::TSQLCondition> plain(meta::TDBField *field, query::TConditionOperator op, const QString &value,
-                                            query::TConditionLink link = query::clAnd)
+    query::TConditionLink link = query::clAnd)
 {
     auto made = std::make_shared<query::TSQLCondition>(field);
     made->Operator = op;
@@ -39,10 +45,7 @@ bool TCellCondition::HasTwoValues() const
     return token == kRange || token == kOutside;
 }
 
-QString TCellCondition::FirstValue() const
-{
-    return Value.section(u'&', 0, 0);
-}
+QString TCellCondition::FirstValue() const { return Value.section(u'&', 0, 0); }
 
 QString TCellCondition::SecondValue() const
 {
@@ -53,10 +56,17 @@ QString TCellCondition::SecondValue() const
 const QStringList &OperatorEntries()
 {
     static const QStringList entries = {
-        QStringLiteral("=  等于"),      QStringLiteral(">  大于"),        QStringLiteral("<  小于"),
-        QStringLiteral(">= 大于等于"),  QStringLiteral("<= 小于等于"),    QStringLiteral("<> 不等于"),
-        QStringLiteral("为空 "),        QStringLiteral("不为空 "),        QStringLiteral("-- 至--"),
-        QStringLiteral(">< 范围之外"),  QStringLiteral("LIKE 按位统计"),
+        QStringLiteral("=  等于"),
+        QStringLiteral(">  大于"),
+        QStringLiteral("<  小于"),
+        QStringLiteral(">= 大于等于"),
+        QStringLiteral("<= 小于等于"),
+        QStringLiteral("<> 不等于"),
+        QStringLiteral("为空 "),
+        QStringLiteral("不为空 "),
+        QStringLiteral("-- 至--"),
+        QStringLiteral(">< 范围之外"),
+        QStringLiteral("LIKE 按位统计"),
     };
     return entries;
 }
@@ -88,8 +98,8 @@ QString HeaderText(const TCellCondition &condition)
     if (condition.Field && !condition.Field->LookupInfo) {
         const QString token = condition.Token();
         if (condition.Value.isEmpty())
-            return condition.Field->Caption + (condition.ConditionText.isEmpty() ? condition.OperatorToken.trimmed()
-                                                                                   : condition.ConditionText);
+            return condition.Field->Caption
+                + (condition.ConditionText.isEmpty() ? condition.OperatorToken.trimmed() : condition.ConditionText);
         QString value = condition.Value;
         value.replace(u'&', QStringLiteral("到"));
         if (token == kOutside)
@@ -105,8 +115,8 @@ std::vector<std::shared_ptr<query::TSQLCondition>> BuilderConditions(const TCell
     meta::TDBField *field = condition.Field;
     const QString token = condition.Token();
     if (token == kRange)
-        return {plain(field, coGreaterEqual, condition.FirstValue()),
-                plain(field, coLesserEqual, condition.SecondValue())};
+        return {
+            plain(field, coGreaterEqual, condition.FirstValue()), plain(field, coLesserEqual, condition.SecondValue())};
     if (token == kOutside) {
         auto low = plain(field, coLesser, condition.FirstValue(), clOr);
         low->LeftBracket = QStringLiteral("(");
@@ -115,8 +125,14 @@ std::vector<std::shared_ptr<query::TSQLCondition>> BuilderConditions(const TCell
         return {low, high};
     }
     static const std::pair<const char *, TConditionOperator> single[] = {
-        {"=", coEqual},      {">", coGreater},   {"<", coLesser}, {">=", coGreaterEqual}, {"<=", coLesserEqual},
-        {"<>", coNotEqual},  {"like", coLeftContain}, {"in", coIn},
+        {"=", coEqual},
+        {">", coGreater},
+        {"<", coLesser},
+        {">=", coGreaterEqual},
+        {"<=", coLesserEqual},
+        {"<>", coNotEqual},
+        {"like", coLeftContain},
+        {"in", coIn},
     };
     TConditionOperator op = coEqual;
     if (token == QStringLiteral("为空"))

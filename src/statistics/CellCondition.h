@@ -16,11 +16,11 @@ namespace stats {
 class TCellCondition : public query::TSQLCondition {
 public:
     TCellCondition() = default;
-    explicit TCellCondition(meta::TDBField *field) : TSQLCondition(field) {}
+    explicit TCellCondition(meta::TDBField *field) : TSQLCondition(field) { }
 
     QString ConditionText; // STATCON
-    QString Title;         // USERDIFNAME
-    bool IsRow = false;    // RCFLAG 2
+    QString Title; // USERDIFNAME
+    bool IsRow = false; // RCFLAG 2
     QString OperatorToken; // LOGICSIGN
 
     // The token trimmed and lower-cased, as it is compared.

@@ -8,17 +8,11 @@ namespace {
 constexpr int kSheet = 0;
 }
 
-TStatDesign::TStatDesign(sheet::Workbook &book, const TStatKind &kind) : m_book(book), m_kind(kind) {}
+TStatDesign::TStatDesign(sheet::Workbook &book, const TStatKind &kind) : m_book(book), m_kind(kind) { }
 
-int TStatDesign::ColumnCount() const
-{
-    return m_book.ColumnCount(kSheet);
-}
+int TStatDesign::ColumnCount() const { return m_book.ColumnCount(kSheet); }
 
-int TStatDesign::RowCount() const
-{
-    return m_book.RowCount(kSheet);
-}
+int TStatDesign::RowCount() const { return m_book.RowCount(kSheet); }
 
 void TStatDesign::NewLayout()
 {
@@ -185,9 +179,6 @@ void TStatDesign::writeHeader(int col, int row, const QString &key)
     m_book.SetCellText(col, row, kSheet, HeaderText(m_conditions.at(key)));
 }
 
-QString TStatDesign::keyAt(int col, int row) const
-{
-    return m_book.CellNote(col, row, kSheet);
-}
+QString TStatDesign::keyAt(int col, int row) const { return m_book.CellNote(col, row, kSheet); }
 
 } // namespace stats

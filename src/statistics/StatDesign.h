@@ -11,7 +11,9 @@
 
 #include <map>
 
-namespace sheet { class Workbook; }
+namespace sheet {
+class Workbook;
+}
 
 namespace stats {
 

@@ -16,7 +16,7 @@ namespace {
 QString recordLine(const TStatRecord &record)
 {
     return QStringList{QString::number(record.Id), record.Kind, record.Name, QString::number(record.Columns),
-                       QString::number(record.Rows), QString::number(record.Flag)}
+        QString::number(record.Rows), QString::number(record.Flag)}
         .join(u'\t');
 }
 
@@ -39,9 +39,8 @@ void RunStat(db::Connection &connection, const TStatRequest &request, const TLin
         out(recordLine(definition.Record));
         for (const TCellCondition &condition : definition.Conditions)
             out(QStringList{condition.IsRow ? QStringLiteral("row") : QStringLiteral("column"),
-                            QString::number(condition.OrderNum),
-                            condition.Field->Table()->Name + u'.' + condition.Field->FieldName,
-                            condition.OperatorToken.trimmed(), condition.Value, HeaderText(condition)}
+                QString::number(condition.OrderNum), condition.Field->Table()->Name + u'.' + condition.Field->FieldName,
+                condition.OperatorToken.trimmed(), condition.Value, HeaderText(condition)}
                     .join(u'\t'));
         for (const QString &skipped : definition.Skipped)
             out(QStringLiteral("unknown item\t%1").arg(skipped));

@@ -6,7 +6,9 @@
 #include <QString>
 #include <functional>
 
-namespace db { class Connection; }
+namespace db {
+class Connection;
+}
 
 namespace stats {
 

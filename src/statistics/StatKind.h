@@ -10,7 +10,7 @@
 namespace stats {
 
 struct TStatKind {
-    QString Text;     // STATITEMNAME
+    QString Text; // STATITEMNAME
     QString Business; // "PartyMember", "ApplyPartyMember", "PartyOrg"
     bool OneOrganisation = false;
 };

@@ -18,7 +18,7 @@ std::vector<TStatRecord> records(db::Connection &connection, const QString &wher
     std::vector<TStatRecord> found;
     while (query.next())
         found.push_back({query.value(0).toInt(), query.text(1), query.text(3), query.value(4).toInt(),
-                         query.value(5).toInt(), query.value(6).toInt()});
+            query.value(5).toInt(), query.value(6).toInt()});
     return found;
 }
 
@@ -31,19 +31,15 @@ int nextId(db::Connection &connection, const QString &table)
 
 TStatDBManager::TStatDBManager(db::Connection &connection, const meta::TOpenStructure &model)
     : m_connection(connection), m_model(model)
-{
-}
+{ }
 
 std::vector<TStatRecord> TStatDBManager::List(const QString &kind)
 {
     return records(m_connection, QStringLiteral("WHERE STATITEMNAME = :kind AND (STATFLAG = 1 OR STATFLAG IS NULL)"),
-                   {{QStringLiteral("kind"), kind}});
+        {{QStringLiteral("kind"), kind}});
 }
 
-std::vector<TStatRecord> TStatDBManager::All()
-{
-    return records(m_connection, {}, {});
-}
+std::vector<TStatRecord> TStatDBManager::All() { return records(m_connection, {}, {}); }
 
 TStatDefinition TStatDBManager::Load(int id)
 {
@@ -51,9 +47,10 @@ TStatDefinition TStatDBManager::Load(int id)
     if (found.empty())
         throw db::Error(QStringLiteral("统计表%1不存在！").arg(id));
     TStatDefinition definition{found.front(), {}, {}};
-    db::Query query(m_connection, QStringLiteral("SELECT ITEMSORT,STATCON,USERDIFNAME,ITEMTABLE,ITEMFIELD,RCFLAG,"
-                                                 "ITEMCODE,LOGICSIGN FROM STATCONDITION WHERE STATRECORD_ID = :id "
-                                                 "ORDER BY RCFLAG DESC,ITEMSORT,ID"));
+    db::Query query(m_connection,
+        QStringLiteral("SELECT ITEMSORT,STATCON,USERDIFNAME,ITEMTABLE,ITEMFIELD,RCFLAG,"
+                       "ITEMCODE,LOGICSIGN FROM STATCONDITION WHERE STATRECORD_ID = :id "
+                       "ORDER BY RCFLAG DESC,ITEMSORT,ID"));
     query.bind(QStringLiteral("id"), id).exec();
     while (query.next()) {
         meta::TDBField *field = m_model.FindField(query.text(3), query.text(4));
@@ -85,24 +82,23 @@ int TStatDBManager::Save(const TStatSave &save)
     m_connection.exec(QStringLiteral("LOCK TABLE STATRECORD, STATCONDITION IN SHARE ROW EXCLUSIVE MODE"));
     int id = save.Id;
     if (id > 0) {
-        db::Query update(m_connection, QStringLiteral("UPDATE STATRECORD SET STATNAME = :name, STATROW = :rows, "
-                                                      "STATCOL = :cols WHERE ID = :id"));
-        update.bind({{QStringLiteral("name"), save.Title},
-                     {QStringLiteral("rows"), rows},
-                     {QStringLiteral("cols"), columns},
-                     {QStringLiteral("id"), id}})
+        db::Query update(m_connection,
+            QStringLiteral("UPDATE STATRECORD SET STATNAME = :name, STATROW = :rows, "
+                           "STATCOL = :cols WHERE ID = :id"));
+        update
+            .bind({{QStringLiteral("name"), save.Title}, {QStringLiteral("rows"), rows},
+                {QStringLiteral("cols"), columns}, {QStringLiteral("id"), id}})
             .exec();
         if (update.rowsAffected() != 1)
             throw db::Error(QStringLiteral("统计表%1已被删除，不能保存！").arg(id));
     } else {
         id = nextId(m_connection, QStringLiteral("STATRECORD"));
-        db::Query(m_connection, QStringLiteral("INSERT INTO STATRECORD(ID,STATITEMNAME,STATNUMBER,STATNAME,STATCOL,"
-                                               "STATROW,STATFLAG) VALUES (:id,:type,1,:name,:cols,:rows,1)"))
-            .bind({{QStringLiteral("id"), id},
-                   {QStringLiteral("type"), save.Kind},
-                   {QStringLiteral("name"), save.Title},
-                   {QStringLiteral("cols"), columns},
-                   {QStringLiteral("rows"), rows}})
+        db::Query(m_connection,
+            QStringLiteral("INSERT INTO STATRECORD(ID,STATITEMNAME,STATNUMBER,STATNAME,STATCOL,"
+                           "STATROW,STATFLAG) VALUES (:id,:type,1,:name,:cols,:rows,1)"))
+            .bind(
+                {{QStringLiteral("id"), id}, {QStringLiteral("type"), save.Kind}, {QStringLiteral("name"), save.Title},
+                    {QStringLiteral("cols"), columns}, {QStringLiteral("rows"), rows}})
             .exec();
     }
     int conditionId = nextId(m_connection, QStringLiteral("STATCONDITION"));
@@ -115,20 +111,16 @@ int TStatDBManager::Save(const TStatSave &save)
             if (header.IsRow != rowPass)
                 continue;
             db::Query(m_connection,
-                      QStringLiteral("INSERT INTO STATCONDITION(ID,STATRECORD_ID,ITEMSORT,ITEMNAME,STATCON,USERDIFNAME,"
-                                     "ITEMTABLE,ITEMFIELD,RCFLAG,ITEMCODE,LOGICSIGN) VALUES (:id,:reportId,:ordernum,"
-                                     ":rtitle,:text,:title,:table,:field,:roworcol,:code,:operator)"))
-                .bind({{QStringLiteral("id"), conditionId++},
-                       {QStringLiteral("reportId"), id},
-                       {QStringLiteral("ordernum"), header.OrderNum},
-                       {QStringLiteral("rtitle"), save.Title},
-                       {QStringLiteral("text"), header.ConditionText},
-                       {QStringLiteral("title"), header.Title},
-                       {QStringLiteral("table"), header.Field ? header.Field->Table()->Name : QString()},
-                       {QStringLiteral("field"), header.Field ? header.Field->FieldName : QString()},
-                       {QStringLiteral("roworcol"), header.IsRow ? 2 : 1},
-                       {QStringLiteral("code"), header.Value},
-                       {QStringLiteral("operator"), header.OperatorToken.trimmed()}})
+                QStringLiteral("INSERT INTO STATCONDITION(ID,STATRECORD_ID,ITEMSORT,ITEMNAME,STATCON,USERDIFNAME,"
+                               "ITEMTABLE,ITEMFIELD,RCFLAG,ITEMCODE,LOGICSIGN) VALUES (:id,:reportId,:ordernum,"
+                               ":rtitle,:text,:title,:table,:field,:roworcol,:code,:operator)"))
+                .bind({{QStringLiteral("id"), conditionId++}, {QStringLiteral("reportId"), id},
+                    {QStringLiteral("ordernum"), header.OrderNum}, {QStringLiteral("rtitle"), save.Title},
+                    {QStringLiteral("text"), header.ConditionText}, {QStringLiteral("title"), header.Title},
+                    {QStringLiteral("table"), header.Field ? header.Field->Table()->Name : QString()},
+                    {QStringLiteral("field"), header.Field ? header.Field->FieldName : QString()},
+                    {QStringLiteral("roworcol"), header.IsRow ? 2 : 1}, {QStringLiteral("code"), header.Value},
+                    {QStringLiteral("operator"), header.OperatorToken.trimmed()}})
                 .exec();
         }
     transaction.commit();

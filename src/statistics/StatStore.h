@@ -8,8 +8,12 @@
 #include <QStringList>
 #include <vector>
 
-namespace db { class Connection; }
-namespace meta { class TOpenStructure; }
+namespace db {
+class Connection;
+}
+namespace meta {
+class TOpenStructure;
+}
 
 namespace stats {
 

@@ -50,13 +50,13 @@ TEST(StatJobArguments, AreCheckedBeforeAnythingRuns)
 TEST_F(StatJobTest, ListsShowsAndDeletesTables)
 {
     EXPECT_EQ(run({"list", "--kind", "党组织信息组合统计"}),
-              QStringList({"ID\tKIND\tNAME\tCOLUMNS\tROWS\tFLAG", "106\t党组织信息组合统计\t党组织类别统计\t4\t0\t1"}));
+        QStringList({"ID\tKIND\tNAME\tCOLUMNS\tROWS\tFLAG", "106\t党组织信息组合统计\t党组织类别统计\t4\t0\t1"}));
     const QStringList all = run({"list"});
     EXPECT_TRUE(all.contains("38\t党员信息多个单位组合统计\t党员平均年龄统计\t2\t0\t2"));
 
-    EXPECT_EQ(run({"show", "38"}), QStringList({"38\t党员信息多个单位组合统计\t党员平均年龄统计\t2\t0\t2",
-                                                "column\t2\tA01.A0101\t=\t100\t党员平均年龄",
-                                                "column\t3\tC02.C0201A\t=\t200\t今年发展党员平均年龄"}));
+    EXPECT_EQ(run({"show", "38"}),
+        QStringList({"38\t党员信息多个单位组合统计\t党员平均年龄统计\t2\t0\t2",
+            "column\t2\tA01.A0101\t=\t100\t党员平均年龄", "column\t3\tC02.C0201A\t=\t200\t今年发展党员平均年龄"}));
     EXPECT_EQ(run({"delete", "106"}), QStringList({"deleted 106"}));
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM STATCONDITION WHERE STATRECORD_ID = 106").toInt(), 0);
     for (const char *job : {"show", "delete"}) {

@@ -24,8 +24,8 @@ protected:
     }
 
     // A condition as the picker returns it.
-    TCellCondition condition(const char *table, const char *field, const QString &token, const QString &value,
-                             const QString &text) const
+    TCellCondition condition(
+        const char *table, const char *field, const QString &token, const QString &value, const QString &text) const
     {
         TCellCondition made(item(table, field));
         made.OperatorToken = token;
@@ -120,34 +120,25 @@ TEST_F(StatStoreTest, SavedDesignsStoreTheirHeadersAndReopenAsSaved)
         QStringList record;
         QStringList reopenedHeaders; // row 1 from column 2, then column 1 from row 2
     } cases[] = {
-        {"one unit: a coded column and a range row",
-         0,
-         {{3, 1, "A01", "A0104", "=", "2", "女性", {}}, {1, 2, "A01", "A0193", "--", "3&5", "3 -- 至-- 5", {}}},
-         0,
-         QStringLiteral("  党费在三至五元的女党员 "),
-         {"2|2|A01.A0193|3&5|--|月交纳党费金额(元)从3到5|党费在三至五元的女党员",
-          "1|3|A01.A0104|2|=|女性|党费在三至五元的女党员"},
-         {"党员信息一个单位组合统计|党费在三至五元的女党员|1|1|1|1"},
-         {"女性", "月交纳党费金额(元)从3到5"}},
-        {"several units: columns only, appended empty columns dropped",
-         1,
-         {{2, 1, "A01", "A0159", "LIKE ", "5", "正式党员", {}},
-          {5, 1, "A01", "A0107A", "><", "19600101&19991231", "19600101 >< 范围之外 19991231", {}}},
-         2,
-         QStringLiteral("各单位"),
-         {"1|2|A01.A0159|5|LIKE|正式党员|各单位",
-          "1|5|A01.A0107A|19600101&19991231|><|出生日期在19600101到19991231范围之外|各单位"},
-         {"党员信息多个单位组合统计|各单位|2|0|1|1"},
-         {"正式党员", "出生日期在19600101到19991231范围之外"}},
-        {"a typed title is kept, a quote and a null test stored as given",
-         4,
-         {{2, 1, "D01", "D0101", "=", "O'Brien", "O'Brien", "名称含引号"},
-          {3, 1, "D01", "D0121", "为空 ", "", "", {}}},
-         0,
-         QStringLiteral("党组织"),
-         {"1|2|D01.D0101|O'Brien|=|名称含引号|党组织", "1|3|D01.D0121||为空|为空|党组织"},
-         {"党组织信息组合统计|党组织|2|0|1|1"},
-         {"名称含引号", "为空"}},
+        {"one unit: a coded column and a range row", 0,
+            {{3, 1, "A01", "A0104", "=", "2", "女性", {}}, {1, 2, "A01", "A0193", "--", "3&5", "3 -- 至-- 5", {}}}, 0,
+            QStringLiteral("  党费在三至五元的女党员 "),
+            {"2|2|A01.A0193|3&5|--|月交纳党费金额(元)从3到5|党费在三至五元的女党员",
+                "1|3|A01.A0104|2|=|女性|党费在三至五元的女党员"},
+            {"党员信息一个单位组合统计|党费在三至五元的女党员|1|1|1|1"}, {"女性", "月交纳党费金额(元)从3到5"}},
+        {"several units: columns only, appended empty columns dropped", 1,
+            {{2, 1, "A01", "A0159", "LIKE ", "5", "正式党员", {}},
+                {5, 1, "A01", "A0107A", "><", "19600101&19991231", "19600101 >< 范围之外 19991231", {}}},
+            2, QStringLiteral("各单位"),
+            {"1|2|A01.A0159|5|LIKE|正式党员|各单位",
+                "1|5|A01.A0107A|19600101&19991231|><|出生日期在19600101到19991231范围之外|各单位"},
+            {"党员信息多个单位组合统计|各单位|2|0|1|1"}, {"正式党员", "出生日期在19600101到19991231范围之外"}},
+        {"a typed title is kept, a quote and a null test stored as given", 4,
+            {{2, 1, "D01", "D0101", "=", "O'Brien", "O'Brien", "名称含引号"},
+                {3, 1, "D01", "D0121", "为空 ", "", "", {}}},
+            0, QStringLiteral("党组织"),
+            {"1|2|D01.D0101|O'Brien|=|名称含引号|党组织", "1|3|D01.D0121||为空|为空|党组织"},
+            {"党组织信息组合统计|党组织|2|0|1|1"}, {"名称含引号", "为空"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,41 +185,41 @@ TEST_F(StatStoreTest, DesignsThatCannotBeSavedOrChangedSaySo)
         QString message;
     } cases[] = {
         {"last condition column", severalUnits(),
-         [](TStatDesign &d) {
-             int col = 2, row = 1;
-             for (int i = 0; i < 3; ++i)
-                 EXPECT_EQ(d.DeleteColumn(col, row), QString());
-             return d.DeleteColumn(col, row);
-         },
-         QStringLiteral("组合统计的列条件不能少于一列")},
+            [](TStatDesign &d) {
+                int col = 2, row = 1;
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_EQ(d.DeleteColumn(col, row), QString());
+                return d.DeleteColumn(col, row);
+            },
+            QStringLiteral("组合统计的列条件不能少于一列")},
         {"column delete in the row headers", oneUnit(),
-         [](TStatDesign &d) {
-             int col = 1, row = 3;
-             return d.DeleteColumn(col, row);
-         },
-         QStringLiteral("请选择需要删除的列！")},
+            [](TStatDesign &d) {
+                int col = 1, row = 3;
+                return d.DeleteColumn(col, row);
+            },
+            QStringLiteral("请选择需要删除的列！")},
         {"last condition row", oneUnit(),
-         [](TStatDesign &d) {
-             int col = 1, row = 2;
-             EXPECT_EQ(d.DeleteRow(col, row), QString());
-             EXPECT_EQ(d.DeleteRow(col, row), QString());
-             return d.DeleteRow(col, row);
-         },
-         QStringLiteral("组合统计的行条件不能少于一列！")},
+            [](TStatDesign &d) {
+                int col = 1, row = 2;
+                EXPECT_EQ(d.DeleteRow(col, row), QString());
+                EXPECT_EQ(d.DeleteRow(col, row), QString());
+                return d.DeleteRow(col, row);
+            },
+            QStringLiteral("组合统计的行条件不能少于一列！")},
         {"no title", oneUnit(),
-         [this](TStatDesign &d) {
-             d.SetCondition(1, 2, condition("A01", "A0104", "=", "1", "男性"));
-             return d.SaveProblem(QStringLiteral("   "));
-         },
-         QStringLiteral("没有输入标题，不能保存！")},
+            [this](TStatDesign &d) {
+                d.SetCondition(1, 2, condition("A01", "A0104", "=", "1", "男性"));
+                return d.SaveProblem(QStringLiteral("   "));
+            },
+            QStringLiteral("没有输入标题，不能保存！")},
         {"one unit without a row condition", oneUnit(),
-         [this](TStatDesign &d) {
-             d.SetCondition(2, 1, condition("A01", "A0104", "=", "1", "男性"));
-             return d.SaveProblem(QStringLiteral("标题"));
-         },
-         QStringLiteral("至少需要选择一个行条件，不能保存！")},
+            [this](TStatDesign &d) {
+                d.SetCondition(2, 1, condition("A01", "A0104", "=", "1", "男性"));
+                return d.SaveProblem(QStringLiteral("标题"));
+            },
+            QStringLiteral("至少需要选择一个行条件，不能保存！")},
         {"no condition at all", severalUnits(), [](TStatDesign &d) { return d.SaveProblem(QStringLiteral("标题")); },
-         QStringLiteral("没有选择条件，不能保存！")},
+            QStringLiteral("没有选择条件，不能保存！")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,7 +288,8 @@ TEST_F(StatStoreTest, ASaveRefusedHalfWayLeavesTheOldTable)
 
 TEST_F(StatStoreTest, NewIdsFollowTheHighestAndDeleteTakesBothTables)
 {
-    db().exec("INSERT INTO STATRECORD (ID, STATITEMNAME, STATNAME, STATFLAG) VALUES (500, '党组织信息组合统计', '高号', 1)");
+    db().exec(
+        "INSERT INTO STATRECORD (ID, STATITEMNAME, STATNAME, STATFLAG) VALUES (500, '党组织信息组合统计', '高号', 1)");
     db().exec("INSERT INTO STATCONDITION (ID, STATRECORD_ID, ITEMSORT, ITEMTABLE, ITEMFIELD, RCFLAG, ITEMCODE, "
               "LOGICSIGN) VALUES (900, 500, 2, 'D01', 'D0121', 1, '631', '=')");
     TStatDesign design(book, kind(4));
@@ -342,12 +334,9 @@ TEST_F(StatStoreTest, EveryKindShipsTablesAndTheFixedOnesStayOffTheLists)
     const struct {
         int id;
         QString marker; // ITEMTABLE.ITEMFIELD=ITEMCODE
-    } fixed[] = {{kYoungMembersStat, "A01.A0101=TEST"},
-                 {kAverageAgeStat, "A01.A0101=100"},
-                 {kAverageAgeStat, "C02.C0201A=200"},
-                 {kDuesStat, "A01.A0159=5"},
-                 {kYoungApplicantsStat, "A01.A0101=TEST"},
-                 {kYoungApplicantsStat, "C01.C0101=TO_CHAR(CURRENT_DATE,'YYYY')"}};
+    } fixed[] = {{kYoungMembersStat, "A01.A0101=TEST"}, {kAverageAgeStat, "A01.A0101=100"},
+        {kAverageAgeStat, "C02.C0201A=200"}, {kDuesStat, "A01.A0159=5"}, {kYoungApplicantsStat, "A01.A0101=TEST"},
+        {kYoungApplicantsStat, "C01.C0101=TO_CHAR(CURRENT_DATE,'YYYY')"}};
     for (const auto &f : fixed) {
         const TStatDefinition definition = store->Load(f.id);
         EXPECT_EQ(definition.Record.Flag, kFixedStatFlag) << f.id;

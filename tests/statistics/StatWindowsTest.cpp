@@ -51,8 +51,8 @@ protected:
     int count(const QString &table) { return db().scalar("SELECT COUNT(*) FROM " + table).toInt(); }
 
     // Picks a condition in the condition window as a user does.
-    std::function<int(QObject &)> pick(const QString &table, const QString &field, const QString &entry,
-                                       const QStringList &values, bool codes)
+    std::function<int(QObject &)> pick(
+        const QString &table, const QString &field, const QString &entry, const QStringList &values, bool codes)
     {
         return [=](QObject &window) {
             auto &picker = static_cast<TFrmStatReportCondition &>(window);

@@ -463,8 +463,10 @@ namespace {
 QString statisticsKind(int number)
 {
     static const std::pair<int, const char *> kinds[] = {
-        {233112, "党员信息一个单位组合统计"},   {233113, "党员信息多个单位组合统计"},
-        {236112, "申请入党人一个单位组合统计"}, {236113, "申请入党人多个单位组合统计"},
+        {233112, "党员信息一个单位组合统计"},
+        {233113, "党员信息多个单位组合统计"},
+        {236112, "申请入党人一个单位组合统计"},
+        {236113, "申请入党人多个单位组合统计"},
         {23156, "党组织信息组合统计"},
     };
     for (const auto &[command, kind] : kinds)
@@ -491,8 +493,8 @@ void TfmManageScreen::OpenStatistics(const QString &kindText)
     if (!kind)
         return;
     try {
-        stats::TFrmStatReportList list(Context().connection, *m_manage.views.Structure, m_manage.views, Ui(), *kind,
-                                       this);
+        stats::TFrmStatReportList list(
+            Context().connection, *m_manage.views.Structure, m_manage.views, Ui(), *kind, this);
         list.Execute();
     } catch (const svc::TAppError &error) {
         Ui().warning(error.message());

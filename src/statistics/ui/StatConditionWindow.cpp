@@ -34,8 +34,9 @@ meta::TDBField *fieldOf(const QRadioButton *button)
 
 bool numericItem(const meta::TDBField *field)
 {
-    return field && (field->FieldType == meta::dbftInt || field->FieldType == meta::dbftDate
-                     || field->FieldType == meta::dbftDouble);
+    return field
+        && (field->FieldType == meta::dbftInt || field->FieldType == meta::dbftDate
+            || field->FieldType == meta::dbftDouble);
 }
 
 bool isName(const QString &text)
@@ -49,8 +50,7 @@ class ValueFilter : public QObject {
 public:
     ValueFilter(QObject *parent, std::function<bool()> numeric, std::function<void()> enter)
         : QObject(parent), m_numeric(std::move(numeric)), m_enter(std::move(enter))
-    {
-    }
+    { }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() != QEvent::KeyPress)
@@ -60,8 +60,7 @@ public:
             m_enter();
             return true;
         }
-        if (m_numeric() && !key->text().isEmpty() && key->key() != Qt::Key_Backspace
-            && !key->text().at(0).isDigit())
+        if (m_numeric() && !key->text().isEmpty() && key->key() != Qt::Key_Backspace && !key->text().at(0).isDigit())
             return true;
         return false;
     }
@@ -73,8 +72,8 @@ private:
 
 } // namespace
 
-TFrmStatReportCondition::TFrmStatReportCondition(db::Connection &connection, meta::TCustomStructure &views,
-                                                 IUiService &ui, QWidget *parent)
+TFrmStatReportCondition::TFrmStatReportCondition(
+    db::Connection &connection, meta::TCustomStructure &views, IUiService &ui, QWidget *parent)
     : QDialog(parent), m_connection(connection), m_views(views), m_ui(ui)
 {
     setObjectName(QStringLiteral("TFrmStatReportCondition"));
@@ -101,7 +100,7 @@ TFrmStatReportCondition::TFrmStatReportCondition(db::Connection &connection, met
     m_operators->addItems(OperatorEntries());
     m_operators->setFixedSize(120, 200);
     connect(m_operators, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem *item) { ChooseOperator(item->text()); });
+        [this](QListWidgetItem *item) { ChooseOperator(item->text()); });
     m_value = new QLineEdit(this);
     m_value->setObjectName(QStringLiteral("EdtValue"));
     m_value->setFixedWidth(120);
@@ -113,14 +112,14 @@ TFrmStatReportCondition::TFrmStatReportCondition(db::Connection &connection, met
     m_codes->setHeaderHidden(true);
     m_codes->setFixedSize(220, 220);
     connect(m_codes, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem *item) { confirmValue(item->text(0), item->data(0, Qt::UserRole).toString()); });
-    for (QWidget *input : {static_cast<QWidget *>(m_operators), static_cast<QWidget *>(m_value),
-                           static_cast<QWidget *>(m_codes)})
+        [this](QTreeWidgetItem *item) { confirmValue(item->text(0), item->data(0, Qt::UserRole).toString()); });
+    for (QWidget *input :
+        {static_cast<QWidget *>(m_operators), static_cast<QWidget *>(m_value), static_cast<QWidget *>(m_codes)})
         input->hide();
 }
 
-std::optional<TCellCondition> TFrmStatReportCondition::ShowModalWindow(const QString &business,
-                                                                      const TCellCondition *current)
+std::optional<TCellCondition> TFrmStatReportCondition::ShowModalWindow(
+    const QString &business, const TCellCondition *current)
 {
     fill(business);
     if (current && current->Field)
@@ -306,9 +305,9 @@ void TFrmStatReportCondition::fillCodeTree()
             m_ui.warning(QStringLiteral("代码表的定义不正确：%1").arg(name));
             return;
         }
-    const auto codes = db::rowsAsText(m_connection, QStringLiteral("SELECT %1,%2,%3 FROM %4 ORDER BY %5")
-                                                        .arg(lookup.FromField, lookup.DisplayField, parent,
-                                                             lookup.FromTable, order));
+    const auto codes = db::rowsAsText(m_connection,
+        QStringLiteral("SELECT %1,%2,%3 FROM %4 ORDER BY %5")
+            .arg(lookup.FromField, lookup.DisplayField, parent, lookup.FromTable, order));
     std::map<QString, QTreeWidgetItem *> items;
     for (const QStringList &code : codes) {
         auto *item = new QTreeWidgetItem(QStringList{code[1]});

@@ -17,16 +17,20 @@ class QRadioButton;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
-namespace db { class Connection; }
-namespace meta { class TCustomStructure; }
+namespace db {
+class Connection;
+}
+namespace meta {
+class TCustomStructure;
+}
 
 namespace stats {
 
 class TFrmStatReportCondition : public QDialog {
     Q_OBJECT
 public:
-    TFrmStatReportCondition(db::Connection &connection, meta::TCustomStructure &views, IUiService &ui,
-                            QWidget *parent = nullptr);
+    TFrmStatReportCondition(
+        db::Connection &connection, meta::TCustomStructure &views, IUiService &ui, QWidget *parent = nullptr);
 
     // Shows the window for the business with the header's condition (may be
     // null); the new condition when the user confirmed.

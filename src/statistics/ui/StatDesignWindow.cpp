@@ -15,8 +15,7 @@
 namespace stats {
 
 TFrmStatReportDesign::TFrmStatReportDesign(db::Connection &connection, const meta::TOpenStructure &model,
-                                           meta::TCustomStructure &views, IUiService &ui, const TStatKind &kind,
-                                           int id, QWidget *parent)
+    meta::TCustomStructure &views, IUiService &ui, const TStatKind &kind, int id, QWidget *parent)
     : QDialog(parent), m_connection(connection), m_ui(ui), m_kind(kind), m_id(id), m_model(model)
 {
     setObjectName(QStringLiteral("TFrmStatReportDesign"));
@@ -32,7 +31,8 @@ TFrmStatReportDesign::TFrmStatReportDesign(db::Connection &connection, const met
     m_grid = new sheet::TCell(ui, this);
     m_grid->setObjectName(QStringLiteral("CellReport"));
     layout->addWidget(m_grid, 1);
-    auto *note = new QLabel(QStringLiteral("双击浅绿色的表头选择统计条件；如果要修改显示标题，直接在单元格中修改。"), this);
+    auto *note =
+        new QLabel(QStringLiteral("双击浅绿色的表头选择统计条件；如果要修改显示标题，直接在单元格中修改。"), this);
     layout->addWidget(note);
 
     auto *buttons = new QHBoxLayout;
@@ -41,9 +41,9 @@ TFrmStatReportDesign::TFrmStatReportDesign(db::Connection &connection, const met
         const char *caption;
         void (TFrmStatReportDesign::*command)();
     } commands[] = {{"BtnAddCol", "增加列", &TFrmStatReportDesign::AddColumn},
-                    {"BtnAddRow", "增加行", &TFrmStatReportDesign::AddRow},
-                    {"BtnDelCol", "删除列", &TFrmStatReportDesign::DeleteColumn},
-                    {"BtnDelRow", "删除行", &TFrmStatReportDesign::DeleteRow}};
+        {"BtnAddRow", "增加行", &TFrmStatReportDesign::AddRow},
+        {"BtnDelCol", "删除列", &TFrmStatReportDesign::DeleteColumn},
+        {"BtnDelRow", "删除行", &TFrmStatReportDesign::DeleteRow}};
     for (const auto &command : commands) {
         auto *button = new QPushButton(QString::fromUtf8(command.caption), this);
         button->setObjectName(QString::fromLatin1(command.name));
@@ -68,7 +68,8 @@ TFrmStatReportDesign::TFrmStatReportDesign(db::Connection &connection, const met
         m_title->setText(definition.Record.Name);
         m_design->Load(definition);
         if (!definition.Skipped.isEmpty())
-            m_ui.information(QStringLiteral("以下信息项已不存在，其条件没有显示：%1").arg(definition.Skipped.join(u'、')));
+            m_ui.information(
+                QStringLiteral("以下信息项已不存在，其条件没有显示：%1").arg(definition.Skipped.join(u'、')));
     } else {
         m_design->NewLayout();
     }
@@ -177,8 +178,8 @@ void TFrmStatReportDesign::lockCursorCell()
     const int row = m_grid->CurrentRow();
     if (col < 1 || row < 1 || col > m_design->ColumnCount() || row > m_design->RowCount())
         return;
-    m_grid->workbook().SetCellLocked(col, row, 0,
-                                     m_design->ConditionAt(col, row) ? sheet::CellEditable : sheet::CellLocked);
+    m_grid->workbook().SetCellLocked(
+        col, row, 0, m_design->ConditionAt(col, row) ? sheet::CellEditable : sheet::CellLocked);
 }
 
 } // namespace stats

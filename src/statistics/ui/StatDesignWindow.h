@@ -12,12 +12,16 @@
 class IUiService;
 class QLineEdit;
 class QPushButton;
-namespace db { class Connection; }
+namespace db {
+class Connection;
+}
 namespace meta {
 class TCustomStructure;
 class TOpenStructure;
 } // namespace meta
-namespace sheet { class TCell; }
+namespace sheet {
+class TCell;
+}
 
 namespace stats {
 
@@ -25,9 +29,8 @@ class TFrmStatReportDesign : public QDialog {
     Q_OBJECT
 public:
     // id 0: a new table of the kind.
-    TFrmStatReportDesign(db::Connection &connection, const meta::TOpenStructure &model,
-                         meta::TCustomStructure &views, IUiService &ui, const TStatKind &kind, int id,
-                         QWidget *parent = nullptr);
+    TFrmStatReportDesign(db::Connection &connection, const meta::TOpenStructure &model, meta::TCustomStructure &views,
+        IUiService &ui, const TStatKind &kind, int id, QWidget *parent = nullptr);
 
     // Shows the window through the UI service; true when a save went through.
     bool Execute();

@@ -14,8 +14,7 @@
 namespace stats {
 
 TFrmStatReportList::TFrmStatReportList(db::Connection &connection, const meta::TOpenStructure &model,
-                                       meta::TCustomStructure &views, IUiService &ui, const TStatKind &kind,
-                                       QWidget *parent)
+    meta::TCustomStructure &views, IUiService &ui, const TStatKind &kind, QWidget *parent)
     : QDialog(parent), m_connection(connection), m_model(model), m_ui(ui), m_kind(kind)
 {
     setObjectName(QStringLiteral("TFrmStatReportList"));
@@ -25,7 +24,7 @@ TFrmStatReportList::TFrmStatReportList(db::Connection &connection, const meta::T
     m_grid = new QTableWidget(0, 5, this);
     m_grid->setObjectName(QStringLiteral("dbGridReportList"));
     m_grid->setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("表名"), QStringLiteral("列项数"),
-                                       QStringLiteral("行项数"), QStringLiteral("STATFLAG")});
+        QStringLiteral("行项数"), QStringLiteral("STATFLAG")});
     m_grid->setColumnHidden(4, true);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -39,9 +38,9 @@ TFrmStatReportList::TFrmStatReportList(db::Connection &connection, const meta::T
         const char *caption;
         void (TFrmStatReportList::*command)();
     } commands[] = {{"BtnAddTable", "新建表", &TFrmStatReportList::AddTable},
-                    {"BtnModify", "修改表", &TFrmStatReportList::ModifyTable},
-                    {"BtnDelTable", "删除表", &TFrmStatReportList::DeleteTable},
-                    {"BtnStat", "统  计", &TFrmStatReportList::RunTable}};
+        {"BtnModify", "修改表", &TFrmStatReportList::ModifyTable},
+        {"BtnDelTable", "删除表", &TFrmStatReportList::DeleteTable},
+        {"BtnStat", "统  计", &TFrmStatReportList::RunTable}};
     for (const auto &command : commands) {
         auto *button = new QPushButton(QString::fromUtf8(command.caption), this);
         button->setObjectName(QString::fromLatin1(command.name));
@@ -63,10 +62,7 @@ TFrmStatReportList::TFrmStatReportList(db::Connection &connection, const meta::T
     Requery();
 }
 
-void TFrmStatReportList::Execute()
-{
-    m_ui.execWindow(*this);
-}
+void TFrmStatReportList::Execute() { m_ui.execWindow(*this); }
 
 void TFrmStatReportList::Requery()
 {
@@ -76,7 +72,7 @@ void TFrmStatReportList::Requery()
     for (int row = 0; row < int(records.size()); ++row) {
         const TStatRecord &record = records[size_t(row)];
         const QStringList values = {QString::number(record.Id), record.Name, QString::number(record.Columns),
-                                    QString::number(record.Rows), QString::number(record.Flag)};
+            QString::number(record.Rows), QString::number(record.Flag)};
         for (int col = 0; col < values.size(); ++col)
             m_grid->setItem(row, col, new QTableWidgetItem(values[col]));
         if (record.Id == current)

@@ -10,7 +10,9 @@
 
 class IUiService;
 class QTableWidget;
-namespace db { class Connection; }
+namespace db {
+class Connection;
+}
 namespace meta {
 class TCustomStructure;
 class TOpenStructure;
@@ -22,7 +24,7 @@ class TFrmStatReportList : public QDialog {
     Q_OBJECT
 public:
     TFrmStatReportList(db::Connection &connection, const meta::TOpenStructure &model, meta::TCustomStructure &views,
-                       IUiService &ui, const TStatKind &kind, QWidget *parent = nullptr);
+        IUiService &ui, const TStatKind &kind, QWidget *parent = nullptr);
 
     void Execute();
 
