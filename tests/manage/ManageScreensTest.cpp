@@ -10,6 +10,7 @@
 #include "manage/ui/SearchResults.h"
 #include "platform/GridExport.h"
 #include "query/SQLManager.h"
+#include "statistics/ui/StatListWindow.h"
 #include "units/ui/OrgRegCard.h"
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -410,4 +412,39 @@ TEST_F(ManageScreensTest, TheFormerMembersOfTheSelectedUnitOpenFromTheMemberScre
     screen->Dispatch(23384);
     EXPECT_EQ(ui.windows(), QStringList{QStringLiteral("fmHisPMManage")});
     EXPECT_EQ(shownUnit, branch);
+}
+
+TEST_F(ManageScreensTest, StatisticsCommandsOpenTheListOfTheirKind)
+{
+    const struct {
+        TManageKind kind;
+        int number;
+        QString caption;
+        QString firstTable; // the first shipped table of the kind
+    } cases[] = {
+        {TManageKind::Member, 233112, "一个党组织组合统计", "党员性别及出生年代构成"},
+        {TManageKind::Member, 233113, "多个党组织组合统计", "各党组织党员性别及类别"},
+        {TManageKind::Applicant, 236112, "一个党组织组合统计", "申请入党人阶段及性别构成"},
+        {TManageKind::Applicant, 236113, "多个党组织组合统计", "各党组织申请入党人阶段"},
+        {TManageKind::Org, 23156, "多个党组织组合统计", "党组织类别统计"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.number);
+        auto screen = Open(c.kind, TopUnit());
+        QString caption, first;
+        ui.driveWindows([&](QObject &window) {
+            auto *list = dynamic_cast<stats::TFrmStatReportList *>(&window);
+            if (!list)
+                return 0;
+            caption = list->windowTitle();
+            first = list->Grid()->rowCount() > 0 ? list->Grid()->item(0, 1)->text() : QString();
+            list->close();
+            return 0;
+        });
+        const qsizetype before = ui.messages().size();
+        screen->Dispatch(c.number);
+        EXPECT_EQ(ui.messages().size(), before); // no "comes later" message
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_EQ(first, c.firstTable);
+    }
 }

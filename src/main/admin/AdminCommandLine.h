@@ -9,6 +9,7 @@
 #include "packages/PackageJob.h"
 #include "query/SearchJob.h"
 #include "units/OrgCardJobs.h"
+#include "statistics/StatJob.h"
 
 #include <QString>
 #include <QStringList>
@@ -67,5 +68,6 @@ records::TUnitCardRequest ParseUnitCard(const QStringList &args);
 records::TTransferJobRequest ParseTransfers(const QStringList &args);
 // Reads the values of --file too.
 records::TCardRequest ParseCard(const QStringList &args);
+stats::TStatRequest ParseStat(const QStringList &args);
 
 } // namespace admin

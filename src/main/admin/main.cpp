@@ -164,6 +164,12 @@ int card(const QStringList &args)
     return records::RunCardJob(admin::ParseCard(args), ui, out);
 }
 
+int statJob(const QStringList &args)
+{
+    stats::RunStatJob(admin::ParseStat(args), out);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -176,6 +182,7 @@ int main(int argc, char **argv)
         {QStringLiteral("recode"), recode},     {QStringLiteral("unit-card"), unitCard},
         {QStringLiteral("sheet"), sheetJob},    {QStringLiteral("package"), package},
         {QStringLiteral("transfers"), transfers}, {QStringLiteral("card"), card},
+        {QStringLiteral("stat"), statJob},
     };
     const QStringList args = app.arguments().mid(1);
     const QString name = args.value(0);

@@ -12,6 +12,8 @@
 #include "forms/ui/InformationList.h"
 #include "manage/ui/PersonCardOpener.h"
 #include "units/ui/OrgTreeView.h"
+#include "statistics/StatKind.h"
+#include "statistics/ui/StatListWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -480,6 +482,26 @@ void TfmManageScreen::NotYetProvided(int number)
     Ui().information(records::NotYetProvided(action ? action->text() : QString::number(number)));
 }
 
+namespace {
+
+// The combined statistics commands of the screens and the kind each lists.
+QString statisticsKind(int number)
+{
+    static const std::pair<int, const char *> kinds[] = {
+        {233112, "党员信息一个单位组合统计"},
+        {233113, "党员信息多个单位组合统计"},
+        {236112, "申请入党人一个单位组合统计"},
+        {236113, "申请入党人多个单位组合统计"},
+        {23156, "党组织信息组合统计"},
+    };
+    for (const auto &[command, kind] : kinds)
+        if (command == number)
+            return QString::fromUtf8(kind);
+    return {};
+}
+
+} // namespace
+
 void TfmManageScreen::Dispatch(int number)
 {
     if (Command(number) || CommonCommand(number))
@@ -488,6 +510,20 @@ void TfmManageScreen::Dispatch(int number)
         NotYetProvided(number);
     else
         Ui().information(QStringLiteral("此功能在测试版中暂未提供！"));
+}
+
+void TfmManageScreen::OpenStatistics(const QString &kindText)
+{
+    const stats::TStatKind *kind = stats::FindStatKind(kindText);
+    if (!kind)
+        return;
+    try {
+        stats::TFrmStatReportList list(
+            Context().connection, *m_manage.views.Structure, m_manage.views, Ui(), *kind, this);
+        list.Execute();
+    } catch (const svc::TAppError &error) {
+        Ui().warning(error.message());
+    }
 }
 
 bool TfmManageScreen::CommonCommand(int number)
@@ -507,6 +543,10 @@ bool TfmManageScreen::CommonCommand(int number)
         return true;
     case TCommonCommand::None:
         break;
+    }
+    if (const QString kind = statisticsKind(number); !kind.isEmpty()) {
+        OpenStatistics(kind);
+        return true;
     }
     if (number == m_info.settingsAction) {
         SetListItems();

@@ -92,6 +92,8 @@ protected:
     bool NeedUnit(const QString &message);
     bool NeedRows(const QString &message);
     void NotYetProvided(int number);
+    // The list of the combined statistics tables of a kind.
+    void OpenStatistics(const QString &kindText);
     // Persons are added to a branch, joint branch, party group or a unit not
     // yet established only.
     bool NeedPersonUnit();

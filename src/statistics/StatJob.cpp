@@ -1,0 +1,64 @@
+#include "statistics/StatJob.h"
+
+#include "context/Configuration.h"
+#include "metadata/DBField.h"
+#include "metadata/DBTable.h"
+#include "metadata/OpenStructure.h"
+#include "metadata/StructureManager.h"
+#include "platform/Database.h"
+#include "statistics/StatKind.h"
+#include "statistics/StatStore.h"
+
+namespace stats {
+
+namespace {
+
+QString recordLine(const TStatRecord &record)
+{
+    return QStringList{QString::number(record.Id), record.Kind, record.Name, QString::number(record.Columns),
+        QString::number(record.Rows), QString::number(record.Flag)}
+        .join(u'\t');
+}
+
+} // namespace
+
+void RunStat(db::Connection &connection, const TStatRequest &request, const TLineWriter &out)
+{
+    if (!request.Kind.isEmpty() && !FindStatKind(request.Kind))
+        throw db::Error(QStringLiteral("unknown kind: %1").arg(request.Kind));
+    const std::unique_ptr<meta::TOpenStructure> model = meta::TStructureDBManager(connection).LoadStructure();
+    TStatDBManager store(connection, *model);
+    switch (request.Job) {
+    case TStatRequest::Action::List:
+        out(QStringLiteral("ID\tKIND\tNAME\tCOLUMNS\tROWS\tFLAG"));
+        for (const TStatRecord &record : request.Kind.isEmpty() ? store.All() : store.List(request.Kind))
+            out(recordLine(record));
+        return;
+    case TStatRequest::Action::Show: {
+        const TStatDefinition definition = store.Load(request.Id);
+        out(recordLine(definition.Record));
+        for (const TCellCondition &condition : definition.Conditions)
+            out(QStringList{condition.IsRow ? QStringLiteral("row") : QStringLiteral("column"),
+                QString::number(condition.OrderNum), condition.Field->Table()->Name + u'.' + condition.Field->FieldName,
+                condition.OperatorToken.trimmed(), condition.Value, HeaderText(condition)}
+                    .join(u'\t'));
+        for (const QString &skipped : definition.Skipped)
+            out(QStringLiteral("unknown item\t%1").arg(skipped));
+        return;
+    }
+    case TStatRequest::Action::Delete:
+        if (!store.Delete(request.Id))
+            throw db::Error(QStringLiteral("统计表%1不存在！").arg(request.Id));
+        out(QStringLiteral("deleted %1").arg(request.Id));
+        return;
+    }
+}
+
+void RunStatJob(const TStatRequest &request, const TLineWriter &out)
+{
+    db::Connection connection(
+        TConfiguration::read(InstallationFolder(request.Home), TConfiguration::Program::Main).connectionSettings());
+    RunStat(connection, request, out);
+}
+
+} // namespace stats
