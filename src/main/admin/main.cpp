@@ -158,6 +158,14 @@ int unitCard(const QStringList &args)
 
 int transfers(const QStringList &args) { return records::RunTransferJob(admin::ParseTransfers(args), out, err); }
 
+// backup, restore and maintain share one request.
+std::function<int(const QStringList &)> maintenanceJob(const QString &name)
+{
+    return [name](const QStringList &args) {
+        return maintenance::RunMaintenanceJob(admin::ParseMaintenance(name, args), out);
+    };
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -170,6 +178,9 @@ int main(int argc, char **argv)
         {QStringLiteral("recode"), recode},     {QStringLiteral("unit-card"), unitCard},
         {QStringLiteral("sheet"), sheetJob},    {QStringLiteral("package"), package},
         {QStringLiteral("transfers"), transfers},
+        {QStringLiteral("backup"), maintenanceJob(QStringLiteral("backup"))},
+        {QStringLiteral("restore"), maintenanceJob(QStringLiteral("restore"))},
+        {QStringLiteral("maintain"), maintenanceJob(QStringLiteral("maintain"))},
     };
     const QStringList args = app.arguments().mid(1);
     const QString name = args.value(0);
