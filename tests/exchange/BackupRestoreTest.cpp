@@ -139,6 +139,9 @@ TEST_F(BackupRestoreTest, FailedRestoreLeavesTheOldDataAndTheUser)
     const QByteArray full = contents(good);
     const QString truncated = dir.filePath(QStringLiteral("truncated.bf"));
     write(truncated, full.left(full.size() / 2));
+    // Cut inside the last data block: the schema has been read by then.
+    const QString cutData = dir.filePath(QStringLiteral("cut.bf"));
+    write(cutData, full.left(full.size() - 64));
     const QString empty = dir.filePath(QStringLiteral("empty.bf"));
     write(empty, QByteArray());
     deletePersons();
@@ -154,6 +157,7 @@ TEST_F(BackupRestoreTest, FailedRestoreLeavesTheOldDataAndTheUser)
     for (const Case &c :
         {Case{"wrong password", good, QStringLiteral("wrong"), QStringLiteral("password authentication")},
             Case{"truncated in the middle", truncated, password, QStringLiteral("pg_restore")},
+            Case{"cut in its data", cutData, password, QStringLiteral("pg_restore")},
             Case{"empty file", empty, password, QStringLiteral("pg_restore")}}) {
         ScriptedUi caseUi;
         caseUi.answer(IUiService::Answer::Ok);
