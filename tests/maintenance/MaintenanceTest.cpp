@@ -2,9 +2,13 @@
 #include "maintenance/BusinessTables.h"
 #include "maintenance/Maintenance.h"
 #include "maintenance/MaintenanceActions.h"
+#include "maintenance/SysAdminMenu.h"
+#include "manage/FunctionMenu.h"
 #include "support/ScriptedUi.h"
 #include "support/TestCluster.h"
 #include "support/ThrownMessage.h"
+
+#include <map>
 
 using maintenance::TableKind;
 
@@ -182,6 +186,63 @@ TEST_F(MaintenanceTest, FullTidyRepairsAfterAsking)
     EXPECT_TRUE(ui.texts()[1].contains(QStringLiteral("需删除的人员：3人"))) << ui.texts()[1].toStdString();
     EXPECT_EQ(keys("A0000", "A01"), QStringLiteral("good,nocard"));
     EXPECT_EQ(ui.texts().last(), QStringLiteral("信息整理完成！"));
+}
+
+} // namespace
+
+namespace {
+
+// The standard function table's group 24 as each installation kind shows it.
+class SysAdminMenuTest : public DatabaseTest {
+protected:
+    std::map<int, maintenance::TSysAdminAction> actions(TVersionType kind)
+    {
+        std::map<int, maintenance::TSysAdminAction> byNumber;
+        for (const auto &a : maintenance::SysAdminActions(TFunctionMenu::Load(db(), 24), kind))
+            byNumber[a.Number] = a;
+        return byNumber;
+    }
+};
+
+TEST_F(SysAdminMenuTest, EachKindHidesItsEntriesAndNamesThePasswordEntry)
+{
+    const std::vector<int> clientLacks = {2422, 2424, 2426, 2427, 2461};
+    const struct {
+        TVersionType kind;
+        bool tidyShown;
+        bool transferShown; // 241
+        bool networkBackupShown; // 2410
+        const char *rightsCaption;
+    } cases[] = {{TVersionType::vtSingle, true, true, true, "修改密码"},
+        {TVersionType::vtNetWorkClient, false, false, true, "修改密码"},
+        {TVersionType::vtNetWorkServer, true, false, false, "权限管理"},
+        {TVersionType::vtArea, true, true, true, "权限管理"}};
+    for (const auto &c : cases) {
+        const auto menu = actions(c.kind);
+        for (int number : clientLacks) {
+            ASSERT_TRUE(menu.count(number)) << number;
+            EXPECT_EQ(menu.at(number).Visible, c.tidyShown) << int(c.kind) << " " << number;
+        }
+        EXPECT_EQ(menu.at(241).Visible, c.transferShown) << int(c.kind);
+        EXPECT_EQ(menu.at(2410).Visible, c.networkBackupShown) << int(c.kind);
+        EXPECT_TRUE(menu.at(2441).Visible) << int(c.kind);
+        EXPECT_EQ(menu.at(2471).Caption.trimmed(), QString::fromUtf8(c.rightsCaption)) << int(c.kind);
+    }
+}
+
+TEST_F(SysAdminMenuTest, EveryEntryWithAnActionHasSomethingToDo)
+{
+    // Headings and separators aside, each entry is handled here or names the
+    // window it opens.
+    for (const auto &[number, action] : actions(TVersionType::vtSingle)) {
+        const maintenance::TSysAdminCommand command = maintenance::SysAdminCommand(number);
+        if (command == maintenance::TSysAdminCommand::OtherWindow)
+            EXPECT_FALSE(maintenance::OtherWindowCaption(number, TVersionType::vtSingle).isEmpty()) << number;
+        const bool heading = number < 250 || number == 2410 || action.Caption == QLatin1String("-");
+        EXPECT_TRUE(heading || command != maintenance::TSysAdminCommand::None) << number;
+    }
+    EXPECT_EQ(maintenance::SysAdminCommand(2422), maintenance::TSysAdminCommand::QuickTidy);
+    EXPECT_EQ(maintenance::SysAdminCommand(2442), maintenance::TSysAdminCommand::Restore);
 }
 
 } // namespace
