@@ -6,6 +6,7 @@
 #include "manage/CardJob.h"
 #include "manage/RecordJob.h"
 #include "manage/TransferJob.h"
+#include "maintenance/MaintenanceJob.h"
 #include "packages/PackageJob.h"
 #include "query/SearchJob.h"
 #include "units/OrgCardJobs.h"
@@ -69,5 +70,7 @@ records::TTransferJobRequest ParseTransfers(const QStringList &args);
 // Reads the values of --file too.
 records::TCardRequest ParseCard(const QStringList &args);
 stats::TStatRequest ParseStat(const QStringList &args);
+// job is "backup", "restore" or "maintain".
+maintenance::TMaintenanceJobRequest ParseMaintenance(const QString &job, const QStringList &args);
 
 } // namespace admin

@@ -170,6 +170,14 @@ int statJob(const QStringList &args)
     return 0;
 }
 
+// backup, restore and maintain share one request.
+std::function<int(const QStringList &)> maintenanceJob(const QString &name)
+{
+    return [name](const QStringList &args) {
+        return maintenance::RunMaintenanceJob(admin::ParseMaintenance(name, args), out);
+    };
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -183,6 +191,9 @@ int main(int argc, char **argv)
         {QStringLiteral("sheet"), sheetJob},    {QStringLiteral("package"), package},
         {QStringLiteral("transfers"), transfers}, {QStringLiteral("card"), card},
         {QStringLiteral("stat"), statJob},
+        {QStringLiteral("backup"), maintenanceJob(QStringLiteral("backup"))},
+        {QStringLiteral("restore"), maintenanceJob(QStringLiteral("restore"))},
+        {QStringLiteral("maintain"), maintenanceJob(QStringLiteral("maintain"))},
     };
     const QStringList args = app.arguments().mid(1);
     const QString name = args.value(0);

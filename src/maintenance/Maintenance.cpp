@@ -1,0 +1,172 @@
+#include "maintenance/Maintenance.h"
+
+#include "maintenance/BusinessTables.h"
+#include "platform/Database.h"
+#include "platform/UiService.h"
+
+#include <stdexcept>
+
+namespace maintenance {
+
+namespace {
+
+void say(IProgress *progress, const QString &text)
+{
+    if (progress) {
+        progress->setText(text);
+        progress->paint();
+    }
+}
+
+int deleteEverywhere(db::Connection &connection, TableKind kind, const QString &column, const QString &key)
+{
+    const QStringList tables = businessTables(connection, kind);
+    db::Transaction transaction(connection);
+    int rows = 0;
+    for (const QString &table : tables) {
+        db::Query query(connection, QStringLiteral("DELETE FROM %1 WHERE %2 = :KEY").arg(table, column));
+        rows += query.bind(QStringLiteral("KEY"), key).exec().rowsAffected();
+    }
+    transaction.commit();
+    return rows;
+}
+
+// The sets the repair works on, as temporary tables of the transaction.
+const char *const CollectUnits =
+    "CREATE TEMP TABLE repair_units ON COMMIT DROP AS "
+    "WITH bad AS ("
+    " SELECT b.D0107 FROM D01 b LEFT JOIN D01 a ON b.D0127 = a.D0107"
+    " WHERE (a.D0107 IS NULL OR substr(b.D0107, 1, length(b.D0107) - 4) <> b.D0127"
+    "        OR ((length(b.D0107) + 1) % 4) <> 0) AND b.D0127 <> ''"
+    " UNION SELECT D0107 FROM D01 WHERE trim(D0107) = '')"
+    "SELECT DISTINCT d.D0107 FROM D01 d JOIN bad"
+    " ON d.D0107 = bad.D0107 OR (bad.D0107 <> '' AND left(d.D0107, length(bad.D0107) + 1) = bad.D0107 || '.')";
+const char *const CollectPersons = "CREATE TEMP TABLE repair_persons ON COMMIT DROP AS "
+                                   "SELECT A0000, A0101 FROM A01 "
+                                   "WHERE A0160 IN (SELECT D0107 FROM repair_units) "
+                                   "   OR NOT EXISTS (SELECT 1 FROM D01 WHERE D01.D0107 = A01.A0160) "
+                                   "   OR A0159 IS NULL OR A0159 NOT IN ('1', '2', '3', '4', '5', '6', '7')";
+
+} // namespace
+
+void refreshStatistics(db::Connection &connection, SpaceRecovery recovery, IProgress *progress)
+{
+    if (connection.transactionDepth() > 0)
+        throw std::logic_error("VACUUM and ANALYZE of the tidy run outside a transaction");
+    const QStringList tables = businessTables(connection);
+    db::LongRunning unlimited(connection);
+    if (progress)
+        progress->setRange(0, int(tables.size()) * (recovery == SpaceRecovery::None ? 1 : 2));
+    if (recovery != SpaceRecovery::None) {
+        say(progress, QStringLiteral("正在整理表的占用空间…"));
+        const QString vacuum =
+            recovery == SpaceRecovery::VacuumFull ? QStringLiteral("VACUUM FULL %1") : QStringLiteral("VACUUM %1");
+        for (const QString &table : tables) {
+            connection.exec(vacuum.arg(table));
+            if (progress)
+                progress->step();
+        }
+    }
+    say(progress, QStringLiteral("正在对表进行分析…"));
+    for (const QString &table : tables) {
+        connection.exec(QStringLiteral("ANALYZE %1").arg(table));
+        if (progress)
+            progress->step();
+    }
+}
+
+int deletePersonEverywhere(db::Connection &connection, const QString &personKey)
+{
+    return deleteEverywhere(connection, TableKind::Person, QStringLiteral("A0000"), personKey);
+}
+
+int deleteUnitEverywhere(db::Connection &connection, const QString &unitCode)
+{
+    return deleteEverywhere(connection, TableKind::Unit, QStringLiteral("D0107"), unitCode);
+}
+
+QString TRepairFindings::summary() const
+{
+    return QStringLiteral(
+        "不完整的党组织：%1个\n需删除的人员：%2人\n无主的子表记录：%3条\n缺少流动党员信息的人员：%4人")
+        .arg(units.size())
+        .arg(persons.size())
+        .arg(orphanRows)
+        .arg(missingC09);
+}
+
+TRepairFindings IntegrityRepair::collect()
+{
+    m_connection.exec(QString::fromLatin1(CollectUnits));
+    m_connection.exec(QString::fromLatin1(CollectPersons));
+    TRepairFindings f;
+    for (const QStringList &row :
+        db::rowsAsText(m_connection, QStringLiteral("SELECT D0107 FROM repair_units ORDER BY 1")))
+        f.units << row[0];
+    for (const QStringList &row :
+        db::rowsAsText(m_connection, QStringLiteral("SELECT A0101 FROM repair_persons ORDER BY A0101, A0000")))
+        f.persons << row[0];
+    for (const QString &table : businessTables(m_connection, TableKind::Person)) {
+        if (table.compare(QLatin1String("A01"), Qt::CaseInsensitive) == 0)
+            continue;
+        f.orphanRows += m_connection
+                            .scalar(QStringLiteral("SELECT count(*) FROM %1 t WHERE NOT EXISTS "
+                                                   "(SELECT 1 FROM A01 WHERE A01.A0000 = t.A0000) "
+                                                   "OR t.A0000 IN (SELECT A0000 FROM repair_persons)")
+                                        .arg(table))
+                            .toInt();
+    }
+    if (m_connection.tableExists(QStringLiteral("C09")))
+        f.missingC09 = m_connection
+                           .scalar(QStringLiteral("SELECT count(*) FROM A01 LEFT JOIN C09 ON C09.A0000 = A01.A0000 "
+                                                  "WHERE C09.A0000 IS NULL "
+                                                  "AND A01.A0000 NOT IN (SELECT A0000 FROM repair_persons)"))
+                           .toInt();
+    return f;
+}
+
+TRepairFindings IntegrityRepair::preview()
+{
+    db::Transaction transaction(m_connection);
+    TRepairFindings findings = collect();
+    transaction.rollback();
+    return findings;
+}
+
+void IntegrityRepair::apply(IProgress *progress)
+{
+    say(progress, QStringLiteral("正在检测“党组织”信息的完整性..."));
+    const QStringList personTables = businessTables(m_connection, TableKind::Person);
+    for (const QString &table : personTables)
+        m_connection.exec(
+            QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT A0000 FROM repair_persons)").arg(table));
+    for (const QString &table : businessTables(m_connection, TableKind::Unit))
+        m_connection.exec(QStringLiteral("DELETE FROM %1 WHERE D0107 IN (SELECT D0107 FROM repair_units)").arg(table));
+    say(progress, QStringLiteral("正在检测子表信息的完整性..."));
+    for (const QString &table : personTables) {
+        if (table.compare(QLatin1String("A01"), Qt::CaseInsensitive) != 0)
+            m_connection.exec(
+                QStringLiteral("DELETE FROM %1 t WHERE NOT EXISTS (SELECT 1 FROM A01 WHERE A01.A0000 = t.A0000)")
+                    .arg(table));
+    }
+    if (m_connection.tableExists(QStringLiteral("C09"))) {
+        m_connection.exec(QStringLiteral("INSERT INTO C09 (A0000, C0921) SELECT A01.A0000, '' FROM A01 "
+                                         "LEFT JOIN C09 ON C09.A0000 = A01.A0000 WHERE C09.A0000 IS NULL"));
+        m_connection.exec(QStringLiteral("UPDATE C09 SET C0921 = '' WHERE C0921 IS NULL"));
+    }
+}
+
+bool IntegrityRepair::runWith(
+    bool (*ask)(void *, const TRepairFindings &), void *context, IProgress *progress, TRepairFindings &findings)
+{
+    db::LongRunning unlimited(m_connection);
+    db::Transaction transaction(m_connection);
+    findings = collect();
+    if (findings.isEmpty() || !ask(context, findings))
+        return false;
+    apply(progress);
+    transaction.commit();
+    return true;
+}
+
+} // namespace maintenance

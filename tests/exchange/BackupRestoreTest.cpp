@@ -1,0 +1,187 @@
+#include "context/User.h"
+#include "exchange/BackupRestore.h"
+#include "exchange/DatabaseDump.h"
+#include "support/ScriptedUi.h"
+#include "support/TestCluster.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+TConfiguration configurationFor(const QString &database, const QString &password)
+{
+    TConfiguration c;
+    c.Provider = QStringLiteral("MSDASQL.1");
+    c.ServerName = QStringLiteral("localhost");
+    c.Port = QString::number(TestCluster::instance().port());
+    c.Database = database;
+    c.LogId = TestCluster::instance().settings(database).user;
+    c.LogPassword = password;
+    return c;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void write(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+class BackupRestoreTest : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        db().exec(QStringLiteral(
+            "INSERT INTO D01 (D0107, D0101, D0127) VALUES ('001', '总支', ''), ('001.001', '一支部', '001');"
+            "INSERT INTO A01 (A0000, A0101, A0160, A0159) VALUES"
+            " ('p1', '张三', '001.001', '5'), ('p2', '李四', '001.001', '4'), ('p3', '王五', '001.001', '1');"
+            "INSERT INTO C09 (A0000, C0921) VALUES ('p1', '')"));
+        user.PartyOrgID = QStringLiteral("001.001");
+        user.OrgName = QStringLiteral("一支部");
+        user.ParentOrgCode = QStringLiteral("001");
+    }
+    DatabaseDump dump(const QString &password = TestCluster::instance().password())
+    {
+        return DatabaseDump(configurationFor(databaseName(), password));
+    }
+    // Every row of the record tables, ordered: the state a restore must bring back.
+    QString state()
+    {
+        QString all;
+        for (const char *table : {"D01", "A01", "C09"})
+            all += db().scalar(QStringLiteral("SELECT string_agg(t::text, '|' ORDER BY t::text) FROM %1 t")
+                                   .arg(QLatin1String(table)))
+                       .toString()
+                + QLatin1Char('\n');
+        return all;
+    }
+    void deletePersons() { db().exec(QStringLiteral("DELETE FROM C09; DELETE FROM A01 WHERE A0000 <> 'p3'")); }
+
+    QTemporaryDir dir;
+    ScriptedUi ui;
+    TUser user;
+};
+
+TEST_F(BackupRestoreTest, ChosenNamesEndInBfOnce)
+{
+    for (const QString &picked : {QStringLiteral("/x/abc"), QStringLiteral("/x/abc.bf")}) {
+        const backup::TChosenBackup c = backup::chosen(picked);
+        EXPECT_EQ(c.path, QStringLiteral("/x/abc.bf")) << picked.toStdString();
+        EXPECT_EQ(c.name, QStringLiteral("abc")) << picked.toStdString();
+    }
+    EXPECT_EQ(backup::proposedName(QStringLiteral("一支部"), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))),
+        QStringLiteral("一支部_20260304050607信息备份V10"));
+}
+
+TEST_F(BackupRestoreTest, BackupAbcThenRestoreBringsBackTheStateAndTheTopUnit)
+{
+    // An unrelated file named like the user's choice without ".bf" survives.
+    write(dir.filePath(QStringLiteral("abc")), "unrelated");
+    const QString path = backup::chosen(dir.filePath(QStringLiteral("abc"))).path;
+    const QString before = state();
+    ASSERT_EQ(backup::backupTo(ui, dump(), path), backup::Outcome::Done) << ui.texts().join('\n').toStdString();
+    EXPECT_TRUE(ui.messages().isEmpty());
+    EXPECT_GT(QFile(path).size(), 0);
+    EXPECT_EQ(contents(dir.filePath(QStringLiteral("abc"))), QByteArray("unrelated"));
+
+    deletePersons();
+    ASSERT_NE(state(), before);
+    ui.answer(IUiService::Answer::Ok);
+    ASSERT_EQ(backup::restoreFrom(ui, dump(), db(), user, path), backup::Outcome::Done)
+        << ui.texts().join('\n').toStdString();
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(user.PartyOrgID, QStringLiteral("001"));
+    EXPECT_EQ(user.OrgName, QStringLiteral("总支"));
+    EXPECT_EQ(user.ParentOrgCode, QString());
+}
+
+TEST_F(BackupRestoreTest, OverwriteQuestionDecidesWhetherTheOldFileGoes)
+{
+    const QString path = dir.filePath(QStringLiteral("abc.bf"));
+    write(path, "old backup");
+    ui.answer(IUiService::Answer::No);
+    EXPECT_EQ(backup::backupTo(ui, dump(), path), backup::Outcome::Declined);
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("文件已经存在,是否删除？")});
+    EXPECT_EQ(contents(path), QByteArray("old backup"));
+
+    ui.answer(IUiService::Answer::Yes);
+    EXPECT_EQ(backup::backupTo(ui, dump(), path), backup::Outcome::Done);
+    EXPECT_TRUE(contents(path).startsWith("PGDMP"));
+}
+
+TEST_F(BackupRestoreTest, FailedBackupShowsTheToolsMessageAndKeepsTheOldFile)
+{
+    const QString path = dir.filePath(QStringLiteral("abc.bf"));
+    write(path, "old backup");
+    ui.answer(IUiService::Answer::Yes);
+    EXPECT_EQ(backup::backupTo(ui, dump(QStringLiteral("wrong")), path), backup::Outcome::Failed);
+    ASSERT_EQ(ui.texts().size(), 2);
+    EXPECT_TRUE(ui.texts()[1].startsWith(QStringLiteral("信息备份失败!\n"))) << ui.texts()[1].toStdString();
+    EXPECT_TRUE(ui.texts()[1].contains(QStringLiteral("password authentication failed")))
+        << ui.texts()[1].toStdString();
+    EXPECT_EQ(contents(path), QByteArray("old backup"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("abc.bf")});
+}
+
+TEST_F(BackupRestoreTest, FailedRestoreLeavesTheOldDataAndTheUser)
+{
+    const QString good = dir.filePath(QStringLiteral("good.bf"));
+    ASSERT_EQ(backup::backupTo(ui, dump(), good), backup::Outcome::Done);
+    const QByteArray full = contents(good);
+    const QString truncated = dir.filePath(QStringLiteral("truncated.bf"));
+    write(truncated, full.left(full.size() / 2));
+    // Cut inside the last data block: the schema has been read by then.
+    const QString cutData = dir.filePath(QStringLiteral("cut.bf"));
+    write(cutData, full.left(full.size() - 64));
+    const QString empty = dir.filePath(QStringLiteral("empty.bf"));
+    write(empty, QByteArray());
+    deletePersons();
+    const QString current = state();
+
+    struct Case {
+        const char *what;
+        QString file;
+        QString password;
+        QString toolSays;
+    };
+    const QString password = TestCluster::instance().password();
+    for (const Case &c :
+        {Case{"wrong password", good, QStringLiteral("wrong"), QStringLiteral("password authentication")},
+            Case{"truncated in the middle", truncated, password, QStringLiteral("pg_restore")},
+            Case{"cut in its data", cutData, password, QStringLiteral("pg_restore")},
+            Case{"empty file", empty, password, QStringLiteral("pg_restore")}}) {
+        ScriptedUi caseUi;
+        caseUi.answer(IUiService::Answer::Ok);
+        TUser caseUser = user;
+        EXPECT_EQ(backup::restoreFrom(caseUi, dump(c.password), db(), caseUser, c.file), backup::Outcome::Failed)
+            << c.what;
+        ASSERT_EQ(caseUi.texts().size(), 2) << c.what;
+        EXPECT_TRUE(caseUi.texts()[1].startsWith(QStringLiteral("信息恢复失败!\n"))) << c.what;
+        EXPECT_TRUE(caseUi.texts()[1].contains(c.toolSays)) << c.what << ": " << caseUi.texts()[1].toStdString();
+        EXPECT_EQ(state(), current) << c.what;
+        EXPECT_EQ(caseUser.PartyOrgID, QStringLiteral("001.001")) << c.what;
+    }
+}
+
+TEST_F(BackupRestoreTest, CancelledRestoreChangesNothing)
+{
+    const QString path = dir.filePath(QStringLiteral("abc.bf"));
+    ASSERT_EQ(backup::backupTo(ui, dump(), path), backup::Outcome::Done);
+    deletePersons();
+    const QString current = state();
+    ui.answer(IUiService::Answer::Cancel);
+    EXPECT_EQ(backup::restoreFrom(ui, dump(), db(), user, path), backup::Outcome::Declined);
+    EXPECT_EQ(state(), current);
+    EXPECT_EQ(user.PartyOrgID, QStringLiteral("001.001"));
+}
+
+} // namespace
