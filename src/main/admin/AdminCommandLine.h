@@ -3,6 +3,7 @@
 #pragma once
 
 #include "demo/DemoData.h"
+#include "exchange/ExchangeJobs.h"
 #include "manage/RecordJob.h"
 #include "manage/TransferJob.h"
 #include "packages/PackageJob.h"
@@ -64,5 +65,7 @@ packages::TPackageRequest ParsePackage(const QStringList &args);
 records::TRecodeRequest ParseRecode(const QStringList &args);
 records::TUnitCardRequest ParseUnitCard(const QStringList &args);
 records::TTransferJobRequest ParseTransfers(const QStringList &args);
+exchange::TExportRequest ParseExport(const QStringList &args);
+exchange::TImportRequest ParseImport(const QStringList &args);
 
 } // namespace admin

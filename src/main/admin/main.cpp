@@ -158,6 +158,9 @@ int unitCard(const QStringList &args)
 
 int transfers(const QStringList &args) { return records::RunTransferJob(admin::ParseTransfers(args), out, err); }
 
+int exportJob(const QStringList &args) { return exchange::RunExportJob(admin::ParseExport(args), out, err); }
+int importJob(const QStringList &args) { return exchange::RunImportJob(admin::ParseImport(args), out, err); }
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -170,6 +173,7 @@ int main(int argc, char **argv)
         {QStringLiteral("recode"), recode},     {QStringLiteral("unit-card"), unitCard},
         {QStringLiteral("sheet"), sheetJob},    {QStringLiteral("package"), package},
         {QStringLiteral("transfers"), transfers},
+        {QStringLiteral("export"), exportJob},  {QStringLiteral("import"), importJob},
     };
     const QStringList args = app.arguments().mid(1);
     const QString name = args.value(0);
