@@ -151,7 +151,7 @@ void TUnitReceive::checkNames()
         for (const packages::TRecordSetColumn &column : reader.Columns())
             if (!local.contains(column.Name.toUpper()))
                 throw TExchangeError(QStringLiteral("数据包中%1的列%2在本地数据库中不存在，没有接收任何信息")
-                                         .arg(upper, column.Name));
+                                         .arg(upper, column.Name.toUpper()));
         tables << upper;
     }
     for (const QString &required : {QStringLiteral("D01"), QStringLiteral("A01")})
@@ -276,8 +276,10 @@ void TUnitReceive::merge(const Progress &progress)
         m_connection.exec(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(table, WorkingCopy(table)));
         m_connection.exec(QStringLiteral("DROP TABLE %1").arg(WorkingCopy(table)));
     }
+    // A top that already has no parent (NULL or '') is left as it is.
     m_connection.exec(QStringLiteral(
-        "UPDATE D01 SET D0127 = '' WHERE D0107 = (SELECT D0107 FROM D01 ORDER BY D0107 LIMIT 1)"));
+        "UPDATE D01 SET D0127 = '' WHERE D0107 = (SELECT D0107 FROM D01 ORDER BY D0107 LIMIT 1) "
+        "AND coalesce(D0127, '') <> ''"));
     if (progress)
         progress(QStringLiteral("接收完成"), ++done, total);
 }

@@ -13,11 +13,14 @@ void ExchangeTest::SetUp()
     DemoDataGenerator(high()).generate(options);
     run.load(high());
     root = high().scalar("SELECT min(D0107) FROM D01").toString();
+    // The unit below the top with the most persons that still leaves some outside.
     unit = high()
-               .scalar("SELECT d.D0107 FROM D01 d WHERE d.D0127 = :R ORDER BY (SELECT count(*) FROM A01 "
-                       "WHERE A0160 = d.D0107 OR A0160 LIKE d.D0107 || '.%') DESC, d.D0107 LIMIT 1",
+               .scalar("SELECT d.D0107 FROM D01 d CROSS JOIN LATERAL (SELECT count(*) AS n FROM A01 "
+                       "WHERE A0160 = d.D0107 OR A0160 LIKE d.D0107 || '.%') s "
+                       "WHERE d.D0107 <> :R AND s.n < (SELECT count(*) FROM A01) ORDER BY s.n DESC, d.D0107 LIMIT 1",
                    {{":R", root}})
                .toString();
+    parent = high().scalar("SELECT D0127 FROM D01 WHERE D0107 = :U", {{":U", unit}}).toString();
     ASSERT_GT(Count(high(), "SELECT count(*) FROM A01 WHERE " + exchange::InSubtree("A0160"), unit), 5) << unit.toStdString();
     outsider = high()
                    .scalar("SELECT A0000 FROM A01 WHERE NOT " + exchange::InSubtree("A0160") + " ORDER BY A0000 LIMIT 1",

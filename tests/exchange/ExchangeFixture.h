@@ -1,6 +1,6 @@
 // Two installations on the test cluster: HIGH, a demo database whose root
 // holds the whole tree, and LOW, an empty database of the standard schema.
-// LOW's unit is the root's child with the most persons (with its subtree);
+// LOW's unit is the unit below the top with the most persons (with its subtree);
 // one person outside it has a transfer target (C03.C0323) inside it.
 #pragma once
 
@@ -29,7 +29,7 @@ protected:
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     TRunStructure run;
-    QString root, unit, outsider;
+    QString root, unit, parent, outsider; // parent: the receiving unit of a report up
 
 private:
     QString m_lowName;

@@ -70,25 +70,25 @@ TEST_F(UnitExchangeTest, ReturnDownAndReportUpBringBothInstallationsToTheSameRow
     ASSERT_NE(ScopeDump(low(), reported.Tables, unit), ScopeDump(high(), reported.Tables, unit));
     const QStringList outsideBefore = [&] {
         QStringList rows;
-        for (const QStringList &row : db::rowsAsText(high(), "SELECT d::text FROM D01 d WHERE NOT " + InSubtree("D0107"), {{":CODE", unit}}))
+        for (const QStringList &row : db::rowsAsText(high(), "SELECT d::text FROM D01 d WHERE NOT " + InSubtree("D0107") + " ORDER BY D0107", {{":CODE", unit}}))
             rows << row.first();
         return rows;
     }();
-    const TReceiveResult result = receive(high(), path("up.rar"), TReceiveMode::InfoReceive, root);
+    const TReceiveResult result = receive(high(), path("up.rar"), TReceiveMode::InfoReceive, parent);
     EXPECT_EQ(result.TargetCode, unit);
     EXPECT_EQ(ScopeDump(high(), reported.Tables, unit), ScopeDump(low(), reported.Tables, unit));
     EXPECT_EQ(high().scalar("SELECT A0101 FROM A01 WHERE A0000 = :P", {{":P", changed}}).toString(), "改名后");
-    EXPECT_EQ(high().scalar("SELECT D0127 FROM D01 WHERE D0107 = :U", {{":U", unit}}).toString(), root);
+    EXPECT_EQ(high().scalar("SELECT D0127 FROM D01 WHERE D0107 = :U", {{":U", unit}}).toString(), parent);
     QStringList outsideAfter;
-    for (const QStringList &row : db::rowsAsText(high(), "SELECT d::text FROM D01 d WHERE NOT " + InSubtree("D0107"), {{":CODE", unit}}))
+    for (const QStringList &row : db::rowsAsText(high(), "SELECT d::text FROM D01 d WHERE NOT " + InSubtree("D0107") + " ORDER BY D0107", {{":CODE", unit}}))
         outsideAfter << row.first();
-    EXPECT_EQ(outsideAfter, outsideBefore);
+    EXPECT_EQ(outsideAfter.join("\n").toStdString(), outsideBefore.join("\n").toStdString());
     EXPECT_EQ(high().scalar("SELECT count(*) FROM SYS_DATARECEIVE_INFO").toInt(), 1);
 }
 
 TEST_F(UnitExchangeTest, OwnDefinedItemsNeverTravel)
 {
-    meta::TDBField *own = run.Structure()->FindField("A01", "A0101");
+    meta::TDBField *own = run.Structure()->FindField(u"A01", u"A0101");
     ASSERT_NE(own, nullptr);
     own->OwnerType = meta::otSelf;
     exportUnit(high(), TExportKind::ReportUp, unit, path("up.rar"), run);
@@ -123,15 +123,15 @@ TEST_F(UnitExchangeTest, TransferOutLeavesNoOrphansAndTransferInRecreatesTheSubt
     }
     EXPECT_EQ(high().scalar("SELECT count(*) FROM C03 WHERE " + InSubtree("C0323"), {{":CODE", unit}}).toInt(), 0);
 
-    // In again under another child of the root, as a new unit there.
-    const QString parent = high().scalar("SELECT max(D0107) FROM D01 WHERE D0127 = :R", {{":R", root}}).toString();
-    const QString newCode = parent + ".901";
+    // In again under a unit elsewhere, as a new unit there.
+    const QString newParent = high().scalar("SELECT max(D0107) FROM D01").toString();
+    const QString newCode = newParent + ".901";
     const TReceiveResult in = receive(high(), path("out.rar"), TReceiveMode::InfoClassReceive, root, newCode);
     EXPECT_EQ(in.TargetCode, newCode);
     EXPECT_EQ(Count(high(), "SELECT count(*) FROM D01 WHERE " + InSubtree("D0107"), newCode), units);
     EXPECT_EQ(Count(high(), personsOfUnit(), newCode), persons);
     EXPECT_EQ(Count(high(), "SELECT count(*) FROM D01 WHERE " + InSubtree("D0107"), unit), 0);
-    EXPECT_EQ(high().scalar("SELECT D0127 FROM D01 WHERE D0107 = :N", {{":N", newCode}}).toString(), parent);
+    EXPECT_EQ(high().scalar("SELECT D0127 FROM D01 WHERE D0107 = :N", {{":N", newCode}}).toString(), newParent);
     EXPECT_EQ(Count(high(), "SELECT count(*) FROM D01 WHERE " + InSubtree("D0107") +
                       " AND D0107 <> :CODE AND D0127 IS DISTINCT FROM left(D0107, length(D0107) - 4)", newCode), 0);
 }
@@ -155,7 +155,7 @@ TEST_F(UnitExchangeTest, AReceiveThatFailsLateChangesNothing)
     high().exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refused here'; END $$");
     high().exec("CREATE TRIGGER refuse BEFORE INSERT ON D01 FOR EACH ROW EXECUTE FUNCTION refuse()");
     const QStringList before = OrderedDump(high());
-    const QString message = RefusalOf([&] { receive(high(), path("up.rar"), TReceiveMode::InfoReceive, root); });
+    const QString message = RefusalOf([&] { receive(high(), path("up.rar"), TReceiveMode::InfoReceive, parent); });
     EXPECT_TRUE(message.startsWith("接收失败！")) << message.toStdString();
     EXPECT_TRUE(message.contains("refused here"));
     EXPECT_EQ(OrderedDump(high()), before);
@@ -193,11 +193,8 @@ TEST_F(UnitExchangeTest, BadPackagesAreRefusedAndChangeNothing)
     info.FromBytes(packages::TPackageHelper::DescriptorBytes(path("up.rar")));
     info.SetValue(packages::TPackageValue::TableNames, "A01;DROP TABLE D01");
     info.SetTableList({"A01;DROP TABLE D01"});
-    {
-        packages::TPackageWriter writer;
-        writer.AddStatement(high(), "D01", "SELECT * FROM D01 WHERE " + InSubtree("D0107"), {{":CODE", unit}});
-        writer.Save(info, path("sqlnames.rar"));
-    }
+    packages::TPackageHelper::ExtractArchive(path("up.rar"), path("up.zip"));
+    packages::TPackageHelper::WriteContainer(path("sqlnames.rar"), info.ToBytes(), path("up.zip"));
     // A column this installation does not have.
     {
         packages::TPackageWriter writer;
@@ -227,13 +224,12 @@ TEST_F(UnitExchangeTest, BadPackagesAreRefusedAndChangeNothing)
         QString userOrg;
         QString message;
     };
-    const QString otherUnit = high().scalar("SELECT max(D0107) FROM D01 WHERE D0127 = :R", {{":R", root}}).toString();
     const Case cases[] = {
-        {"flipped.rar", TReceiveMode::InfoReceive, root, "无效的数据包！"},
-        {"password.rar", TReceiveMode::InfoReceive, root, "无效的数据包！"},
-        {"sqlnames.rar", TReceiveMode::InfoReceive, root, "无效的数据包！"},
-        {"column.rar", TReceiveMode::InfoReceive, root, "数据包中A01的列A01ZZ在本地数据库中不存在，没有接收任何信息"},
-        {"backup.rar", TReceiveMode::InfoResume, otherUnit, "不是本机构的备份信息"},
+        {"flipped.rar", TReceiveMode::InfoReceive, parent, "无效的数据包！"},
+        {"password.rar", TReceiveMode::InfoReceive, parent, "无效的数据包！"},
+        {"sqlnames.rar", TReceiveMode::InfoReceive, parent, "无效的数据包！"},
+        {"column.rar", TReceiveMode::InfoReceive, parent, "数据包中A01的列A01ZZ在本地数据库中不存在，没有接收任何信息"},
+        {"backup.rar", TReceiveMode::InfoResume, root, "不是本机构的备份信息"},
         {"return.rar", TReceiveMode::InfoReceive, root, "接收返还信息，数据库不能存在数据，请先清空库中的数据"},
         {"up.rar", TReceiveMode::InfoResume, unit, "您选择的不是信息备份包，请重新选择"},
         {"up.rar", TReceiveMode::InfoReceive, root + ".999", "当前用户根单位编码为【"},
