@@ -8,7 +8,7 @@ namespace exchange {
 
 class TExchangeError : public svc::TAppError {
 public:
-    explicit TExchangeError(const QString &message) : svc::TAppError(svc::TErrorKind::Refused, message) {}
+    explicit TExchangeError(const QString &message) : svc::TAppError(svc::TErrorKind::Refused, message) { }
 };
 
 } // namespace exchange

@@ -43,8 +43,10 @@ int RunExportJob(const TExportRequest &request, const TJobOutput &out, const TJo
     structure.load(connection);
     const TExportResult result =
         TUnitExport(connection, *structure.Views()).Run(request.Kind, request.Unit, request.Out, ProgressTo(err));
-    out(QStringLiteral("%1 %2: %3 persons, tables %4").arg(KindText(request.Kind), request.Out)
-            .arg(result.Persons).arg(result.Tables.join(QLatin1Char('+'))));
+    out(QStringLiteral("%1 %2: %3 persons, tables %4")
+            .arg(KindText(request.Kind), request.Out)
+            .arg(result.Persons)
+            .arg(result.Tables.join(QLatin1Char('+'))));
     if (request.Kind == TExportKind::TransferOut)
         out(QStringLiteral("removed %1 persons of %2 from this database").arg(result.Removed).arg(request.Unit));
     return 0;
@@ -54,8 +56,8 @@ int RunImportJob(const TImportRequest &request, const TJobOutput &out, const TJo
 {
     db::Connection connection(SettingsOf(request.Home));
     const QString org = request.Org.isEmpty()
-                            ? connection.scalar(QStringLiteral("SELECT D0107 FROM D01 ORDER BY D0107 LIMIT 1")).toString()
-                            : request.Org;
+        ? connection.scalar(QStringLiteral("SELECT D0107 FROM D01 ORDER BY D0107 LIMIT 1")).toString()
+        : request.Org;
     TUnitReceive receiver(connection, org);
     receiver.Open(request.File, request.Mode, request.NewCode);
     const TSystemInfo tuning;

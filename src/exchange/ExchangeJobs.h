@@ -24,7 +24,7 @@ struct TImportRequest {
     TReceiveMode Mode = TReceiveMode::InfoReceive;
     QString File;
     QString NewCode; // mode "10": the code the unit gets here
-    QString Org;     // the receiving unit; empty: the installation's top unit
+    QString Org; // the receiving unit; empty: the installation's top unit
 };
 
 using TJobOutput = std::function<void(const QString &)>;

@@ -18,8 +18,9 @@ namespace exchange {
 
 namespace {
 
-const QString PersonScope = QStringLiteral(" WHERE A01.A0000 IS NOT NULL AND (") + InSubtree(QStringLiteral("A01.A0160")) +
-                            QStringLiteral(" OR ") + InSubtree(QStringLiteral("C03.C0323")) + QStringLiteral(")");
+const QString PersonScope = QStringLiteral(" WHERE A01.A0000 IS NOT NULL AND (")
+    + InSubtree(QStringLiteral("A01.A0160")) + QStringLiteral(" OR ") + InSubtree(QStringLiteral("C03.C0323"))
+    + QStringLiteral(")");
 
 // The items of a set that travel: not own-defined, not computed.
 QStringList TravellingFields(const meta::TDBTable &table)
@@ -55,30 +56,30 @@ QString KindText(TExportKind kind)
 
 TUnitExport::TUnitExport(db::Connection &connection, const meta::TCustomStructure &views)
     : m_connection(connection), m_views(views)
-{
-}
+{ }
 
 QString TUnitExport::ScopeStatement(const QString &table, const QString &fields)
 {
     const QString upper = table.toUpper();
     if (upper.startsWith(QLatin1Char('D')))
-        return QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(fields, table, InSubtree(table + QStringLiteral(".D0107")));
+        return QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+            .arg(fields, table, InSubtree(table + QStringLiteral(".D0107")));
     if (upper == QLatin1String("A01"))
-        return QStringLiteral("SELECT DISTINCT %1 FROM A01 LEFT JOIN C03 ON A01.A0000 = C03.A0000").arg(fields) +
-               PersonScope;
+        return QStringLiteral("SELECT DISTINCT %1 FROM A01 LEFT JOIN C03 ON A01.A0000 = C03.A0000").arg(fields)
+            + PersonScope;
     if (upper == QLatin1String("C03"))
-        return QStringLiteral("SELECT DISTINCT %1 FROM C03 LEFT JOIN A01 ON A01.A0000 = C03.A0000").arg(fields) +
-               PersonScope;
+        return QStringLiteral("SELECT DISTINCT %1 FROM C03 LEFT JOIN A01 ON A01.A0000 = C03.A0000").arg(fields)
+            + PersonScope;
     // The person scope joins C03 under its own alias name so that the set's
     // own columns stay unambiguous.
     return QStringLiteral("SELECT DISTINCT %1 FROM %2 LEFT JOIN A01 ON %2.A0000 = A01.A0000 "
                           "LEFT JOIN C03 ON %2.A0000 = C03.A0000")
-               .arg(fields, table) +
-           PersonScope;
+               .arg(fields, table)
+        + PersonScope;
 }
 
-TExportResult TUnitExport::Run(TExportKind kind, const QString &unitCode, const QString &packagePath,
-    const Progress &progress)
+TExportResult TUnitExport::Run(
+    TExportKind kind, const QString &unitCode, const QString &packagePath, const Progress &progress)
 {
     const QVariantMap params{{QStringLiteral(":CODE"), unitCode}};
     const QString unitName =
@@ -109,13 +110,14 @@ TExportResult TUnitExport::Run(TExportKind kind, const QString &unitCode, const 
             if (progress)
                 progress(QStringLiteral("正在压缩的文件是: ") + table->Name + QStringLiteral("..."), done, total);
             written.insert(table->Name.toUpper(),
-                writer.AddStatement(m_connection, table->Name, ScopeStatement(table->Name, fields.join(QLatin1Char(','))),
-                    params));
+                writer.AddStatement(
+                    m_connection, table->Name, ScopeStatement(table->Name, fields.join(QLatin1Char(','))), params));
         }
     }
     result.Tables = writer.Tables();
     result.Persons =
-        m_connection.scalar(QStringLiteral("SELECT count(*) FROM A01 WHERE ") + InSubtree(QStringLiteral("A0160")), params)
+        m_connection
+            .scalar(QStringLiteral("SELECT count(*) FROM A01 WHERE ") + InSubtree(QStringLiteral("A0160")), params)
             .toLongLong();
 
     packages::TPackageInfo info;
@@ -138,13 +140,12 @@ TExportResult TUnitExport::Run(TExportKind kind, const QString &unitCode, const 
         while (reader.Next())
             ++rows;
         if (rows != written.value(table.toUpper(), -1))
-            throw TExchangeError(
-                QStringLiteral("文件包中%1的记录数与导出的不符，组织没有被删除").arg(table));
+            throw TExchangeError(QStringLiteral("文件包中%1的记录数与导出的不符，组织没有被删除").arg(table));
     }
-    result.Removed = m_connection.scalar(QStringLiteral("SELECT count(*) FROM A01 WHERE ") +
-                                             InSubtree(QStringLiteral("A0160")),
-                                         params)
-                         .toLongLong();
+    result.Removed =
+        m_connection
+            .scalar(QStringLiteral("SELECT count(*) FROM A01 WHERE ") + InSubtree(QStringLiteral("A0160")), params)
+            .toLongLong();
     removeUnit(unitCode);
     return result;
 }
@@ -163,8 +164,8 @@ void TUnitExport::removeUnit(const QString &unitCode)
             if (!packages::IsPlainTableName(name) || !m_connection.tableExists(name))
                 continue;
             const QString upper = name.toUpper();
-            if (upper == QLatin1String("A01") || upper == QLatin1String("D01") || personTables.contains(upper) ||
-                unitTables.contains(upper))
+            if (upper == QLatin1String("A01") || upper == QLatin1String("D01") || personTables.contains(upper)
+                || unitTables.contains(upper))
                 continue;
             (type == QLatin1String("D") ? unitTables : personTables) << upper;
         }
@@ -181,16 +182,16 @@ void TUnitExport::removeUnit(const QString &unitCode)
         m_connection.exec(QStringLiteral("CREATE TEMP TABLE departing_persons (a0000 varchar(50) PRIMARY KEY) "
                                          "ON COMMIT DROP"));
         db::Query(m_connection,
-            QStringLiteral("INSERT INTO departing_persons SELECT DISTINCT A01.A0000 FROM A01 WHERE ") +
-                InSubtree(QStringLiteral("A01.A0160")) +
-                QStringLiteral(" AND A01.A0000 IS NOT NULL AND NOT EXISTS (SELECT 1 FROM C03 JOIN D01 ON "
-                               "C03.C0323 = D01.D0107 WHERE C03.A0000 = A01.A0000 AND NOT ") +
-                InSubtree(QStringLiteral("D01.D0107")) + QStringLiteral(")"))
+            QStringLiteral("INSERT INTO departing_persons SELECT DISTINCT A01.A0000 FROM A01 WHERE ")
+                + InSubtree(QStringLiteral("A01.A0160"))
+                + QStringLiteral(" AND A01.A0000 IS NOT NULL AND NOT EXISTS (SELECT 1 FROM C03 JOIN D01 ON "
+                                 "C03.C0323 = D01.D0107 WHERE C03.A0000 = A01.A0000 AND NOT ")
+                + InSubtree(QStringLiteral("D01.D0107")) + QStringLiteral(")"))
             .bind(params)
             .exec();
         for (const QString &table : personTables)
-            m_connection.exec(QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT a0000 FROM departing_persons)")
-                                  .arg(table));
+            m_connection.exec(
+                QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT a0000 FROM departing_persons)").arg(table));
         for (const QString &table : unitTables)
             db::Query(m_connection, QStringLiteral("DELETE FROM %1 WHERE ").arg(table) + InSubtree(table + ".D0107"))
                 .bind(params)

@@ -26,7 +26,7 @@ enum class TExportKind { ReportUp, Return, TransferOut, Backup };
 QString KindText(TExportKind kind);
 
 struct TExportResult {
-    QStringList Tables;  // in the order written
+    QStringList Tables; // in the order written
     long long Persons = 0; // persons of the subtree (ItemCount)
     long long Removed = 0; // transfer out: persons deleted from this database
 };
@@ -46,8 +46,8 @@ public:
     // every table holds the rows written, and only then removes the unit,
     // in one transaction. Throws TExchangeError, TPackageError or db::Error;
     // on any failure before the removal nothing in the database changed.
-    TExportResult Run(TExportKind kind, const QString &unitCode, const QString &packagePath,
-        const Progress &progress = {});
+    TExportResult Run(
+        TExportKind kind, const QString &unitCode, const QString &packagePath, const Progress &progress = {});
 
     // The statement that selects the subtree's rows of a set, with the given
     // comma-separated field list and the code bound as :CODE.

@@ -58,8 +58,7 @@ TReceiveMode ReceiveModeOf(const QString &text)
 
 TUnitReceive::TUnitReceive(db::Connection &connection, QString userOrgCode)
     : m_connection(connection), m_userOrgCode(std::move(userOrgCode))
-{
-}
+{ }
 
 TUnitReceive::~TUnitReceive() = default;
 
@@ -87,8 +86,8 @@ void TUnitReceive::Open(const QString &packagePath, TReceiveMode mode, const QSt
             if (m_userOrgCode.isEmpty())
                 throw TExchangeError(QStringLiteral("空库无法接收上报信息"));
             if (ParentCode(code) != m_userOrgCode && code != m_userOrgCode)
-                throw TExchangeError(QStringLiteral("当前用户根单位编码为【%1】，与数据包编码不匹配，无法接收。")
-                                         .arg(m_userOrgCode));
+                throw TExchangeError(
+                    QStringLiteral("当前用户根单位编码为【%1】，与数据包编码不匹配，无法接收。").arg(m_userOrgCode));
         } else {
             throw TExchangeError(QStringLiteral("【信息接收】功能只能接收信息上报包及信息返还包信息"));
         }
@@ -105,15 +104,18 @@ void TUnitReceive::Open(const QString &packagePath, TReceiveMode mode, const QSt
         if (type != KindText(TExportKind::TransferOut))
             throw TExchangeError(QStringLiteral("您选择的不是整建制转出信息包，请重新选择"));
         const QVariantMap params{{QStringLiteral(":C"), newCode}};
-        if (newCode.isEmpty() ||
-            m_connection.scalar(QStringLiteral("SELECT count(*) FROM D01 WHERE ") + InSubtree("D0107", ":C"), params)
-                    .toInt() > 0)
+        if (newCode.isEmpty()
+            || m_connection.scalar(QStringLiteral("SELECT count(*) FROM D01 WHERE ") + InSubtree("D0107", ":C"), params)
+                    .toInt()
+                > 0)
             throw TExchangeError(QStringLiteral("党组织代码“%1”已被使用，无法整建制转入").arg(newCode));
         const QString parent = ParentCode(newCode);
-        if (parent.isEmpty() || m_connection
-                                        .scalar(QStringLiteral("SELECT count(*) FROM D01 WHERE D0107 = :P"),
-                                            {{QStringLiteral(":P"), parent}})
-                                        .toInt() == 0)
+        if (parent.isEmpty()
+            || m_connection
+                    .scalar(
+                        QStringLiteral("SELECT count(*) FROM D01 WHERE D0107 = :P"), {{QStringLiteral(":P"), parent}})
+                    .toInt()
+                == 0)
             throw TExchangeError(QStringLiteral("库中没有代码为“%1”的上级党组织，无法整建制转入").arg(parent));
         m_target = newCode;
         break;
@@ -175,16 +177,17 @@ TReceiveResult TUnitReceive::Receive(int initRecordCount, int changeDegree, cons
     try {
         db::Transaction transaction(m_connection);
         merge(progress);
-        const int id = m_connection.scalar(QStringLiteral("SELECT coalesce(max(ID), 0) FROM SYS_DATARECEIVE_INFO")).toInt();
+        const int id =
+            m_connection.scalar(QStringLiteral("SELECT coalesce(max(ID), 0) FROM SYS_DATARECEIVE_INFO")).toInt();
         db::Query(m_connection, QStringLiteral("INSERT INTO SYS_DATARECEIVE_INFO(ID, RECEIVEDATE) VALUES (:ID, :DATE)"))
             .bind({{QStringLiteral(":ID"), id + 1},
                 {QStringLiteral(":DATE"), QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"))}})
             .exec();
         transaction.commit();
     } catch (const svc::TAppError &e) {
-        throw TExchangeError((m_mode == TReceiveMode::InfoResume ? QStringLiteral("恢复失败！\n")
-                                                                 : QStringLiteral("接收失败！\n")) +
-                             e.message());
+        throw TExchangeError(
+            (m_mode == TReceiveMode::InfoResume ? QStringLiteral("恢复失败！\n") : QStringLiteral("接收失败！\n"))
+            + e.message());
     }
     m_package.reset();
     result.Statistics = StatisticsWanted(result.LocalPersons, result.ItemCount, initRecordCount, changeDegree);
@@ -208,30 +211,34 @@ void TUnitReceive::merge(const Progress &progress)
     // The local unit goes first: its persons who are not moving elsewhere
     // lose every row the package brings again; those moving out stay, marked
     // as gone to their target.
-    m_connection.exec(QStringLiteral("CREATE TEMP TABLE receive_leaving (a0000 varchar(50) PRIMARY KEY) ON COMMIT DROP"));
+    m_connection.exec(
+        QStringLiteral("CREATE TEMP TABLE receive_leaving (a0000 varchar(50) PRIMARY KEY) ON COMMIT DROP"));
     db::Query(m_connection,
-        QStringLiteral("INSERT INTO receive_leaving SELECT DISTINCT A01.A0000 FROM A01 WHERE A01.A0000 IS NOT NULL AND ") +
-            InSubtree(QStringLiteral("A01.A0160"), QStringLiteral(":C")) +
-            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM C03 JOIN D01 ON C03.C0301 = D01.D0107 "
-                           "WHERE C03.A0000 = A01.A0000 AND coalesce(C03.C0323, '') <> '' AND NOT ") +
-            InSubtree(QStringLiteral("C03.C0323"), QStringLiteral(":C")) + QStringLiteral(")"))
+        QStringLiteral(
+            "INSERT INTO receive_leaving SELECT DISTINCT A01.A0000 FROM A01 WHERE A01.A0000 IS NOT NULL AND ")
+            + InSubtree(QStringLiteral("A01.A0160"), QStringLiteral(":C"))
+            + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM C03 JOIN D01 ON C03.C0301 = D01.D0107 "
+                             "WHERE C03.A0000 = A01.A0000 AND coalesce(C03.C0323, '') <> '' AND NOT ")
+            + InSubtree(QStringLiteral("C03.C0323"), QStringLiteral(":C")) + QStringLiteral(")"))
         .bind(target)
         .exec();
     for (const QString &table : m_tables) {
         if (IsUnitTable(table))
-            db::Query(m_connection, QStringLiteral("DELETE FROM %1 WHERE ").arg(table) +
-                                        InSubtree(table + QStringLiteral(".D0107"), QStringLiteral(":C")))
+            db::Query(m_connection,
+                QStringLiteral("DELETE FROM %1 WHERE ").arg(table)
+                    + InSubtree(table + QStringLiteral(".D0107"), QStringLiteral(":C")))
                 .bind(target)
                 .exec();
         else
             m_connection.exec(
                 QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT a0000 FROM receive_leaving)").arg(table));
     }
-    db::Query(m_connection, QStringLiteral("UPDATE A01 SET A0160 = C03.C0323, A0159 = '%1' FROM C03 "
-                                           "WHERE A01.A0000 = C03.A0000 AND coalesce(C03.C0323, '') <> '' "
-                                           "AND A01.A0160 <> C03.C0323 AND ")
-                                .arg(meta::PersonStatus::Former) +
-                                InSubtree(QStringLiteral("A01.A0160"), QStringLiteral(":C")))
+    db::Query(m_connection,
+        QStringLiteral("UPDATE A01 SET A0160 = C03.C0323, A0159 = '%1' FROM C03 "
+                       "WHERE A01.A0000 = C03.A0000 AND coalesce(C03.C0323, '') <> '' "
+                       "AND A01.A0160 <> C03.C0323 AND ")
+                .arg(meta::PersonStatus::Former)
+            + InSubtree(QStringLiteral("A01.A0160"), QStringLiteral(":C")))
         .bind(target)
         .exec();
 
@@ -250,10 +257,11 @@ void TUnitReceive::merge(const Progress &progress)
 
     // Incoming persons with a transfer target are moving out.
     if (m_tables.contains(QStringLiteral("C03")))
-        db::Query(m_connection, QStringLiteral("UPDATE a01_tmp SET A0160 = c03_tmp.C0323, A0159 = '%1' FROM c03_tmp "
-                                               "WHERE a01_tmp.A0000 = c03_tmp.A0000 AND coalesce(c03_tmp.C0323, '') <> '' AND ")
-                                    .arg(meta::PersonStatus::Former) +
-                                    InSubtree(QStringLiteral("a01_tmp.A0160"), QStringLiteral(":C")))
+        db::Query(m_connection,
+            QStringLiteral("UPDATE a01_tmp SET A0160 = c03_tmp.C0323, A0159 = '%1' FROM c03_tmp "
+                           "WHERE a01_tmp.A0000 = c03_tmp.A0000 AND coalesce(c03_tmp.C0323, '') <> '' AND ")
+                    .arg(meta::PersonStatus::Former)
+                + InSubtree(QStringLiteral("a01_tmp.A0160"), QStringLiteral(":C")))
             .bind(target)
             .exec();
 
@@ -277,9 +285,9 @@ void TUnitReceive::merge(const Progress &progress)
         m_connection.exec(QStringLiteral("DROP TABLE %1").arg(WorkingCopy(table)));
     }
     // A top that already has no parent (NULL or '') is left as it is.
-    m_connection.exec(QStringLiteral(
-        "UPDATE D01 SET D0127 = '' WHERE D0107 = (SELECT D0107 FROM D01 ORDER BY D0107 LIMIT 1) "
-        "AND coalesce(D0127, '') <> ''"));
+    m_connection.exec(
+        QStringLiteral("UPDATE D01 SET D0127 = '' WHERE D0107 = (SELECT D0107 FROM D01 ORDER BY D0107 LIMIT 1) "
+                       "AND coalesce(D0127, '') <> ''"));
     if (progress)
         progress(QStringLiteral("接收完成"), ++done, total);
 }
@@ -308,8 +316,9 @@ void TUnitReceive::recode()
         if (IsUnitTable(table))
             items.append({table, QStringLiteral("D0107")});
     items.append(UnitCodeItems());
-    db::Query lookups(m_connection, QStringLiteral("SELECT DISTINCT upper(btrim(SOURCETABLE)), upper(btrim(SOURCEFIELD)) "
-                                                   "FROM OS_LOOKUP WHERE upper(btrim(FROMFIELD)) = 'D0107'"));
+    db::Query lookups(m_connection,
+        QStringLiteral("SELECT DISTINCT upper(btrim(SOURCETABLE)), upper(btrim(SOURCEFIELD)) "
+                       "FROM OS_LOOKUP WHERE upper(btrim(FROMFIELD)) = 'D0107'"));
     lookups.exec();
     while (lookups.next())
         items.append({lookups.text(0), lookups.text(1)});
@@ -323,9 +332,9 @@ void TUnitReceive::recode()
         if (!localColumns(WorkingCopy(table)).contains(item))
             continue;
         done.insert(table + '.' + item);
-        db::Query(m_connection, QStringLiteral("UPDATE %1 SET %2 = :C || substr(%2, length(:P) + 1) WHERE ")
-                                        .arg(WorkingCopy(table), item) +
-                                    InSubtree(item, QStringLiteral(":P")))
+        db::Query(m_connection,
+            QStringLiteral("UPDATE %1 SET %2 = :C || substr(%2, length(:P) + 1) WHERE ").arg(WorkingCopy(table), item)
+                + InSubtree(item, QStringLiteral(":P")))
             .bind(codes)
             .exec();
     }

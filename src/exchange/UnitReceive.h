@@ -30,7 +30,7 @@ struct TReceiveResult {
     QString OrgCode; // the package's unit
     QString OrgName;
     QString DataType;
-    QString TargetCode;      // the code the unit has here now
+    QString TargetCode; // the code the unit has here now
     long long LocalPersons = 0; // before the receive
     long long ItemCount = 0;
     bool Statistics = false; // whether the table statistics were refreshed

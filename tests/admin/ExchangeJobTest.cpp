@@ -22,7 +22,8 @@ TEST(ExchangeArgumentsTest, WrongArgumentsAreRefusedByName)
         {false, {"--mode", "7", "x.rar"}, "import needs --mode 6, 10 or 11"},
         {false, {"--mode", "6"}, "import needs the package file"},
         {false, {"--mode", "10", "x.rar"}, "--new-code goes with --mode 10, and mode 10 needs it"},
-        {false, {"--mode", "6", "x.rar", "--new-code", "002.001"}, "--new-code goes with --mode 10, and mode 10 needs it"},
+        {false, {"--mode", "6", "x.rar", "--new-code", "002.001"},
+            "--new-code goes with --mode 10, and mode 10 needs it"},
     };
     for (const auto &c : cases) {
         try {
@@ -97,14 +98,16 @@ TEST_F(ExchangeJobTest, AUnitMovesOutAndBackInUnderAnotherParent)
     const QStringList before = dump();
     const JobRun wrongMode = admin({"import", "--mode", "6", file});
     EXPECT_EQ(wrongMode.exitCode, 1);
-    EXPECT_TRUE(wrongMode.err.contains("【信息接收】功能只能接收信息上报包及信息返还包信息")) << wrongMode.err.toStdString();
+    EXPECT_TRUE(wrongMode.err.contains("【信息接收】功能只能接收信息上报包及信息返还包信息"))
+        << wrongMode.err.toStdString();
     EXPECT_EQ(dump(), before);
 
     const JobRun in = admin({"import", "--mode", "10", file, "--new-code", "001.002.901"});
     ASSERT_EQ(in.exitCode, 0) << in.err.toStdString();
     EXPECT_TRUE(in.out.contains("received as 001.002.901")) << in.out.toStdString();
-    EXPECT_EQ(dump(), (QStringList{"001|", "001.002|001", "001.002.901|001.002", "001.002.901.001|001.002.901",
-                          "P1|001.002.901|5", "P2|001.002.901.001|5", "P3|001.002|5", "P1|001.002.901", "P3|001.002"}));
+    EXPECT_EQ(dump(),
+        (QStringList{"001|", "001.002|001", "001.002.901|001.002", "001.002.901.001|001.002.901", "P1|001.002.901|5",
+            "P2|001.002.901.001|5", "P3|001.002|5", "P1|001.002.901", "P3|001.002"}));
 }
 
 } // namespace

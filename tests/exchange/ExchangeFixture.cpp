@@ -21,11 +21,13 @@ void ExchangeTest::SetUp()
                    {{":R", root}})
                .toString();
     parent = high().scalar("SELECT D0127 FROM D01 WHERE D0107 = :U", {{":U", unit}}).toString();
-    ASSERT_GT(Count(high(), "SELECT count(*) FROM A01 WHERE " + exchange::InSubtree("A0160"), unit), 5) << unit.toStdString();
-    outsider = high()
-                   .scalar("SELECT A0000 FROM A01 WHERE NOT " + exchange::InSubtree("A0160") + " ORDER BY A0000 LIMIT 1",
-                       {{":CODE", unit}})
-                   .toString();
+    ASSERT_GT(Count(high(), "SELECT count(*) FROM A01 WHERE " + exchange::InSubtree("A0160"), unit), 5)
+        << unit.toStdString();
+    outsider =
+        high()
+            .scalar("SELECT A0000 FROM A01 WHERE NOT " + exchange::InSubtree("A0160") + " ORDER BY A0000 LIMIT 1",
+                {{":CODE", unit}})
+            .toString();
     ASSERT_FALSE(outsider.isEmpty());
     high().exec("DELETE FROM C03");
     db::Query(high(), "INSERT INTO C03 (A0000, C0301, C0323) SELECT A0000, A0160, :U FROM A01 WHERE A0000 = :P")
@@ -60,8 +62,8 @@ QStringList ExchangeTest::OrderedDump(db::Connection &connection)
 QStringList ExchangeTest::ScopeDump(db::Connection &connection, const QStringList &tables, const QString &unit)
 {
     QStringList lines;
-    const QString persons = "SELECT A01.A0000 FROM A01 LEFT JOIN C03 ON A01.A0000 = C03.A0000 WHERE " +
-                            exchange::InSubtree("A01.A0160") + " OR " + exchange::InSubtree("C03.C0323");
+    const QString persons = "SELECT A01.A0000 FROM A01 LEFT JOIN C03 ON A01.A0000 = C03.A0000 WHERE "
+        + exchange::InSubtree("A01.A0160") + " OR " + exchange::InSubtree("C03.C0323");
     for (const QString &table : tables) {
         const QString where = table.startsWith('D') ? exchange::InSubtree("t.D0107") : "t.A0000 IN (" + persons + ")";
         for (const QStringList &row : db::rowsAsText(connection,

@@ -35,8 +35,8 @@ QString RefusalOf(F &&call)
 
 class UnitExchangeTest : public ExchangeTest {
 protected:
-    TExportResult exportUnit(db::Connection &from, TExportKind kind, const QString &code, const QString &file,
-        TRunStructure &structure)
+    TExportResult exportUnit(
+        db::Connection &from, TExportKind kind, const QString &code, const QString &file, TRunStructure &structure)
     {
         return TUnitExport(from, *structure.Views()).Run(kind, code, file);
     }
@@ -62,7 +62,8 @@ TEST_F(UnitExchangeTest, ReturnDownAndReportUpBringBothInstallationsToTheSameRow
     EXPECT_EQ(low().scalar("SELECT count(*) FROM A01 WHERE A0000 = :P", {{":P", outsider}}).toInt(), 1);
 
     // LOW works on its records, then reports up.
-    const QString changed = low().scalar("SELECT min(A0000) FROM A01 WHERE " + InSubtree("A0160"), {{":CODE", unit}}).toString();
+    const QString changed =
+        low().scalar("SELECT min(A0000) FROM A01 WHERE " + InSubtree("A0160"), {{":CODE", unit}}).toString();
     db::Query(low(), "UPDATE A01 SET A0101 = '改名后' WHERE A0000 = :P").bind(":P", changed).exec();
     TRunStructure lowRun;
     lowRun.load(low());
@@ -70,7 +71,8 @@ TEST_F(UnitExchangeTest, ReturnDownAndReportUpBringBothInstallationsToTheSameRow
     ASSERT_NE(ScopeDump(low(), reported.Tables, unit), ScopeDump(high(), reported.Tables, unit));
     const QStringList outsideBefore = [&] {
         QStringList rows;
-        for (const QStringList &row : db::rowsAsText(high(), "SELECT d::text FROM D01 d WHERE NOT " + InSubtree("D0107") + " ORDER BY D0107", {{":CODE", unit}}))
+        for (const QStringList &row : db::rowsAsText(high(),
+                 "SELECT d::text FROM D01 d WHERE NOT " + InSubtree("D0107") + " ORDER BY D0107", {{":CODE", unit}}))
             rows << row.first();
         return rows;
     }();
@@ -80,7 +82,8 @@ TEST_F(UnitExchangeTest, ReturnDownAndReportUpBringBothInstallationsToTheSameRow
     EXPECT_EQ(high().scalar("SELECT A0101 FROM A01 WHERE A0000 = :P", {{":P", changed}}).toString(), "改名后");
     EXPECT_EQ(high().scalar("SELECT D0127 FROM D01 WHERE D0107 = :U", {{":U", unit}}).toString(), parent);
     QStringList outsideAfter;
-    for (const QStringList &row : db::rowsAsText(high(), "SELECT d::text FROM D01 d WHERE NOT " + InSubtree("D0107") + " ORDER BY D0107", {{":CODE", unit}}))
+    for (const QStringList &row : db::rowsAsText(high(),
+             "SELECT d::text FROM D01 d WHERE NOT " + InSubtree("D0107") + " ORDER BY D0107", {{":CODE", unit}}))
         outsideAfter << row.first();
     EXPECT_EQ(outsideAfter.join("\n").toStdString(), outsideBefore.join("\n").toStdString());
     EXPECT_EQ(high().scalar("SELECT count(*) FROM SYS_DATARECEIVE_INFO").toInt(), 1);
@@ -104,7 +107,8 @@ TEST_F(UnitExchangeTest, TransferOutLeavesNoOrphansAndTransferInRecreatesTheSubt
     const int persons = Count(high(), personsOfUnit(), unit);
     const QStringList keys = [&] {
         QStringList k;
-        for (const QStringList &row : db::rowsAsText(high(), "SELECT A0000 FROM A01 WHERE " + InSubtree("A0160"), {{":CODE", unit}}))
+        for (const QStringList &row :
+            db::rowsAsText(high(), "SELECT A0000 FROM A01 WHERE " + InSubtree("A0160"), {{":CODE", unit}}))
             k << row.first();
         return k;
     }();
@@ -116,10 +120,19 @@ TEST_F(UnitExchangeTest, TransferOutLeavesNoOrphansAndTransferInRecreatesTheSubt
              "SELECT table_name FROM information_schema.columns WHERE table_schema = current_schema() "
              "AND lower(column_name) = 'a0000' AND (table_name LIKE 'a%' OR table_name LIKE 'c%')")) {
         const QString table = row.first();
-        EXPECT_EQ(high().scalar(QString("SELECT count(*) FROM %1 WHERE A0000 = ANY(string_to_array(:K, ','))").arg(table),
-                      {{":K", keys.join(',')}}).toInt(), 0) << table.toStdString();
-        EXPECT_EQ(high().scalar(QString("SELECT count(*) FROM %1 t WHERE NOT EXISTS (SELECT 1 FROM A01 WHERE A01.A0000 = t.A0000)")
-                                    .arg(table)).toInt(), 0) << table.toStdString();
+        EXPECT_EQ(high()
+                      .scalar(QString("SELECT count(*) FROM %1 WHERE A0000 = ANY(string_to_array(:K, ','))").arg(table),
+                          {{":K", keys.join(',')}})
+                      .toInt(),
+            0)
+            << table.toStdString();
+        EXPECT_EQ(high()
+                      .scalar(QString(
+                          "SELECT count(*) FROM %1 t WHERE NOT EXISTS (SELECT 1 FROM A01 WHERE A01.A0000 = t.A0000)")
+                                  .arg(table))
+                      .toInt(),
+            0)
+            << table.toStdString();
     }
     EXPECT_EQ(high().scalar("SELECT count(*) FROM C03 WHERE " + InSubtree("C0323"), {{":CODE", unit}}).toInt(), 0);
 
@@ -132,17 +145,22 @@ TEST_F(UnitExchangeTest, TransferOutLeavesNoOrphansAndTransferInRecreatesTheSubt
     EXPECT_EQ(Count(high(), personsOfUnit(), newCode), persons);
     EXPECT_EQ(Count(high(), "SELECT count(*) FROM D01 WHERE " + InSubtree("D0107"), unit), 0);
     EXPECT_EQ(high().scalar("SELECT D0127 FROM D01 WHERE D0107 = :N", {{":N", newCode}}).toString(), newParent);
-    EXPECT_EQ(Count(high(), "SELECT count(*) FROM D01 WHERE " + InSubtree("D0107") +
-                      " AND D0107 <> :CODE AND D0127 IS DISTINCT FROM left(D0107, length(D0107) - 4)", newCode), 0);
+    EXPECT_EQ(Count(high(),
+                  "SELECT count(*) FROM D01 WHERE " + InSubtree("D0107")
+                      + " AND D0107 <> :CODE AND D0127 IS DISTINCT FROM left(D0107, length(D0107) - 4)",
+                  newCode),
+        0);
 }
 
 TEST_F(UnitExchangeTest, ATransferOutWhoseDeletionFailsRemovesNothing)
 {
     // The deletion fails at the units, after the persons' rows went.
-    high().exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refused here'; END $$");
+    high().exec(
+        "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refused here'; END $$");
     high().exec("CREATE TRIGGER refuse BEFORE DELETE ON D01 FOR EACH ROW EXECUTE FUNCTION refuse()");
     const QStringList before = OrderedDump(high());
-    const QString message = RefusalOf([&] { exportUnit(high(), TExportKind::TransferOut, unit, path("out.rar"), run); });
+    const QString message =
+        RefusalOf([&] { exportUnit(high(), TExportKind::TransferOut, unit, path("out.rar"), run); });
     EXPECT_TRUE(message.startsWith("删除被转出组织信息时出现问题。组织没有被删除")) << message.toStdString();
     EXPECT_TRUE(message.contains("refused here"));
     EXPECT_EQ(OrderedDump(high()), before);
@@ -152,7 +170,8 @@ TEST_F(UnitExchangeTest, ATransferOutWhoseDeletionFailsRemovesNothing)
 TEST_F(UnitExchangeTest, AReceiveThatFailsLateChangesNothing)
 {
     exportUnit(high(), TExportKind::ReportUp, unit, path("up.rar"), run);
-    high().exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refused here'; END $$");
+    high().exec(
+        "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refused here'; END $$");
     high().exec("CREATE TRIGGER refuse BEFORE INSERT ON D01 FOR EACH ROW EXECUTE FUNCTION refuse()");
     const QStringList before = OrderedDump(high());
     const QString message = RefusalOf([&] { receive(high(), path("up.rar"), TReceiveMode::InfoReceive, parent); });
@@ -167,7 +186,11 @@ TEST_F(UnitExchangeTest, ARootOfOneSectionGetsNoParent)
     exportUnit(high(), TExportKind::Return, root, path("all.rar"), run);
     receive(low(), path("all.rar"), TReceiveMode::InfoReceive, QString());
     EXPECT_EQ(low().scalar("SELECT D0127 FROM D01 WHERE D0107 = :R", {{":R", root}}).toString(), "");
-    EXPECT_EQ(Count(low(), "SELECT count(*) FROM D01 WHERE D0107 <> :CODE AND D0127 IS DISTINCT FROM left(D0107, length(D0107) - 4)", root), 0);
+    EXPECT_EQ(
+        Count(low(),
+            "SELECT count(*) FROM D01 WHERE D0107 <> :CODE AND D0127 IS DISTINCT FROM left(D0107, length(D0107) - 4)",
+            root),
+        0);
     EXPECT_EQ(Count(low(), "SELECT count(*) FROM D01", root), Count(high(), "SELECT count(*) FROM D01", root));
 }
 
@@ -199,7 +222,8 @@ TEST_F(UnitExchangeTest, BadPackagesAreRefusedAndChangeNothing)
     {
         packages::TPackageWriter writer;
         writer.AddStatement(high(), "D01", "SELECT * FROM D01 WHERE " + InSubtree("D0107"), {{":CODE", unit}});
-        writer.AddStatement(high(), "A01", "SELECT A01.*, 'x' AS A01ZZ FROM A01 WHERE " + InSubtree("A0160"), {{":CODE", unit}});
+        writer.AddStatement(
+            high(), "A01", "SELECT A01.*, 'x' AS A01ZZ FROM A01 WHERE " + InSubtree("A0160"), {{":CODE", unit}});
         packages::TPackageInfo up;
         up.FromBytes(packages::TPackageHelper::DescriptorBytes(path("up.rar")));
         up.SetValue(packages::TPackageValue::TableNames, QString());

@@ -363,7 +363,6 @@ records::TTransferJobRequest ParseTransfers(const QStringList &args)
     fail(QStringLiteral("transfers needs list, approve, accept, refuse, dismiss or expire"));
 }
 
-
 exchange::TExportRequest ParseExport(const QStringList &args)
 {
     const QCommandLineOption kind(QStringLiteral("kind"), QStringLiteral("kind of package"), QStringLiteral("KIND"));
@@ -383,7 +382,8 @@ exchange::TExportRequest ParseExport(const QStringList &args)
 exchange::TImportRequest ParseImport(const QStringList &args)
 {
     const QCommandLineOption mode(QStringLiteral("mode"), QStringLiteral("receive mode"), QStringLiteral("MODE"));
-    const QCommandLineOption newCode(QStringLiteral("new-code"), QStringLiteral("the unit's code here"), QStringLiteral("CODE"));
+    const QCommandLineOption newCode(
+        QStringLiteral("new-code"), QStringLiteral("the unit's code here"), QStringLiteral("CODE"));
     const QCommandLineOption org(QStringLiteral("org"), QStringLiteral("receiving unit"), QStringLiteral("CODE"));
     JobParser job(QStringLiteral("import"), {kHome, mode, newCode, org}, 1);
     const QCommandLineParser &parser = job.parse(args);
