@@ -123,6 +123,12 @@ QString UsageText()
         "  maintain --home DIR tidy|full-tidy|repair|initialise --yes\n"
         "                                      refresh statistics (full-tidy also recovers space and\n"
         "                                      repairs), remove incomplete records, or empty the records\n"
+        "  export --home DIR --kind up|return|transfer|backup --unit CODE --out FILE\n"
+        "                                      write the unit and its subtree as a package; transfer\n"
+        "                                      then removes the unit here; progress on stderr\n"
+        "  import --home DIR --mode 6|10|11 FILE [--new-code CODE] [--org CODE]\n"
+        "                                      receive a report up or return (6), a whole unit under\n"
+        "                                      CODE (10) or a backup (11); --org: the receiving unit\n"
         "  --help                              this text\n"
         "DIR defaults to $TESSALY_HOME, then the program's folder.");
 }
@@ -434,10 +440,6 @@ stats::TStatRequest ParseStat(const QStringList &args)
     fail(QStringLiteral("stat needs list [--kind TEXT], show ID or delete ID"));
 }
 
-} // namespace admin
-
-namespace admin {
-
 maintenance::TMaintenanceJobRequest ParseMaintenance(const QString &name, const QStringList &args)
 {
     using maintenance::TMaintenanceAction;
@@ -478,6 +480,41 @@ maintenance::TMaintenanceJobRequest ParseMaintenance(const QString &name, const 
         }
     }
     fail(QStringLiteral("maintain needs tidy, full-tidy, repair or initialise"));
+}
+
+exchange::TExportRequest ParseExport(const QStringList &args)
+{
+    const QCommandLineOption kind(QStringLiteral("kind"), QStringLiteral("kind of package"), QStringLiteral("KIND"));
+    const QCommandLineOption unit(QStringLiteral("unit"), QStringLiteral("unit code"), QStringLiteral("CODE"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("package file"), QStringLiteral("FILE"));
+    JobParser job(QStringLiteral("export"), {kHome, kind, unit, out}, 0);
+    const QCommandLineParser &parser = job.parse(args);
+    if (!parser.isSet(kind) || parser.value(unit).isEmpty() || parser.value(out).isEmpty())
+        fail(QStringLiteral("export needs --kind, --unit and --out"));
+    try {
+        return {parser.value(kHome), exchange::ExportKindOf(parser.value(kind)), parser.value(unit), parser.value(out)};
+    } catch (const std::runtime_error &e) {
+        fail(QString::fromStdString(e.what()));
+    }
+}
+
+exchange::TImportRequest ParseImport(const QStringList &args)
+{
+    const QCommandLineOption mode(QStringLiteral("mode"), QStringLiteral("receive mode"), QStringLiteral("MODE"));
+    const QCommandLineOption newCode(
+        QStringLiteral("new-code"), QStringLiteral("the unit's code here"), QStringLiteral("CODE"));
+    const QCommandLineOption org(QStringLiteral("org"), QStringLiteral("receiving unit"), QStringLiteral("CODE"));
+    JobParser job(QStringLiteral("import"), {kHome, mode, newCode, org}, 1);
+    const QCommandLineParser &parser = job.parse(args);
+    static const QStringList modes = {QStringLiteral("6"), QStringLiteral("10"), QStringLiteral("11")};
+    if (!modes.contains(parser.value(mode)))
+        fail(QStringLiteral("import needs --mode 6, 10 or 11"));
+    if (parser.positionalArguments().size() != 1)
+        fail(QStringLiteral("import needs the package file"));
+    if ((parser.value(mode) == QLatin1String("10")) != parser.isSet(newCode))
+        fail(QStringLiteral("--new-code goes with --mode 10, and mode 10 needs it"));
+    return {parser.value(kHome), exchange::ReceiveModeOf(parser.value(mode)), parser.positionalArguments().at(0),
+        parser.value(newCode), parser.value(org)};
 }
 
 } // namespace admin

@@ -4,6 +4,7 @@
 
 #include "demo/DemoData.h"
 #include "manage/CardJob.h"
+#include "exchange/ExchangeJobs.h"
 #include "manage/RecordJob.h"
 #include "manage/TransferJob.h"
 #include "maintenance/MaintenanceJob.h"
@@ -72,5 +73,7 @@ records::TCardRequest ParseCard(const QStringList &args);
 stats::TStatRequest ParseStat(const QStringList &args);
 // job is "backup", "restore" or "maintain".
 maintenance::TMaintenanceJobRequest ParseMaintenance(const QString &job, const QStringList &args);
+exchange::TExportRequest ParseExport(const QStringList &args);
+exchange::TImportRequest ParseImport(const QStringList &args);
 
 } // namespace admin

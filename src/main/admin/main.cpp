@@ -178,6 +178,9 @@ std::function<int(const QStringList &)> maintenanceJob(const QString &name)
     };
 }
 
+int exportJob(const QStringList &args) { return exchange::RunExportJob(admin::ParseExport(args), out, err); }
+int importJob(const QStringList &args) { return exchange::RunImportJob(admin::ParseImport(args), out, err); }
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -194,6 +197,7 @@ int main(int argc, char **argv)
         {QStringLiteral("backup"), maintenanceJob(QStringLiteral("backup"))},
         {QStringLiteral("restore"), maintenanceJob(QStringLiteral("restore"))},
         {QStringLiteral("maintain"), maintenanceJob(QStringLiteral("maintain"))},
+        {QStringLiteral("export"), exportJob},  {QStringLiteral("import"), importJob},
     };
     const QStringList args = app.arguments().mid(1);
     const QString name = args.value(0);

@@ -1,0 +1,113 @@
+// The administration tool's export and import jobs: their arguments, and a
+// whole unit moved out and back in under another parent by the real program.
+#include "main/admin/AdminCommandLine.h"
+#include "support/TestCluster.h"
+#include "support/TestInstallation.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(ExchangeArgumentsTest, WrongArgumentsAreRefusedByName)
+{
+    const struct {
+        bool isExport;
+        QStringList args;
+        QString message;
+    } cases[] = {
+        {true, {"--kind", "up", "--unit", "001"}, "export needs --kind, --unit and --out"},
+        {true, {"--kind", "sideways", "--unit", "001", "--out", "x.rar"}, "--kind is up, return, transfer or backup"},
+        {false, {"x.rar"}, "import needs --mode 6, 10 or 11"},
+        {false, {"--mode", "7", "x.rar"}, "import needs --mode 6, 10 or 11"},
+        {false, {"--mode", "6"}, "import needs the package file"},
+        {false, {"--mode", "10", "x.rar"}, "--new-code goes with --mode 10, and mode 10 needs it"},
+        {false, {"--mode", "6", "x.rar", "--new-code", "002.001"},
+            "--new-code goes with --mode 10, and mode 10 needs it"},
+    };
+    for (const auto &c : cases) {
+        try {
+            if (c.isExport)
+                admin::ParseExport(c.args);
+            else
+                admin::ParseImport(c.args);
+            ADD_FAILURE() << c.args.join(' ').toStdString() << ": parsed";
+        } catch (const admin::UsageError &e) {
+            EXPECT_EQ(QString::fromStdString(e.what()), c.message) << c.args.join(' ').toStdString();
+        }
+    }
+    const exchange::TImportRequest in = admin::ParseImport({"--mode", "10", "p.rar", "--new-code", "002.001"});
+    EXPECT_EQ(in.Mode, exchange::TReceiveMode::InfoClassReceive);
+    EXPECT_EQ(in.NewCode, QStringLiteral("002.001"));
+    EXPECT_EQ(admin::ParseExport({"--kind", "transfer", "--unit", "001", "--out", "x"}).Kind,
+        exchange::TExportKind::TransferOut);
+}
+
+struct JobRun {
+    int exitCode;
+    QString out, err;
+};
+
+class ExchangeJobTest : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        db().exec("INSERT INTO D01 (D0107, D0101, D0121, D0127) VALUES "
+                  "('001', '中共测试委员会', '611', ''), ('001.001', '第一支部', '631', '001'), "
+                  "('001.001.001', '第一小组', '711', '001.001'), ('001.002', '第二支部', '631', '001')");
+        db().exec("INSERT INTO A01 (A0000, A0101, A0160, A0159) VALUES "
+                  "('P1', '张三', '001.001', '5'), ('P2', '李四', '001.001.001', '5'), ('P3', '王五', '001.002', '5')");
+        db().exec("INSERT INTO C03 (A0000, C0301) VALUES ('P1', '001.001'), ('P3', '001.002')");
+        installation = std::make_unique<TestInstallation>(databaseName(), TVersionType::vtSingle);
+    }
+    JobRun admin(const QStringList &args)
+    {
+        QProcess process;
+        process.start(QStringLiteral(TESSALY_BIN_DIR "/tessaly-admin"),
+            QStringList{args.first(), QStringLiteral("--home"), installation->path()} + args.mid(1));
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
+            QString::fromUtf8(process.readAllStandardError()).trimmed()};
+    }
+    QStringList dump()
+    {
+        QStringList lines;
+        for (const char *sql : {"SELECT D0107 || '|' || coalesce(D0127, '') FROM D01 ORDER BY D0107",
+                 "SELECT A0000 || '|' || A0160 || '|' || A0159 FROM A01 ORDER BY A0000",
+                 "SELECT A0000 || '|' || C0301 FROM C03 ORDER BY A0000"})
+            for (const QStringList &row : db::rowsAsText(db(), QString::fromLatin1(sql)))
+                lines << row.first();
+        return lines;
+    }
+
+    std::unique_ptr<TestInstallation> installation;
+    QTemporaryDir folder;
+};
+
+TEST_F(ExchangeJobTest, AUnitMovesOutAndBackInUnderAnotherParent)
+{
+    const QString file = folder.filePath("第一支部.rar");
+    const JobRun out = admin({"export", "--kind", "transfer", "--unit", "001.001", "--out", file});
+    ASSERT_EQ(out.exitCode, 0) << out.err.toStdString();
+    EXPECT_TRUE(out.err.contains("正在压缩的文件是: ")) << out.err.toStdString();
+    EXPECT_TRUE(out.out.contains("removed 2 persons of 001.001")) << out.out.toStdString();
+    EXPECT_EQ(dump(), (QStringList{"001|", "001.002|001", "P3|001.002|5", "P3|001.002"}));
+
+    const QStringList before = dump();
+    const JobRun wrongMode = admin({"import", "--mode", "6", file});
+    EXPECT_EQ(wrongMode.exitCode, 1);
+    EXPECT_TRUE(wrongMode.err.contains("【信息接收】功能只能接收信息上报包及信息返还包信息"))
+        << wrongMode.err.toStdString();
+    EXPECT_EQ(dump(), before);
+
+    const JobRun in = admin({"import", "--mode", "10", file, "--new-code", "001.002.901"});
+    ASSERT_EQ(in.exitCode, 0) << in.err.toStdString();
+    EXPECT_TRUE(in.out.contains("received as 001.002.901")) << in.out.toStdString();
+    EXPECT_EQ(dump(),
+        (QStringList{"001|", "001.002|001", "001.002.901|001.002", "001.002.901.001|001.002.901", "P1|001.002.901|5",
+            "P2|001.002.901.001|5", "P3|001.002|5", "P1|001.002.901", "P3|001.002"}));
+}
+
+} // namespace

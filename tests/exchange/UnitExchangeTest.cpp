@@ -1,0 +1,268 @@
+#include "ExchangeFixture.h"
+
+#include "exchange/ExchangeError.h"
+#include "exchange/UnitExport.h"
+#include "exchange/UnitReceive.h"
+#include "exchange/UnitScope.h"
+#include "metadata/DBField.h"
+#include "metadata/DBTable.h"
+#include "metadata/OpenStructure.h"
+#include "packages/Package.h"
+#include "packages/PackageHelper.h"
+#include "packages/RecordSetFile.h"
+#include "packages/CraftedArchive.h"
+
+#include <QFile>
+
+using namespace exchange;
+
+namespace {
+
+// The message a call threw, or a test failure.
+template <class F>
+QString RefusalOf(F &&call)
+{
+    try {
+        call();
+    } catch (const svc::TAppError &e) {
+        return e.message();
+    }
+    ADD_FAILURE() << "nothing was refused";
+    return {};
+}
+
+} // namespace
+
+class UnitExchangeTest : public ExchangeTest {
+protected:
+    TExportResult exportUnit(
+        db::Connection &from, TExportKind kind, const QString &code, const QString &file, TRunStructure &structure)
+    {
+        return TUnitExport(from, *structure.Views()).Run(kind, code, file);
+    }
+    TReceiveResult receive(db::Connection &into, const QString &file, TReceiveMode mode, const QString &userOrg,
+        const QString &newCode = {})
+    {
+        TUnitReceive receiver(into, userOrg);
+        receiver.Open(file, mode, newCode);
+        return receiver.Receive();
+    }
+    QString personsOfUnit() { return "SELECT count(*) FROM A01 WHERE " + InSubtree("A0160"); }
+};
+
+TEST_F(UnitExchangeTest, ReturnDownAndReportUpBringBothInstallationsToTheSameRows)
+{
+    const TExportResult returned = exportUnit(high(), TExportKind::Return, unit, path("return.rar"), run);
+    ASSERT_TRUE(returned.Tables.contains("A01"));
+    ASSERT_TRUE(returned.Tables.contains("C03"));
+    receive(low(), path("return.rar"), TReceiveMode::InfoReceive, QString());
+    EXPECT_EQ(ScopeDump(low(), returned.Tables, unit), ScopeDump(high(), returned.Tables, unit));
+    EXPECT_EQ(low().scalar("SELECT D0127 FROM D01 WHERE D0107 = :U", {{":U", unit}}).toString(), "");
+    // The person outside the unit whose transfer target lies inside travelled.
+    EXPECT_EQ(low().scalar("SELECT count(*) FROM A01 WHERE A0000 = :P", {{":P", outsider}}).toInt(), 1);
+
+    // LOW works on its records, then reports up.
+    const QString changed =
+        low().scalar("SELECT min(A0000) FROM A01 WHERE " + InSubtree("A0160"), {{":CODE", unit}}).toString();
+    db::Query(low(), "UPDATE A01 SET A0101 = '改名后' WHERE A0000 = :P").bind(":P", changed).exec();
+    TRunStructure lowRun;
+    lowRun.load(low());
+    const TExportResult reported = exportUnit(low(), TExportKind::ReportUp, unit, path("up.rar"), lowRun);
+    ASSERT_NE(ScopeDump(low(), reported.Tables, unit), ScopeDump(high(), reported.Tables, unit));
+    const QStringList outsideBefore = [&] {
+        QStringList rows;
+        for (const QStringList &row : db::rowsAsText(high(),
+                 "SELECT d::text FROM D01 d WHERE NOT " + InSubtree("D0107") + " ORDER BY D0107", {{":CODE", unit}}))
+            rows << row.first();
+        return rows;
+    }();
+    const TReceiveResult result = receive(high(), path("up.rar"), TReceiveMode::InfoReceive, parent);
+    EXPECT_EQ(result.TargetCode, unit);
+    EXPECT_EQ(ScopeDump(high(), reported.Tables, unit), ScopeDump(low(), reported.Tables, unit));
+    EXPECT_EQ(high().scalar("SELECT A0101 FROM A01 WHERE A0000 = :P", {{":P", changed}}).toString(), "改名后");
+    EXPECT_EQ(high().scalar("SELECT D0127 FROM D01 WHERE D0107 = :U", {{":U", unit}}).toString(), parent);
+    QStringList outsideAfter;
+    for (const QStringList &row : db::rowsAsText(high(),
+             "SELECT d::text FROM D01 d WHERE NOT " + InSubtree("D0107") + " ORDER BY D0107", {{":CODE", unit}}))
+        outsideAfter << row.first();
+    EXPECT_EQ(outsideAfter.join("\n").toStdString(), outsideBefore.join("\n").toStdString());
+    EXPECT_EQ(high().scalar("SELECT count(*) FROM SYS_DATARECEIVE_INFO").toInt(), 1);
+}
+
+TEST_F(UnitExchangeTest, OwnDefinedItemsNeverTravel)
+{
+    meta::TDBField *own = run.Structure()->FindField(u"A01", u"A0101");
+    ASSERT_NE(own, nullptr);
+    own->OwnerType = meta::otSelf;
+    exportUnit(high(), TExportKind::ReportUp, unit, path("up.rar"), run);
+    const packages::TOpenedPackage package(path("up.rar"));
+    packages::TRecordSetReader reader(package.DataFile("A01"));
+    EXPECT_EQ(reader.ColumnIndex("A0101"), -1);
+    EXPECT_GE(reader.ColumnIndex("A0160"), 0);
+}
+
+TEST_F(UnitExchangeTest, TransferOutLeavesNoOrphansAndTransferInRecreatesTheSubtreeRecoded)
+{
+    const int units = Count(high(), "SELECT count(*) FROM D01 WHERE " + InSubtree("D0107"), unit);
+    const int persons = Count(high(), personsOfUnit(), unit);
+    const QStringList keys = [&] {
+        QStringList k;
+        for (const QStringList &row :
+            db::rowsAsText(high(), "SELECT A0000 FROM A01 WHERE " + InSubtree("A0160"), {{":CODE", unit}}))
+            k << row.first();
+        return k;
+    }();
+    const TExportResult out = exportUnit(high(), TExportKind::TransferOut, unit, path("out.rar"), run);
+    EXPECT_EQ(out.Removed, persons);
+    EXPECT_EQ(Count(high(), "SELECT count(*) FROM D01 WHERE " + InSubtree("D0107"), unit), 0);
+    const QVariantList gone(keys.begin(), keys.end());
+    for (const QStringList &row : db::rowsAsText(high(),
+             "SELECT table_name FROM information_schema.columns WHERE table_schema = current_schema() "
+             "AND lower(column_name) = 'a0000' AND (table_name LIKE 'a%' OR table_name LIKE 'c%')")) {
+        const QString table = row.first();
+        EXPECT_EQ(high()
+                      .scalar(QString("SELECT count(*) FROM %1 WHERE A0000 = ANY(string_to_array(:K, ','))").arg(table),
+                          {{":K", keys.join(',')}})
+                      .toInt(),
+            0)
+            << table.toStdString();
+        EXPECT_EQ(high()
+                      .scalar(QString(
+                          "SELECT count(*) FROM %1 t WHERE NOT EXISTS (SELECT 1 FROM A01 WHERE A01.A0000 = t.A0000)")
+                                  .arg(table))
+                      .toInt(),
+            0)
+            << table.toStdString();
+    }
+    EXPECT_EQ(high().scalar("SELECT count(*) FROM C03 WHERE " + InSubtree("C0323"), {{":CODE", unit}}).toInt(), 0);
+
+    // In again under a unit elsewhere, as a new unit there.
+    const QString newParent = high().scalar("SELECT max(D0107) FROM D01").toString();
+    const QString newCode = newParent + ".901";
+    const TReceiveResult in = receive(high(), path("out.rar"), TReceiveMode::InfoClassReceive, root, newCode);
+    EXPECT_EQ(in.TargetCode, newCode);
+    EXPECT_EQ(Count(high(), "SELECT count(*) FROM D01 WHERE " + InSubtree("D0107"), newCode), units);
+    EXPECT_EQ(Count(high(), personsOfUnit(), newCode), persons);
+    EXPECT_EQ(Count(high(), "SELECT count(*) FROM D01 WHERE " + InSubtree("D0107"), unit), 0);
+    EXPECT_EQ(high().scalar("SELECT D0127 FROM D01 WHERE D0107 = :N", {{":N", newCode}}).toString(), newParent);
+    EXPECT_EQ(Count(high(),
+                  "SELECT count(*) FROM D01 WHERE " + InSubtree("D0107")
+                      + " AND D0107 <> :CODE AND D0127 IS DISTINCT FROM left(D0107, length(D0107) - 4)",
+                  newCode),
+        0);
+}
+
+TEST_F(UnitExchangeTest, ATransferOutWhoseDeletionFailsRemovesNothing)
+{
+    // The deletion fails at the units, after the persons' rows went.
+    high().exec(
+        "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refused here'; END $$");
+    high().exec("CREATE TRIGGER refuse BEFORE DELETE ON D01 FOR EACH ROW EXECUTE FUNCTION refuse()");
+    const QStringList before = OrderedDump(high());
+    const QString message =
+        RefusalOf([&] { exportUnit(high(), TExportKind::TransferOut, unit, path("out.rar"), run); });
+    EXPECT_TRUE(message.startsWith("删除被转出组织信息时出现问题。组织没有被删除")) << message.toStdString();
+    EXPECT_TRUE(message.contains("refused here"));
+    EXPECT_EQ(OrderedDump(high()), before);
+    EXPECT_TRUE(QFile::exists(path("out.rar")));
+}
+
+TEST_F(UnitExchangeTest, AReceiveThatFailsLateChangesNothing)
+{
+    exportUnit(high(), TExportKind::ReportUp, unit, path("up.rar"), run);
+    high().exec(
+        "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refused here'; END $$");
+    high().exec("CREATE TRIGGER refuse BEFORE INSERT ON D01 FOR EACH ROW EXECUTE FUNCTION refuse()");
+    const QStringList before = OrderedDump(high());
+    const QString message = RefusalOf([&] { receive(high(), path("up.rar"), TReceiveMode::InfoReceive, parent); });
+    EXPECT_TRUE(message.startsWith("接收失败！")) << message.toStdString();
+    EXPECT_TRUE(message.contains("refused here"));
+    EXPECT_EQ(OrderedDump(high()), before);
+}
+
+TEST_F(UnitExchangeTest, ARootOfOneSectionGetsNoParent)
+{
+    // A return of the whole tree: the root's code has three characters.
+    exportUnit(high(), TExportKind::Return, root, path("all.rar"), run);
+    receive(low(), path("all.rar"), TReceiveMode::InfoReceive, QString());
+    EXPECT_EQ(low().scalar("SELECT D0127 FROM D01 WHERE D0107 = :R", {{":R", root}}).toString(), "");
+    EXPECT_EQ(
+        Count(low(),
+            "SELECT count(*) FROM D01 WHERE D0107 <> :CODE AND D0127 IS DISTINCT FROM left(D0107, length(D0107) - 4)",
+            root),
+        0);
+    EXPECT_EQ(Count(low(), "SELECT count(*) FROM D01", root), Count(high(), "SELECT count(*) FROM D01", root));
+}
+
+// Each bad package is refused with its message and leaves the database as it was.
+TEST_F(UnitExchangeTest, BadPackagesAreRefusedAndChangeNothing)
+{
+    exportUnit(high(), TExportKind::ReportUp, unit, path("up.rar"), run);
+    exportUnit(high(), TExportKind::Return, unit, path("return.rar"), run);
+    exportUnit(high(), TExportKind::Backup, unit, path("backup.rar"), run);
+
+    // One flipped byte near the end of the archive.
+    QFile::copy(path("up.rar"), path("flipped.rar"));
+    {
+        QFile f(path("flipped.rar"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        bytes[bytes.size() - 40] = char(bytes[bytes.size() - 40] ^ 0x01);
+        f.seek(0);
+        f.write(bytes);
+    }
+    // Table names that are SQL.
+    packages::TPackageInfo info;
+    info.FromBytes(packages::TPackageHelper::DescriptorBytes(path("up.rar")));
+    info.SetValue(packages::TPackageValue::TableNames, "A01;DROP TABLE D01");
+    info.SetTableList({"A01;DROP TABLE D01"});
+    packages::TPackageHelper::ExtractArchive(path("up.rar"), path("up.zip"));
+    packages::TPackageHelper::WriteContainer(path("sqlnames.rar"), info.ToBytes(), path("up.zip"));
+    // A column this installation does not have.
+    {
+        packages::TPackageWriter writer;
+        writer.AddStatement(high(), "D01", "SELECT * FROM D01 WHERE " + InSubtree("D0107"), {{":CODE", unit}});
+        writer.AddStatement(
+            high(), "A01", "SELECT A01.*, 'x' AS A01ZZ FROM A01 WHERE " + InSubtree("A0160"), {{":CODE", unit}});
+        packages::TPackageInfo up;
+        up.FromBytes(packages::TPackageHelper::DescriptorBytes(path("up.rar")));
+        up.SetValue(packages::TPackageValue::TableNames, QString());
+        writer.Save(up, path("column.rar"));
+    }
+
+    // The right files under another password.
+    {
+        const packages::TOpenedPackage good(path("up.rar"));
+        QList<CraftedEntry> entries;
+        for (const QString &table : good.Tables())
+            entries.append({table + ".xml", ReadBytes(good.DataFile(table))});
+        WriteCraftedZip(path("other.zip"), entries, "another password");
+        packages::TPackageInfo plain = good.Info();
+        plain.SetArchiveDigest(QString());
+        packages::TPackageHelper::WriteContainer(path("password.rar"), plain.ToBytes(), path("other.zip"));
+    }
+
+    struct Case {
+        const char *file;
+        TReceiveMode mode;
+        QString userOrg;
+        QString message;
+    };
+    const Case cases[] = {
+        {"flipped.rar", TReceiveMode::InfoReceive, parent, "无效的数据包！"},
+        {"password.rar", TReceiveMode::InfoReceive, parent, "无效的数据包！"},
+        {"sqlnames.rar", TReceiveMode::InfoReceive, parent, "无效的数据包！"},
+        {"column.rar", TReceiveMode::InfoReceive, parent, "数据包中A01的列A01ZZ在本地数据库中不存在，没有接收任何信息"},
+        {"backup.rar", TReceiveMode::InfoResume, root, "不是本机构的备份信息"},
+        {"return.rar", TReceiveMode::InfoReceive, root, "接收返还信息，数据库不能存在数据，请先清空库中的数据"},
+        {"up.rar", TReceiveMode::InfoResume, unit, "您选择的不是信息备份包，请重新选择"},
+        {"up.rar", TReceiveMode::InfoReceive, root + ".999", "当前用户根单位编码为【"},
+    };
+    const QStringList before = OrderedDump(high());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString message = RefusalOf([&] { receive(high(), path(c.file), c.mode, c.userOrg); });
+        EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
+        EXPECT_EQ(OrderedDump(high()), before);
+    }
+}
