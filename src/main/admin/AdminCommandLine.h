@@ -5,6 +5,7 @@
 #include "demo/DemoData.h"
 #include "manage/RecordJob.h"
 #include "manage/TransferJob.h"
+#include "manage/TransferMoveJob.h"
 #include "packages/PackageJob.h"
 #include "query/SearchJob.h"
 #include "units/OrgCardJobs.h"
@@ -64,5 +65,6 @@ packages::TPackageRequest ParsePackage(const QStringList &args);
 records::TRecodeRequest ParseRecode(const QStringList &args);
 records::TUnitCardRequest ParseUnitCard(const QStringList &args);
 records::TTransferJobRequest ParseTransfers(const QStringList &args);
+records::TTransferMoveRequest ParseTransferMove(const QStringList &args);
 
 } // namespace admin

@@ -157,6 +157,7 @@ int unitCard(const QStringList &args)
 }
 
 int transfers(const QStringList &args) { return records::RunTransferJob(admin::ParseTransfers(args), out, err); }
+int transfer(const QStringList &args) { return records::RunTransferMoveJob(admin::ParseTransferMove(args), out, err); }
 
 } // namespace
 
@@ -164,12 +165,18 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const std::map<QString, std::function<int(const QStringList &)>> jobs = {
-        {QStringLiteral("init"), init},         {QStringLiteral("demo"), demo},
-        {QStringLiteral("server"), server},     {QStringLiteral("config"), config},
-        {QStringLiteral("search"), search},     {QStringLiteral("record"), record},
-        {QStringLiteral("recode"), recode},     {QStringLiteral("unit-card"), unitCard},
-        {QStringLiteral("sheet"), sheetJob},    {QStringLiteral("package"), package},
+        {QStringLiteral("init"), init},
+        {QStringLiteral("demo"), demo},
+        {QStringLiteral("server"), server},
+        {QStringLiteral("config"), config},
+        {QStringLiteral("search"), search},
+        {QStringLiteral("record"), record},
+        {QStringLiteral("recode"), recode},
+        {QStringLiteral("unit-card"), unitCard},
+        {QStringLiteral("sheet"), sheetJob},
+        {QStringLiteral("package"), package},
         {QStringLiteral("transfers"), transfers},
+        {QStringLiteral("transfer"), transfer},
     };
     const QStringList args = app.arguments().mid(1);
     const QString name = args.value(0);
