@@ -52,9 +52,9 @@ void TReceivePartyMember::Open(const QString &packagePath, bool applicant)
         refuse(QStringLiteral("无效的数据包！\n") + error.message());
     }
     const QString kind = package->Info().Value(TPackageValue::DataType);
-    if (applicant && kind != QLatin1String("申请人转出"))
+    if (applicant && kind != QStringLiteral("申请人转出"))
         refuse(QStringLiteral("选择的不是申请人员转入信息包，请重新选择"));
-    if (!applicant && kind != QLatin1String("党员转出"))
+    if (!applicant && kind != QStringLiteral("党员转出"))
         refuse(QStringLiteral("选择的不是党员转入信息包，请重新选择"));
     m_package = std::move(package);
 }
@@ -120,7 +120,7 @@ void TReceivePartyMember::Receive(const TPlacementInput &input)
     const packages::TPackageInfo &info = Info();
     const QString key = info.Value(TPackageValue::PartyMemberId).trimmed();
     const QString status = info.Value(TPackageValue::PartyMemberType).trimmed();
-    const bool applicantPackage = info.Value(TPackageValue::DataType) == QLatin1String("申请人转出");
+    const bool applicantPackage = info.Value(TPackageValue::DataType) == QStringLiteral("申请人转出");
     const QStringList allowed = applicantPackage ? meta::ApplicantStatuses() : meta::MemberStatuses();
     if (key.isEmpty() || !allowed.contains(status))
         refuse(QStringLiteral("无效的数据包！\n数据包没有有效的人员标识或人员状态"));

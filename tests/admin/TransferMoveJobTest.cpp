@@ -90,7 +90,9 @@ TEST_F(TransferMoveJobTest, RefusalsEndWithTheirMessage)
     EXPECT_EQ(errors, QStringList{QStringLiteral("王芳为已转出党员，不能再转出！")});
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("王芳_转出信息20240301.rar")});
 
-    EXPECT_EQ(run(*second, {"in", "--package", printed.value(0), "--unit", "501"}), 1);
+    EXPECT_EQ(run(*second,
+                  {"in", "--package", folder.filePath(QStringLiteral("王芳_转出信息20240301.rar")), "--unit", "501"}),
+        1);
     EXPECT_EQ(
         errors, QStringList{QStringLiteral("接收组织类型应为“党支部、联合支部、党小组、未建党组织”，请重新选择！")});
     EXPECT_EQ(value(*second, "SELECT count(*) FROM A01"), "0");

@@ -3,7 +3,7 @@
 // set by set; the refusals; failures of the package and of the database
 // that must leave both databases and the folder as they were; the placement
 // of register rows.
-#include "RecordsFixture.h"
+#include "support/RecordsFixture.h"
 
 #include "membership/TransferIn.h"
 #include "membership/TransferOut.h"
@@ -163,7 +163,13 @@ TEST_F(TransferOutInTest, MemberGoesOutByFileAndComesInWithEveryRow)
     EXPECT_EQ(receive.Person().name, name);
     receive.Receive(placement());
 
-    EXPECT_EQ(rowsOf(*second, key), before);
+    // Every set of the member's view travels; a set only applicants show (C01) does not.
+    const QStringList carried = packages::TOpenedPackage(written[0].path).Tables();
+    EXPECT_TRUE(carried.contains("A02") && carried.contains("A08") && carried.contains("C03"))
+        << utf8(carried.join('+'));
+    const QMap<QString, QStringList> after = rowsOf(*second, key);
+    for (const QString &table : carried)
+        EXPECT_EQ(after.value(table).join('\n'), before.value(table).join('\n')) << utf8(table);
     EXPECT_EQ(value(*second, "SELECT A0160||'/'||A0162||'/'||A0159 FROM A01 WHERE A0000=:KEY", key),
         QStringLiteral("501.001.001/接收机械厂/") + status);
     EXPECT_EQ(value(*second, "SELECT C0301||'/'||C0304||'/'||C0307 FROM C03 WHERE A0000=:KEY", key),
@@ -440,6 +446,7 @@ TEST_F(TransferOutInTest, NetworkTransferWaitsAndIsPlaced)
 TEST_F(TransferOutInTest, EmptyTextInANumberColumnIsReceivedAsNull)
 {
     // The receiving installation keeps a number where the sending one keeps text.
+    second->exec("DROP VIEW vwa02");
     second->exec("ALTER TABLE A02 ALTER COLUMN A0217 TYPE numeric USING NULL");
     const QString key = richMember();
     db::Query(db(), "UPDATE A02 SET A0217='' WHERE A0000=:KEY").bind("KEY", key).exec();
