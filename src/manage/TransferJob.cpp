@@ -13,21 +13,6 @@ using namespace workflows;
 
 namespace {
 
-// The register user of a login: the system user answers for the top unit.
-TTransferUser transferUser(db::Connection &connection, const QString &login)
-{
-    const std::optional<TUser> user = TRightDBManager(connection).GetUserByLogin(login);
-    if (!user)
-        throw std::runtime_error(QStringLiteral("no user \"%1\"").arg(login).toStdString());
-    if (!user->isSystemUser())
-        return {user->PartyOrgID, false};
-    const QString top =
-        connection.scalar(QStringLiteral("SELECT d0107 from d01 where COALESCE(d0127,'')='' ORDER BY d0107"))
-            .toString()
-            .trimmed();
-    return {top, true};
-}
-
 // The tab a row in the state is dismissed from.
 std::optional<TTransferTab> dismissalTab(const QString &flag)
 {
@@ -62,10 +47,25 @@ std::optional<TTransferRow> listed(
 
 } // namespace
 
+// The register user of a login: the system user answers for the top unit.
+TTransferUser TransferUserOf(db::Connection &connection, const QString &login)
+{
+    const std::optional<TUser> user = TRightDBManager(connection).GetUserByLogin(login);
+    if (!user)
+        throw std::runtime_error(QStringLiteral("no user \"%1\"").arg(login).toStdString());
+    if (!user->isSystemUser())
+        return {user->PartyOrgID, false};
+    const QString top =
+        connection.scalar(QStringLiteral("SELECT d0107 from d01 where COALESCE(d0127,'')='' ORDER BY d0107"))
+            .toString()
+            .trimmed();
+    return {top, true};
+}
+
 int RunTransferJob(
     db::Connection &connection, const TTransferJobRequest &request, const TJobOutput &out, const TJobOutput &err)
 {
-    const TTransferUser user = transferUser(connection, request.User);
+    const TTransferUser user = TransferUserOf(connection, request.User);
     TDataManager manager(connection);
     if (!manager.IsManagingUnit(user.unit)) {
         err(QStringLiteral("没有权限使用此项功能！"));

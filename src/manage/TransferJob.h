@@ -4,6 +4,8 @@
 // core as the screen.
 #pragma once
 
+#include "membership/TransferStates.h"
+
 #include <QString>
 #include <functional>
 
@@ -24,6 +26,10 @@ struct TTransferJobRequest {
 };
 
 using TJobOutput = std::function<void(const QString &)>;
+
+// The register user of a login: its unit, or the top unit for the system
+// user. Throws for an unknown login.
+workflows::TTransferUser TransferUserOf(db::Connection &connection, const QString &login);
 
 // Runs the request for its user on the connection. Prints the rows (list,
 // one tab-separated line each: key, name, state, sending and receiving

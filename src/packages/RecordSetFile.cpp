@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -211,7 +212,7 @@ TLocalTable LocalTable(db::Connection &connection, const QString &table)
     if (!IsPlainTableName(table))
         throw TPackageError(QStringLiteral("“%1”不是有效的表名").arg(table));
     db::Query query(connection,
-        QStringLiteral("SELECT table_name, column_name, is_nullable FROM information_schema.columns "
+        QStringLiteral("SELECT table_name, column_name, is_nullable, data_type FROM information_schema.columns "
                        "WHERE table_schema = current_schema() AND lower(table_name) = lower(:T) "
                        "ORDER BY ordinal_position"));
     query.bind(QStringLiteral(":T"), table).exec();
@@ -221,6 +222,9 @@ TLocalTable LocalTable(db::Connection &connection, const QString &table)
         const QString column = query.value(1).toString();
         local.Columns.append(column);
         local.Nullable.insert(column.toLower(), query.value(2).toString() == QLatin1String("YES"));
+        static const QStringList textTypes = {
+            QStringLiteral("character varying"), QStringLiteral("character"), QStringLiteral("text")};
+        local.Text.insert(column.toLower(), textTypes.contains(query.value(3).toString()));
     }
     if (local.Columns.isEmpty())
         throw TPackageError(QStringLiteral("本地数据库没有表%1").arg(table));
@@ -353,10 +357,13 @@ qint64 LoadRecordSet(db::Connection &connection, const QString &table, const QSt
     QStringList names;
     QStringList placeholders;
     QList<int> sources;
+    QSet<int> emptyIsNull; // '' cannot be a number or a date: it stands for no value
     for (int i = 0; i < reader.Columns().size(); ++i) {
         const auto match = localByLower.constFind(reader.Columns()[i].Name.toLower());
         if (match == localByLower.cend())
             continue;
+        if (!local.Text.value(match.key()))
+            emptyIsNull.insert(i);
         names.append(quoted(match.value()));
         placeholders.append(QStringLiteral(":P%1").arg(i));
         sources.append(i);
@@ -373,6 +380,9 @@ qint64 LoadRecordSet(db::Connection &connection, const QString &table, const QSt
     while (reader.Next()) {
         for (int i : sources) {
             QVariant value = reader.Value(i);
+            if (emptyIsNull.contains(i) && value.isValid() && value.metaType() == QMetaType::fromType<QString>()
+                && value.toString().isEmpty())
+                value = QVariant();
             if (!value.isValid())
                 value = reader.Columns()[i].Type == TColumnType::Binary ? QVariant(QMetaType::fromType<QByteArray>())
                                                                         : QVariant(QMetaType::fromType<QString>());

@@ -76,7 +76,8 @@ private:
 
 // Appends every row of the file to the local table (a plain identifier that
 // the local database has): file columns are matched to the table's columns
-// by name, those the table lacks are skipped, values are bound. One
+// by name, those the table lacks are skipped, values are bound; '' for a
+// column of another type than text is written as NULL. One
 // transaction (a savepoint inside the caller's): any failure leaves the
 // table as it was. Returns the rows added.
 qint64 LoadRecordSet(db::Connection &connection, const QString &table, const QString &path);
@@ -91,6 +92,7 @@ struct TLocalTable {
     QString Name;
     QStringList Columns;
     QHash<QString, bool> Nullable; // by lower-case column name
+    QHash<QString, bool> Text; // by lower-case column name: a character type
 };
 TLocalTable LocalTable(db::Connection &connection, const QString &table);
 

@@ -8,6 +8,7 @@
 #include "manage/RecordJob.h"
 #include "manage/TransferJob.h"
 #include "maintenance/MaintenanceJob.h"
+#include "manage/TransferMoveJob.h"
 #include "packages/PackageJob.h"
 #include "query/SearchJob.h"
 #include "units/OrgCardJobs.h"
@@ -75,5 +76,6 @@ stats::TStatRequest ParseStat(const QStringList &args);
 maintenance::TMaintenanceJobRequest ParseMaintenance(const QString &job, const QStringList &args);
 exchange::TExportRequest ParseExport(const QStringList &args);
 exchange::TImportRequest ParseImport(const QStringList &args);
+records::TTransferMoveRequest ParseTransferMove(const QStringList &args);
 
 } // namespace admin

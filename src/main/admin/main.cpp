@@ -157,6 +157,7 @@ int unitCard(const QStringList &args)
 }
 
 int transfers(const QStringList &args) { return records::RunTransferJob(admin::ParseTransfers(args), out, err); }
+int transfer(const QStringList &args) { return records::RunTransferMoveJob(admin::ParseTransferMove(args), out, err); }
 
 int card(const QStringList &args)
 {
@@ -198,6 +199,7 @@ int main(int argc, char **argv)
         {QStringLiteral("restore"), maintenanceJob(QStringLiteral("restore"))},
         {QStringLiteral("maintain"), maintenanceJob(QStringLiteral("maintain"))},
         {QStringLiteral("export"), exportJob},  {QStringLiteral("import"), importJob},
+        {QStringLiteral("transfer"), transfer},
     };
     const QStringList args = app.arguments().mid(1);
     const QString name = args.value(0);
