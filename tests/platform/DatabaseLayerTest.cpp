@@ -228,10 +228,10 @@ TEST_F(CompatibilityTest, UnitRangeFollowsTheSessionSetting)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT uf_isinunitrange('001')")).toString(), QStringLiteral("0"));
 }
 
-TEST_F(CompatibilityTest, RoutinesThatCannotDoTheirWorkRefuseInsteadOfPretending)
+// PRO_CLEARINFO empties the records; the maintenance tests show it.
+TEST_F(CompatibilityTest, ADeleteThroughAViewThatDoesNotExistRefusesInsteadOfPretending)
 {
-    for (const char *call : {"CALL Pro_DelInfo('x', 'NOSUCHVIEW')", "CALL PRO_CLEARINFO()"})
-        EXPECT_THROW(db().exec(QLatin1String(call)), db::Error) << call;
+    EXPECT_THROW(db().exec(QLatin1String("CALL Pro_DelInfo('x', 'NOSUCHVIEW')")), db::Error);
 }
 
 class SchemaInstallerTest : public DatabaseTest {

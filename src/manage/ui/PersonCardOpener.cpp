@@ -14,7 +14,15 @@ namespace {
 class TListOfScreen : public records::ICardList {
 public:
     explicit TListOfScreen(TFmBasicInfoMain &screen) : m_screen(screen) { }
-    int Count() const override { return int(m_screen.QryInfoList()->RecordCount()); }
+    // The card shows the total and moves past the rows read, so it waits for
+    // a count still on its way.
+    int Count() const override
+    {
+        records::TRecordListModel *rows = m_screen.QryInfoList();
+        if (rows->RecordCount() < 0)
+            rows->WaitForCount();
+        return int(rows->RecordCount());
+    }
     int Position() const override { return m_screen.InformationList()->currentIndex().row(); }
     QString KeyAt(int position) const override
     {
