@@ -16,6 +16,7 @@
 #include "metadata/CustomStructure.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -308,17 +309,26 @@ TEST_F(PersonRegCardWindowTest, CopyInputStartsANewMemberWithTheCarriedItems)
     EXPECT_TRUE(card->Notice().saved);
 }
 
+// "关  闭" and Escape both ask before typed input goes; No forgets it.
 TEST_F(PersonRegCardWindowTest, ClosingAsksAboutUnsavedInput)
 {
     const int before = personsOfUnit();
-    auto card = openWindow(TPersonCardKind::Member, TCardMode::New, unit);
-    fillMember(*card, "己党员");
-    ui.answer(IUiService::Answer::No);
-    click(*card, "BtnClose");
-    EXPECT_EQ(ui.texts().last(), "是否保存修改？");
-    EXPECT_FALSE(card->isVisible());
-    EXPECT_EQ(personsOfUnit(), before);
-    EXPECT_FALSE(card->Notice().saved);
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "关  闭");
+        auto card = openWindow(TPersonCardKind::Member, TCardMode::New, unit);
+        fillMember(*card, "己党员");
+        ui.answer(IUiService::Answer::No);
+        const int asked = int(ui.texts().size());
+        if (escape)
+            QTest::keyClick(card.get(), Qt::Key_Escape);
+        else
+            click(*card, "BtnClose");
+        ASSERT_EQ(int(ui.texts().size()), asked + 1);
+        EXPECT_EQ(ui.texts().last(), "是否保存修改？");
+        EXPECT_FALSE(card->isVisible());
+        EXPECT_EQ(personsOfUnit(), before);
+        EXPECT_FALSE(card->Notice().saved);
+    }
 }
 
 TEST_F(PersonRegCardWindowTest, TheWorkplaceUnitsComeFromTheUnitOrAPartyGroupsParent)

@@ -111,6 +111,14 @@ void TFmBasicRegCard::CloseCard()
     }
 }
 
+void TFmBasicRegCard::reject()
+{
+    if (m_closing || mayClose()) {
+        m_closing = true;
+        QDialog::reject();
+    }
+}
+
 void TFmBasicRegCard::closeEvent(QCloseEvent *event)
 {
     if (m_closing || mayClose())

@@ -41,6 +41,8 @@ protected:
     // "关  闭": asks about unsaved input first (Yes saves, No forgets it).
     void CloseCard();
     void closeEvent(QCloseEvent *event) override;
+    // Escape asks as closing does, so typed input is never dropped unasked.
+    void reject() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Runs a button's work; a failure that escapes is shown, never thrown on.
     void Guarded(const std::function<void()> &work);
