@@ -254,4 +254,18 @@ QVariantMap PlainItemNames(const QVariantMap &values)
     return plain;
 }
 
+TRecordChange CardLogChange(const TCardRow &row, const QString &table, const QString &keyField, const QString &key,
+                            bool isNew)
+{
+    TRecordChange change;
+    change.kind = isNew ? TRecordChange::Insert : TRecordChange::Update;
+    change.table = table;
+    change.keyField = keyField;
+    change.key = key;
+    if (!isNew)
+        change.oldValues = PlainItemNames(row.OldValues());
+    change.newValues = PlainItemNames(row.NewValues());
+    return change;
+}
+
 } // namespace records

@@ -8,6 +8,7 @@
 // values it was read with, so a row another user changed is refused.
 #pragma once
 
+#include "forms/RecordHooks.h"
 #include "forms/RecordSet.h"
 
 #include <QHash>
@@ -137,5 +138,10 @@ std::optional<TCardRefusal> FirstBadDate(const TCardRow &row, std::span<const TC
 // The card's values keyed by plain item name ("A0101" for "A01.A0101"), as
 // the operation log takes them.
 QVariantMap PlainItemNames(const QVariantMap &values);
+
+// The operation log's change for a card's save: the row inserted or updated
+// under keyField = key, its values by plain item name.
+TRecordChange CardLogChange(const TCardRow &row, const QString &table, const QString &keyField, const QString &key,
+                            bool isNew);
 
 } // namespace records

@@ -156,14 +156,7 @@ bool TMemberSetCard::Save()
     const QString setName = SetName(m_kind);
     const bool isNew = m_row.IsNew(setName);
     if (m_log) {
-        TRecordChange change;
-        change.kind = isNew ? TRecordChange::Insert : TRecordChange::Update;
-        change.table = setName;
-        change.keyField = QStringLiteral("A0000");
-        change.key = m_key;
-        if (!isNew)
-            change.oldValues = PlainItemNames(m_row.OldValues());
-        change.newValues = PlainItemNames(m_row.NewValues());
+        const TRecordChange change = CardLogChange(m_row, setName, QStringLiteral("A0000"), m_key, isNew);
         try {
             m_log->Prepare(m_connection, change);
         } catch (const svc::TAppError &e) {

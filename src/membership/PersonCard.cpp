@@ -408,14 +408,7 @@ bool TPersonCard::Save()
         m_row.SetValue(QStringLiteral("A01.A0000"), key);
     }
     if (m_log) {
-        TRecordChange change;
-        change.kind = isNew ? TRecordChange::Insert : TRecordChange::Update;
-        change.table = QStringLiteral("A01");
-        change.keyField = QStringLiteral("A0000");
-        change.key = key;
-        if (!isNew)
-            change.oldValues = PlainItemNames(m_row.OldValues());
-        change.newValues = PlainItemNames(m_row.NewValues());
+        const TRecordChange change = CardLogChange(m_row, QStringLiteral("A01"), QStringLiteral("A0000"), key, isNew);
         try {
             m_log->Prepare(m_connection, change);
         } catch (const svc::TAppError &e) {

@@ -310,15 +310,8 @@ void TOrgCard::prepareLog(bool isNew)
 {
     if (!m_log)
         return;
-    TRecordChange change;
-    change.kind = isNew ? TRecordChange::Insert : TRecordChange::Update;
-    change.table = QStringLiteral("D01");
-    change.keyField = QStringLiteral("D0107");
-    change.key = isNew ? m_row.Text(QStringLiteral("D0107")) : m_code;
-    if (!isNew)
-        change.oldValues = PlainItemNames(m_row.OldValues());
-    change.newValues = PlainItemNames(m_row.NewValues());
-    m_log->Prepare(m_connection, change);
+    const QString key = isNew ? m_row.Text(QStringLiteral("D0107")) : m_code;
+    m_log->Prepare(m_connection, CardLogChange(m_row, QStringLiteral("D01"), QStringLiteral("D0107"), key, isNew));
 }
 
 void TOrgCard::writeLog()
