@@ -2,7 +2,7 @@
 // table), a new member saved from a file of values with everything the card
 // fills in, a refused card that stores nothing, an item the card does not
 // show, the flow card of a member, and the program's exit codes.
-#include "main/admin/AdminCommandLine.h"
+#include "main/admin/commands/CardCommand.h"
 #include "manage/CardJob.h"
 #include "platform/Database.h"
 #include "support/ScriptedUi.h"

@@ -1,6 +1,6 @@
 // The administration tool's export and import jobs: their arguments, and a
 // whole unit moved out and back in under another parent by the real program.
-#include "main/admin/AdminCommandLine.h"
+#include "main/admin/commands/ExchangeCommands.h"
 #include "support/TestCluster.h"
 #include "support/TestInstallation.h"
 

@@ -2,7 +2,7 @@
 // moves a unit and everything below it to a new code and says what changed;
 // "unit-card" saves a new or an existing unit through the card's checks.
 // A refusal exits 1 with the card's message and leaves the data as it was.
-#include "main/admin/AdminCommandLine.h"
+#include "main/admin/commands/UnitCardCommands.h"
 #include "platform/Database.h"
 #include "support/TestCluster.h"
 #include "support/TestInstallation.h"

@@ -2,7 +2,7 @@
 // a real package and database.
 #include "query/QueryFixture.h"
 
-#include "main/admin/AdminCommandLine.h"
+#include "main/admin/commands/PackageCommand.h"
 #include "packages/PackageError.h"
 #include "packages/PackageJob.h"
 #include "platform/Database.h"

@@ -5,7 +5,7 @@
 // written or derived, long names keep their initials, and a save without
 // changes is logged on a network installation.
 #include "platform/Database.h"
-#include "main/admin/AdminCommandLine.h"
+#include "main/admin/commands/RecordCommand.h"
 #include "manage/RecordJob.h"
 #include "support/ScriptedUi.h"
 #include "support/TestCluster.h"

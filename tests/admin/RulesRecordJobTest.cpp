@@ -2,7 +2,7 @@
 // a refused save shows the rule's message and writes nothing; a good one is
 // stored with its derived values.
 #include "platform/Database.h"
-#include "main/admin/AdminCommandLine.h"
+#include "main/admin/commands/RecordCommand.h"
 #include "manage/RecordJob.h"
 #include "support/ScriptedUi.h"
 #include "support/TestCluster.h"

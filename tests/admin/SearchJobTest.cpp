@@ -4,7 +4,7 @@
 
 #include "platform/Database.h"
 #include "query/SQLManager.h"
-#include "main/admin/AdminCommandLine.h"
+#include "main/admin/commands/SearchCommand.h"
 #include "query/SearchJob.h"
 #include "support/ThrownMessage.h"
 

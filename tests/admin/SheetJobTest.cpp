@@ -1,6 +1,6 @@
 // tessaly-admin sheet: a workbook file shown as text and exported, through
 // the real program.
-#include "main/admin/AdminCommandLine.h"
+#include "main/admin/commands/SheetCommand.h"
 #include "platform/Processes.h"
 #include "sheet/WorkbookFile.h"
 

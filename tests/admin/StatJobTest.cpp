@@ -2,7 +2,7 @@
 // list, one table's conditions and the delete.
 #include "query/QueryFixture.h"
 
-#include "main/admin/AdminCommandLine.h"
+#include "main/admin/commands/StatCommand.h"
 #include "platform/Database.h"
 #include "statistics/StatJob.h"
 

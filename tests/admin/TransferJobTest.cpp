@@ -1,7 +1,7 @@
 // The transfers job: the register as the user's screen has it, its
 // refusals with their messages and exit code 1, and the command line.
 #include "platform/Database.h"
-#include "main/admin/AdminCommandLine.h"
+#include "main/admin/commands/TransfersCommand.h"
 #include "manage/TransferJob.h"
 #include "support/TestCluster.h"
 

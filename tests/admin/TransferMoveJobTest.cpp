@@ -1,7 +1,7 @@
 // The transfer job: a member sent out by file from one database and received
 // into a branch of another, refusals with their messages and exit code 1,
 // and the command line.
-#include "main/admin/AdminCommandLine.h"
+#include "main/admin/commands/TransferCommand.h"
 #include "manage/TransferMoveJob.h"
 #include "platform/Database.h"
 #include "support/TestCluster.h"
