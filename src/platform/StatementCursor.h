@@ -1,10 +1,14 @@
 // A statement's rows read through a server-side cursor, a batch at a time,
-// so a result of any size is never held whole in memory.
+// so a result of any size is never held whole in memory. Values are the
+// server's own text, read straight from the native connection: an export
+// writes them as they come, without a conversion per value.
 #pragma once
 
-#include <QSqlQuery>
+#include <QByteArrayView>
 #include <QString>
-#include <QVariant>
+
+struct pg_conn;
+struct pg_result;
 
 namespace db {
 
@@ -25,20 +29,26 @@ public:
     // The next row; false after the last. A batch the server fails to
     // deliver throws Error, so a failure is never taken for the end.
     bool next();
-    int columnCount() const;
-    QVariant value(int column) const { return m_batch.value(column); }
-    bool isNull(int column) const { return m_batch.isNull(column); }
+    int columnCount() const { return m_columns; }
+    bool isNull(int column) const;
+    // The value as the server writes it, UTF-8; empty for NULL.
+    QByteArrayView text(int column) const;
+    // A boolean column: its text is "t" or "f".
+    bool isBoolean(int column) const;
 
 private:
+    // Runs a statement of the cursor; the result, or Error.
+    pg_result *run(const QByteArray &statement, const QString &shown);
     void fetchBatch();
 
-    Connection &m_connection;
-    QString m_name;
-    QString m_fetch;
-    QSqlQuery m_batch;
+    pg_conn *m_native;
+    QByteArray m_name;
+    QByteArray m_fetch;
+    pg_result *m_batch = nullptr;
     int m_batchSize;
+    int m_columns = 0;
     int m_rowsInBatch = 0;
-    bool m_lastBatch = false;
+    int m_row = -1;
 };
 
 } // namespace db

@@ -217,30 +217,61 @@ QStringList FieldCaptions(const TSQLBuilder &builder)
     return captions;
 }
 
+
 namespace {
-// A short or failed write (a full disk, a closed pipe) ends the export.
-void writeAll(QIODevice &out, const QString &text)
+
+// The same quoting on the server's UTF-8 bytes: the characters that decide
+// it are ASCII, which never occur inside a multi-byte character.
+void appendCsvBytes(QByteArray &line, QByteArrayView value)
 {
-    const QByteArray bytes = text.toUtf8();
+    const bool special = std::ranges::any_of(value, [](char c) {
+        return c == '"' || c == ',' || c == '\r' || c == '\n';
+    });
+    if (!special) {
+        line += value;
+        return;
+    }
+    line += '"';
+    for (const char c : value) {
+        if (c == '"')
+            line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
+void writeAll(QIODevice &out, const QByteArray &bytes)
+{
     if (out.write(bytes) != bytes.size())
         throw svc::TAppError(svc::TErrorKind::File, QStringLiteral("结果写入失败：%1").arg(out.errorString()));
 }
+
 } // namespace
 
 qint64 WriteCsv(db::Connection &connection, const QString &statement, const QStringList &captions, QIODevice &out,
     int batchRows, const TRowsWritten &written)
 {
     db::StatementCursor cursor(connection, statement, batchRows);
-    QString text;
-    appendCsvRow(text, captions);
+    QString heading;
+    appendCsvRow(heading, captions);
+    QByteArray text = heading.toUtf8();
     const int columns = cursor.columnCount();
-    QStringList row;
+    std::vector<bool> boolean(size_t(std::max(columns, 0)));
+    for (int i = 0; i < columns; ++i)
+        boolean[size_t(i)] = cursor.isBoolean(i);
     qint64 rows = 0;
     while (cursor.next()) {
-        row.clear();
-        for (int i = 0; i < columns; ++i)
-            row.append(cursor.isNull(i) ? QString() : cursor.value(i).toString());
-        appendCsvRow(text, row);
+        for (int i = 0; i < columns; ++i) {
+            if (i > 0)
+                text += ',';
+            if (cursor.isNull(i))
+                continue;
+            if (boolean[size_t(i)])
+                text += cursor.text(i) == "t" ? QByteArrayView("true") : QByteArrayView("false");
+            else
+                appendCsvBytes(text, cursor.text(i));
+        }
+        text += "\r\n";
         ++rows;
         // Written as the rows come, so memory stays the same for any count.
         if (text.size() > 1 << 16) {

@@ -167,6 +167,39 @@ TEST_F(SearchJobTest, RowsReadInBatchesMakeTheSameCsv)
     EXPECT_THROW(WriteCsv(db(), statement, {"姓名"}, out), std::logic_error);
 }
 
+// Each kind of value as the CSV writes it: the server's text, quoted where a
+// comma, a quote or a line break is in it; NULL and empty text both empty.
+TEST_F(SearchJobTest, EachKindOfValueIsWrittenAsTheServerHoldsIt)
+{
+    const struct {
+        const char *expression;
+        const char *written;
+    } cases[] = {
+        {"'plain'", "plain"},
+        {"'王,五'", "\"王,五\""},
+        {"'say \"hi\"'", "\"say \"\"hi\"\"\""},
+        {"E'two\\nlines'", "\"two\nlines\""},
+        {"''", ""},
+        {"CAST(NULL AS TEXT)", ""},
+        {"42", "42"},
+        {"CAST(12.50 AS NUMERIC(10,2))", "12.50"},
+        {"CAST(0.1 AS DOUBLE PRECISION)", "0.1"},
+        {"TRUE", "true"},
+        {"FALSE", "false"},
+        {"DATE '2024-01-02'", "2024-01-02"},
+    };
+    for (const auto &c : cases) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        {
+            db::ReadOnlyTransaction readOnly(db());
+            WriteCsv(db(), QStringLiteral("SELECT %1, 'x'").arg(QString::fromUtf8(c.expression)), {"v", "w"}, out);
+        }
+        EXPECT_EQ(QString::fromUtf8(out.data()), QStringLiteral("v,w\r\n%1,x\r\n").arg(QString::fromUtf8(c.written)))
+            << c.expression;
+    }
+}
+
 TEST_F(SearchJobTest, TheNamedFileAppearsOnlyWhenComplete)
 {
     QTemporaryDir folder;
