@@ -95,6 +95,7 @@ void TRecordListModel::Refresh()
 
     beginResetModel();
     m_rows = std::move(rows);
+    m_fillFailed = false;
     m_atEnd = rowCount() < m_initRecordCount;
     endResetModel();
 
@@ -175,8 +176,50 @@ void TRecordListModel::fetchMore(const QModelIndex &parent)
     }
 }
 
+void TRecordListModel::FillSkipped(int first, int end) const
+{
+    for (int row = first; row < end; ++row) {
+        if (!m_rows[size_t(row)].empty())
+            continue;
+        int last = row;
+        while (last + 1 < end && last + 1 - row < m_fetch && m_rows[size_t(last + 1)].empty())
+            ++last;
+        TRows rows = ReadPage(row, last - row + 1);
+        // Rows deleted since the jump leave the list shorter than it was
+        // counted: the rows past its end show empty, not read again and again.
+        rows.resize(size_t(last - row + 1), std::vector<QVariant>(size_t(m_fieldNames.size())));
+        for (size_t i = 0; i < rows.size(); ++i)
+            m_rows[size_t(row) + i] = std::move(rows[i]);
+        row = last;
+    }
+}
+
+const std::vector<QVariant> &TRecordListModel::RowAt(int row) const
+{
+    const std::vector<QVariant> &held = m_rows[size_t(row)];
+    if (!held.empty() || m_fillFailed || m_fieldNames.isEmpty())
+        return held;
+    // The page around the row, within the rows skipped.
+    try {
+        const int first = std::max(0, row - m_fetch / 2);
+        FillSkipped(first, std::min(rowCount(), first + m_fetch));
+    } catch (const db::Error &error) {
+        // Asked while painting: nobody could catch it.
+        m_fillFailed = true;
+        emit const_cast<TRecordListModel *>(this)->FetchFailed(error.message());
+    }
+    return held;
+}
+
+qint64 TRecordListModel::RowsRead() const
+{
+    return std::ranges::count_if(m_rows, [](const std::vector<QVariant> &row) { return !row.empty(); });
+}
+
 bool TRecordListModel::FetchAll(const std::function<bool(int rowsRead)> &going)
 {
+    if (!m_fieldNames.isEmpty())
+        FillSkipped(0, rowCount());
     while (!m_atEnd) {
         ReadRows(m_fetch);
         if (going && !going(rowCount()))
@@ -197,14 +240,19 @@ void TRecordListModel::SortByColumn(int column)
 
 QString TRecordListModel::KeyAt(int row) const
 {
-    return row < 0 || row >= rowCount() ? QString() : m_rows[size_t(row)][0].toString().trimmed();
+    if (row < 0 || row >= rowCount())
+        return {};
+    const std::vector<QVariant> &values = RowAt(row);
+    return values.empty() ? QString() : values[0].toString().trimmed();
 }
 
 int TRecordListModel::RowOfKey(const QString &key) const
 {
-    for (int r = 0; r < rowCount(); ++r)
-        if (KeyAt(r) == key)
+    for (int r = 0; r < rowCount(); ++r) {
+        const std::vector<QVariant> &values = m_rows[size_t(r)];
+        if (!values.empty() && values[0].toString().trimmed() == key)
             return r;
+    }
     return -1;
 }
 
@@ -247,8 +295,16 @@ int TRecordListModel::LocateKey(const QString &key)
         if (position == 0)
             return -1;
         const qint64 missing = position - qint64(m_rows.size());
-        if (missing > 0)
+        if (missing > m_fetch) {
+            // Far down: skip to the page around the key, the key in its middle.
+            const qint64 start = position - 1 - m_fetch / 2;
+            beginInsertRows({}, rowCount(), int(start) - 1);
+            m_rows.resize(size_t(start));
+            endInsertRows();
+            ReadRows(m_fetch);
+        } else if (missing > 0) {
             ReadRows(int((missing + m_fetch - 1) / m_fetch * m_fetch));
+        }
         if (KeyAt(int(position - 1)) == key)
             return int(position - 1);
         // The list changed since it was read: look among the rows read.
@@ -272,7 +328,10 @@ int TRecordListModel::rowCount(const QModelIndex &parent) const
 QVariant TRecordListModel::RawValue(int row, const QString &fieldName) const
 {
     const int c = int(m_fieldNames.indexOf(fieldName));
-    return c < 0 ? QVariant() : m_rows[size_t(row)][size_t(c)];
+    if (c < 0)
+        return {};
+    const std::vector<QVariant> &values = RowAt(row);
+    return values.empty() ? QVariant() : values[size_t(c)];
 }
 
 } // namespace records

@@ -62,11 +62,15 @@ public:
     QString KeyAt(int row) const;
     // Among the rows read so far.
     int RowOfKey(const QString &key) const;
-    // The row of a key, reading further pages up to it; -1 when the
-    // statement does not hold it. Throws db::Error.
+    // The row of a key; -1 when the statement does not hold it. A key far
+    // past the rows read is numbered on the server and only the page around
+    // it is read: the rows between are read when they are first shown.
+    // Throws db::Error.
     int LocateKey(const QString &key);
+    // Rows held, not counting those between that are still to be read.
+    qint64 RowsRead() const;
 
-    // Reads every remaining page (an export wants the whole list), telling
+    // Reads every row not read yet (an export wants the whole list), telling
     // going the rows read after each; its false stops the reading and
     // FetchAll returns false. Throws db::Error, so a failed page is never
     // taken for the end of the list.
@@ -93,6 +97,10 @@ private:
     TRows ReadPage(qint64 offset, int count) const;
     // Appends up to count rows from the current end; returns the rows read.
     int ReadRows(int count);
+    // A row that is read (an unread row is empty), reading its page first.
+    const std::vector<QVariant> &RowAt(int row) const;
+    // Reads the unread rows of [first, end) that the list skipped.
+    void FillSkipped(int first, int end) const;
     // The 1-based position of the key in the statement's order, or 0.
     qint64 PositionOnServer(const QString &key) const;
     void SetRecordCount(qint64 count);
@@ -100,7 +108,10 @@ private:
     db::Connection &m_connection;
     std::optional<query::TSQLBuilder> m_builder;
     QStringList m_fieldNames; // of the statement's columns
-    TRows m_rows;
+    // Rows skipped by a jump to a far key are empty until they are shown
+    // (a read row has at least the key).
+    mutable TRows m_rows;
+    mutable bool m_fillFailed = false;
     QString m_sortField;
     bool m_descending = false;
     QString m_statement; // totally ordered

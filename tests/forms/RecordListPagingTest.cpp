@@ -199,7 +199,7 @@ TEST_F(RecordListPagingTest, PagesFollowTheServersOrderWithoutRepeatsOrGaps)
     }
 }
 
-TEST_F(RecordListPagingTest, LocateKeyReadsPagesOnlyUpToTheKey)
+TEST_F(RecordListPagingTest, LocateKeyReadsOnlyThePageAroundAFarKey)
 {
     struct Distinctness {
         const char *name;
@@ -209,16 +209,41 @@ TEST_F(RecordListPagingTest, LocateKeyReadsPagesOnlyUpToTheKey)
         for (const SortCase &sort : sortCases) {
             SCOPED_TRACE(std::string(d.name) + " " + sort.name);
             const QStringList expected = serverKeys(sort);
+            ASSERT_GT(expected.size(), InitRows + 2 * PageRows); // a far key to jump to
             // The first row of the second page, the last of the third, the last.
             for (const qsizetype position :
                  {qsizetype(InitRows), qsizetype(InitRows + 2 * PageRows - 1), expected.size() - 1}) {
+                SCOPED_TRACE(position);
                 auto model = openList(sort, d.distinct);
                 EXPECT_EQ(model->LocateKey(expected[position]), position);
-                const qsizetype pages = (position - InitRows) / PageRows + 1;
-                EXPECT_EQ(model->rowCount(), std::min(expected.size(), InitRows + pages * PageRows));
+                const qsizetype missing = position + 1 - InitRows;
+                if (d.distinct || missing <= PageRows) {
+                    // Page after page up to the key, as the view would read them.
+                    const qsizetype pages = (position - InitRows) / PageRows + 1;
+                    EXPECT_EQ(model->rowCount(), std::min(expected.size(), InitRows + pages * PageRows));
+                    EXPECT_EQ(model->RowsRead(), model->rowCount());
+                } else {
+                    // The first rows and one page with the key in its middle.
+                    const qsizetype start = position - PageRows / 2;
+                    EXPECT_EQ(model->rowCount(), std::min(expected.size(), start + PageRows));
+                    EXPECT_EQ(model->RowsRead(), InitRows + model->rowCount() - start);
+                }
+                // The rows skipped are read when asked for, each in its place.
                 EXPECT_EQ(keysRead(*model), expected.mid(0, model->rowCount()));
+                EXPECT_EQ(model->RowsRead(), model->rowCount());
             }
         }
+}
+
+TEST_F(RecordListPagingTest, AnExportAfterAJumpHasEveryRowOnce)
+{
+    const QStringList expected = serverKeys(sortCases[0]);
+    auto model = openList(sortCases[0]);
+    ASSERT_EQ(model->LocateKey(expected[InitRows + 2 * PageRows]), InitRows + 2 * PageRows);
+    ASSERT_LT(model->RowsRead(), model->rowCount());
+    EXPECT_TRUE(model->FetchAll());
+    EXPECT_EQ(model->RowsRead(), expected.size());
+    EXPECT_EQ(keysRead(*model), expected);
 }
 
 TEST_F(RecordListPagingTest, LocateKeyGivesMinusOneForKeysOutsideTheList)
