@@ -6,7 +6,7 @@
 #include "metadata/PartyCodes.h"
 #include "metadata/StructureManager.h"
 #include "platform/Database.h"
-#include "platform/StatementCursor.h"
+#include "platform/CopyOut.h"
 #include "query/SQLManager.h"
 
 #include <QIODevice>
@@ -249,9 +249,9 @@ void writeAll(QIODevice &out, const QByteArray &bytes)
 } // namespace
 
 qint64 WriteCsv(db::Connection &connection, const QString &statement, const QStringList &captions, QIODevice &out,
-    int batchRows, const TRowsWritten &written)
+    const TRowsWritten &written)
 {
-    db::StatementCursor cursor(connection, statement, batchRows);
+    db::CopyOut cursor(connection, statement);
     QString heading;
     appendCsvRow(heading, captions);
     QByteArray text = heading.toUtf8();
@@ -298,7 +298,7 @@ qint64 WriteCsvFile(db::Connection &connection, const QString &statement, const 
             svc::TErrorKind::File, QStringLiteral("无法写入文件%1：%2").arg(fileName, file.errorString()));
     // Member data: for the owner only.
     ::fchmod(file.handle(), S_IRUSR | S_IWUSR);
-    const qint64 rows = WriteCsv(connection, statement, captions, file, db::StatementCursor::DefaultBatch, written);
+    const qint64 rows = WriteCsv(connection, statement, captions, file, written);
     if (!file.commit())
         throw svc::TAppError(
             svc::TErrorKind::File, QStringLiteral("无法写入文件%1：%2").arg(fileName, file.errorString()));

@@ -4,7 +4,6 @@
 // does, then prints the statement or writes the rows as CSV.
 #pragma once
 
-#include "platform/StatementCursor.h"
 #include "query/SQLBuilder.h"
 
 #include <QStringList>
@@ -59,12 +58,12 @@ TSQLBuilder ComposeSearch(const TSQLBuilder &columns, ISQLManager &manager, cons
 using TRowsWritten = std::function<bool(qint64)>;
 
 // Runs the statement and writes a header row of captions and one row per
-// record as CSV (UTF-8, RFC 4180 quoting, CRLF), reading the rows through a
-// cursor batchRows at a time and writing them as they come. Needs an open
-// transaction. Returns the record count; a failed write throws TAppError
-// (File), a cancel TAppError (Cancelled).
+// record as CSV (UTF-8, RFC 4180 quoting, CRLF), streaming the rows by COPY
+// and writing them as they come. Returns the record count; a failed
+// statement throws db::Error, a failed write TAppError (File), a cancel
+// TAppError (Cancelled).
 qint64 WriteCsv(db::Connection &connection, const QString &statement, const QStringList &captions, QIODevice &out,
-    int batchRows = db::StatementCursor::DefaultBatch, const TRowsWritten &written = {});
+    const TRowsWritten &written = {});
 
 // WriteCsv into the named file (private to its owner), which appears only
 // when every row is written: on any failure no part of it is left.

@@ -136,35 +136,23 @@ TEST_F(SearchJobTest, AFailedWriteOfTheRowsIsAnError)
     }
 }
 
-TEST_F(SearchJobTest, RowsReadInBatchesMakeTheSameCsv)
+TEST_F(SearchJobTest, RowsStreamInTheStatementsOrderWithTheCountTold)
 {
     const QString statement =
         search({"--business", "PartyMember", "--unit", "001", "--columns", "A0101,A0104,A0160", "--codes", "--sql"})
             .trimmed();
-    const QString expected = QStringLiteral("姓名,性别,所在党组织\r\n张三,男,第一支部\r\n李四,女,第一支部\r\n"
-                                            "王五,男,第二支部\r\n赵六,女,第二支部\r\n");
-    // Four rows: batches that end inside the result, on its last row, past it.
-    for (const int batch : {1, 2, 3, 4, 1000}) {
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        qint64 told = -1;
-        {
-            db::ReadOnlyTransaction readOnly(db());
-            EXPECT_EQ(WriteCsv(db(), statement, {"姓名", "性别", "所在党组织"}, out, batch,
-                          [&told](qint64 rows) {
-                              told = rows;
-                              return true;
-                          }),
-                4)
-                << batch;
-        }
-        EXPECT_EQ(QString::fromUtf8(out.data()), expected) << batch;
-        EXPECT_EQ(told, 4) << batch;
-    }
-    // A cursor outside a transaction would vanish at once.
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    EXPECT_THROW(WriteCsv(db(), statement, {"姓名"}, out), std::logic_error);
+    qint64 told = -1;
+    EXPECT_EQ(WriteCsv(db(), statement, {"姓名", "性别", "所在党组织"}, out,
+                  [&told](qint64 rows) {
+                      told = rows;
+                      return true;
+                  }),
+        4);
+    EXPECT_EQ(QString::fromUtf8(out.data()), QStringLiteral("姓名,性别,所在党组织\r\n张三,男,第一支部\r\n李四,女,第一支部\r\n"
+                                                            "王五,男,第二支部\r\n赵六,女,第二支部\r\n"));
+    EXPECT_EQ(told, 4);
 }
 
 // Each kind of value as the CSV writes it: the server's text, quoted where a
@@ -180,6 +168,8 @@ TEST_F(SearchJobTest, EachKindOfValueIsWrittenAsTheServerHoldsIt)
         {"'say \"hi\"'", "\"say \"\"hi\"\"\""},
         {"E'two\\nlines'", "\"two\nlines\""},
         {"''", ""},
+        {"E'a\\tb'", "a\tb"},
+        {"'c:\\dir\\N'", "c:\\dir\\N"},
         {"CAST(NULL AS TEXT)", ""},
         {"42", "42"},
         {"CAST(12.50 AS NUMERIC(10,2))", "12.50"},
@@ -212,7 +202,7 @@ TEST_F(SearchJobTest, TheNamedFileAppearsOnlyWhenComplete)
         QStringLiteral("姓名,性别,月交纳党费金额(元)\r\n王五,1,\r\n赵六,2,5.00\r\n"));
     EXPECT_EQ(written.permissions().toInt() & 0x0077, 0) << "open to others";
 
-    // The first batch of rows (more than one write) is in the file when the
+    // The first rows (more than one write) are in the file when the
     // server fails on row 2,500; a cancel comes at the first write.
     const QString failing =
         QStringLiteral("SELECT repeat('x', 40) || (10 / (2500 - g)) AS n FROM generate_series(1, 3000) AS g");
@@ -256,6 +246,8 @@ TEST_F(SearchJobTest, TheNamedFileAppearsOnlyWhenComplete)
             }
             EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
                 QStringList{QStringLiteral("members.csv")} + (existed ? QStringList{"rows.csv"} : QStringList{}));
+            // A copy stopped half way leaves the connection fit for work.
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT 7")).toInt(), 7);
         }
     }
 }
