@@ -58,12 +58,17 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
     // The full text as a tip, for a column narrower than its longest value.
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
+    return DisplayText(column, value.toString());
+}
+
+QString TGridModel::DisplayText(const TGridColumn &column, const QString &value) const
+{
     if (column.lookup) {
-        const QString code = value.toString().trimmed();
+        const QString code = value.trimmed();
         const auto list = CodeListOf(column);
         return list && list->Find(code) ? list->TextOf(code) : code;
     }
-    return value.toString();
+    return value;
 }
 
 QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const

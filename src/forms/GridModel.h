@@ -29,6 +29,10 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // What a cell of the column shows for a stored value: a lookup column
+    // the code's name.
+    QString DisplayText(const TGridColumn &column, const QString &value) const;
+
     // The code list of a lookup column (read once per model).
     codes::TCodeListPtr CodeListOf(const TGridColumn &column) const;
 

@@ -2,6 +2,8 @@
 
 #include "metadata/DBField.h"
 #include "platform/BackgroundCount.h"
+#include "platform/CopyOut.h"
+#include "platform/GridRows.h"
 #include "platform/Database.h"
 #include "query/SQLField.h"
 
@@ -29,6 +31,58 @@ bool sortsBy(const query::TSQLBuilder &builder, const meta::TDBField *field)
             return true;
     return false;
 }
+
+// The list's statement streamed by COPY, each value shown as its column
+// shows it.
+class TStreamedListRows : public svc::IGridRows {
+public:
+    TStreamedListRows(db::Connection &connection, const TRecordListModel &list, const QStringList &fieldNames)
+        : m_list(list), m_fields(columnFields(list, fieldNames)), m_copy(connection, list.Statement())
+    {
+    }
+
+    QStringList Titles() const override
+    {
+        QStringList titles;
+        for (const TGridColumn &column : m_list.Columns())
+            titles << column.title;
+        return titles;
+    }
+
+    bool Next(QVariantList &values) override
+    {
+        if (!m_copy.next())
+            return false;
+        values.clear();
+        for (size_t c = 0; c < m_fields.size(); ++c) {
+            const int field = m_fields[c];
+            if (field < 0 || m_copy.isNull(field))
+                values << QString();
+            else if (m_copy.isBoolean(field)) // as the list shows a bool
+                values << QString::fromLatin1(m_copy.text(field) == "t" ? "true" : "false");
+            else
+                values << m_list.DisplayText(m_list.Columns()[c], QString::fromUtf8(m_copy.text(field)));
+        }
+        return true;
+    }
+
+private:
+    // The statement's field of each column. The code lists are read first:
+    // while the copy runs, its connection can serve no other statement.
+    static std::vector<int> columnFields(const TRecordListModel &list, const QStringList &fieldNames)
+    {
+        std::vector<int> fields;
+        for (const TGridColumn &column : list.Columns()) {
+            list.CodeListOf(column);
+            fields.push_back(int(fieldNames.indexOf(column.fieldName)));
+        }
+        return fields;
+    }
+
+    const TRecordListModel &m_list;
+    std::vector<int> m_fields;
+    db::CopyOut m_copy;
+};
 
 } // namespace
 
@@ -256,7 +310,7 @@ int TRecordListModel::RowOfKey(const QString &key) const
     return -1;
 }
 
-qint64 TRecordListModel::PositionOnServer(const QString &key) const
+TRecordListModel::TPageAroundKey TRecordListModel::PageAroundKey(const QString &key) const
 {
     // The same order numbered by a window function over the builder's own
     // FROM and WHERE; the ORDER BY the builder would write is dropped, the
@@ -273,12 +327,31 @@ qint64 TRecordListModel::PositionOnServer(const QString &key) const
     numbered.AddSQLField(std::make_shared<query::TComputeSQLField>(
         numbered.Field(0)->GetFieldText(false) + QStringLiteral(" AS LISTKEY"), numbered.Field(0)->Field()));
     numbered.AddSQLField(rowNumber);
-    db::Query query(m_connection, QStringLiteral("SELECT LISTROW FROM (%1) AS NUMBERED "
-                                                 "WHERE TRIM(CAST(LISTKEY AS TEXT)) = :LISTKEY "
-                                                 "ORDER BY LISTROW LIMIT 1")
-                                      .arg(numbered.GetSQL(false, false, false)));
-    query.bind(QStringLiteral(":LISTKEY"), key).exec();
-    return query.next() ? query.value(0).toLongLong() : 0;
+    // Used three times, so the server numbers the rows once.
+    db::Query query(m_connection,
+        QStringLiteral("WITH NUMBERED AS (%1), "
+                       "TARGET AS (SELECT MIN(LISTROW) AS P FROM NUMBERED WHERE TRIM(CAST(LISTKEY AS TEXT)) = :LISTKEY) "
+                       "SELECT NUMBERED.*, TARGET.P FROM NUMBERED, TARGET "
+                       "WHERE NUMBERED.LISTROW BETWEEN GREATEST(TARGET.P - :LISTHALF, 1) "
+                       "AND GREATEST(TARGET.P - :LISTHALF, 1) + :LISTFETCH - 1 ORDER BY NUMBERED.LISTROW")
+            .arg(numbered.GetSQL(false, false, false)));
+    query.bind({{QStringLiteral(":LISTKEY"), key}, {QStringLiteral(":LISTHALF"), m_fetch / 2},
+        {QStringLiteral(":LISTFETCH"), m_fetch}});
+    query.exec();
+    TPageAroundKey page;
+    const int fields = int(m_fieldNames.size());
+    while (query.next()) {
+        if (page.rows.empty()) {
+            page.first = query.value(fields + 1).toLongLong() - 1;
+            page.position = query.value(fields + 2).toLongLong();
+        }
+        std::vector<QVariant> row;
+        row.reserve(size_t(fields));
+        for (int c = 0; c < fields; ++c)
+            row.push_back(query.value(c));
+        page.rows.push_back(std::move(row));
+    }
+    return page;
 }
 
 int TRecordListModel::LocateKey(const QString &key)
@@ -291,19 +364,22 @@ int TRecordListModel::LocateKey(const QString &key)
     // are made distinct, and a list without a key item has nothing to look
     // for: those read page by page.
     if (!m_builder->Distinct() && !m_fieldNames.isEmpty() && !m_fieldNames.first().isEmpty()) {
-        const qint64 position = PositionOnServer(key);
+        TPageAroundKey page = PageAroundKey(key);
+        const qint64 position = page.position;
         if (position == 0)
             return -1;
-        const qint64 missing = position - qint64(m_rows.size());
-        if (missing > m_fetch) {
-            // Far down: skip to the page around the key, the key in its middle.
-            const qint64 start = position - 1 - m_fetch / 2;
-            beginInsertRows({}, rowCount(), int(start) - 1);
-            m_rows.resize(size_t(start));
+        const qint64 held = qint64(m_rows.size());
+        if (position > held) {
+            // Far down the page leaves a gap, read when it is shown; near,
+            // the page continues the rows read.
+            const qint64 from = std::max(held, page.first);
+            const qint64 end = page.first + qint64(page.rows.size());
+            beginInsertRows({}, int(held), int(end) - 1);
+            m_rows.resize(size_t(from));
+            std::move(page.rows.begin() + (from - page.first), page.rows.end(), std::back_inserter(m_rows));
             endInsertRows();
-            ReadRows(m_fetch);
-        } else if (missing > 0) {
-            ReadRows(int((missing + m_fetch - 1) / m_fetch * m_fetch));
+            // A short page was the list's end.
+            m_atEnd = qint64(page.rows.size()) < m_fetch;
         }
         if (KeyAt(int(position - 1)) == key)
             return int(position - 1);
@@ -318,6 +394,11 @@ int TRecordListModel::LocateKey(const QString &key)
                 return r;
     }
     return -1;
+}
+
+std::unique_ptr<svc::IGridRows> TRecordListModel::StreamRows() const
+{
+    return std::make_unique<TStreamedListRows>(m_connection, *this, m_fieldNames);
 }
 
 int TRecordListModel::rowCount(const QModelIndex &parent) const

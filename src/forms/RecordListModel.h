@@ -11,6 +11,10 @@
 #include <memory>
 #include <optional>
 
+namespace svc {
+class IGridRows;
+}
+
 namespace db {
 class BackgroundCount;
 class Connection;
@@ -76,6 +80,10 @@ public:
     // taken for the end of the list.
     bool FetchAll(const std::function<bool(int rowsRead)> &going = {});
 
+    // Every row of the statement as the list shows it, streamed from the
+    // server for an export (nothing is kept in the list). Throws db::Error.
+    std::unique_ptr<svc::IGridRows> StreamRows() const;
+
     int rowCount(const QModelIndex &parent = {}) const override;
     bool canFetchMore(const QModelIndex &parent) const override;
     // Reads the next page. A database error ends the paging and is reported
@@ -101,8 +109,15 @@ private:
     const std::vector<QVariant> &RowAt(int row) const;
     // Reads the unread rows of [first, end) that the list skipped.
     void FillSkipped(int first, int end) const;
-    // The 1-based position of the key in the statement's order, or 0.
-    qint64 PositionOnServer(const QString &key) const;
+    // The 1-based position of the key in the statement's order (0: the
+    // statement does not hold it) and the page of rows around it, from the
+    // 0-based row first; one statement, so the list is sorted once.
+    struct TPageAroundKey {
+        qint64 position = 0;
+        qint64 first = 0;
+        TRows rows;
+    };
+    TPageAroundKey PageAroundKey(const QString &key) const;
     void SetRecordCount(qint64 count);
 
     db::Connection &m_connection;

@@ -15,6 +15,8 @@ namespace db {
 
 class Connection;
 
+// While a copy runs its connection can serve no other statement: read what
+// the rows will need before starting it.
 class CopyOut {
 public:
     // Starts the copy; a statement the server refuses throws Error with its

@@ -24,13 +24,6 @@ constexpr std::array<TFormatEntry, 5> Formats{{
     {"HTML file (*.htm)", "htm"},
 }};
 
-void saveBytes(const QByteArray &bytes, const QString &fileName)
-{
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw TExportError(QStringLiteral("无法写入文件%1：%2").arg(fileName, file.errorString()));
-}
-
 } // namespace
 
 QStringList ExportFilters()
@@ -52,29 +45,30 @@ QString WithExportExtension(const QString &fileName, TExportFormat format)
     return fileName.endsWith(suffix, Qt::CaseInsensitive) ? fileName : fileName + suffix;
 }
 
-void WriteGrid(const QAbstractItemModel &grid, TExportFormat format, const QString &fileName)
+void WriteGrid(IGridRows &rows, TExportFormat format, const QString &fileName, const TGridRowsWritten &written)
 {
-    const TGridTable table = TGridTable::FromModel(grid);
-    switch (format) {
-    case TExportFormat::Xlsx:
-        WriteXlsx(table, fileName);
-        return;
-    case TExportFormat::Rtf:
-        saveBytes(RenderRtf(table), fileName);
-        return;
-    case TExportFormat::Txt:
-        saveBytes(RenderTxt(table), fileName);
-        return;
-    case TExportFormat::Csv:
-        saveBytes(RenderCsv(table), fileName);
-        return;
-    case TExportFormat::Htm:
-        saveBytes(RenderHtm(table, QFileInfo(fileName).completeBaseName()), fileName);
+    if (format == TExportFormat::Xlsx) {
+        WriteXlsx(rows, fileName, written);
         return;
     }
+    // Written beside the target and renamed over it when complete.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw TExportError(QStringLiteral("无法写入文件%1：%2").arg(fileName, file.errorString()));
+    // Personal data: for the owner only.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    WriteTextGrid(rows, format, QFileInfo(fileName).completeBaseName(), file, written);
+    if (!file.commit())
+        throw TExportError(QStringLiteral("无法写入文件%1：%2").arg(fileName, file.errorString()));
 }
 
-std::optional<QString> ExportGrid(const QAbstractItemModel &grid, IFileChooser &chooser, const QString &folder)
+void WriteGrid(const QAbstractItemModel &grid, TExportFormat format, const QString &fileName)
+{
+    TModelGridRows rows(grid);
+    WriteGrid(rows, format, fileName);
+}
+
+std::optional<TExportTarget> ChooseExportFile(IFileChooser &chooser, const QString &folder)
 {
     const std::optional<TChosenFile> chosen = chooser.saveFile(QStringLiteral("导出"), folder, ExportFilters());
     if (!chosen || chosen->FileName.isEmpty())
@@ -82,9 +76,16 @@ std::optional<QString> ExportGrid(const QAbstractItemModel &grid, IFileChooser &
     if (chosen->FilterIndex < 0 || chosen->FilterIndex >= int(Formats.size()))
         throw TExportError(QStringLiteral("未知的导出格式"));
     const auto format = TExportFormat(chosen->FilterIndex);
-    const QString fileName = WithExportExtension(chosen->FileName, format);
-    WriteGrid(grid, format, fileName);
-    return fileName;
+    return TExportTarget{WithExportExtension(chosen->FileName, format), format};
+}
+
+std::optional<QString> ExportGrid(const QAbstractItemModel &grid, IFileChooser &chooser, const QString &folder)
+{
+    const std::optional<TExportTarget> target = ChooseExportFile(chooser, folder);
+    if (!target)
+        return std::nullopt;
+    WriteGrid(grid, target->Format, target->FileName);
+    return target->FileName;
 }
 
 } // namespace svc

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/FileChooser.h"
+#include "platform/GridRows.h"
 
 #include <QAbstractItemModel>
 #include <optional>
@@ -27,9 +28,21 @@ QString ExportExtension(TExportFormat format);
 // letter case), otherwise with that appended.
 QString WithExportExtension(const QString &fileName, TExportFormat format);
 
-// Writes the titles and every row of the grid's model in the format; a
-// failed write throws TExportError and leaves no partial file.
+// Writes the titles and every row in the format as the rows come, telling
+// written the rows so far (its false cancels with TAppError Cancelled); a
+// failed write throws TExportError. A failed or cancelled write leaves no
+// partial file and an earlier file of the name as it was.
+void WriteGrid(IGridRows &rows, TExportFormat format, const QString &fileName, const TGridRowsWritten &written = {});
+// The titles and every row of the grid's model.
 void WriteGrid(const QAbstractItemModel &grid, TExportFormat format, const QString &fileName);
+
+// The file the save dialog names, with the chosen format's extension, or
+// nothing when the dialog was cancelled.
+struct TExportTarget {
+    QString FileName;
+    TExportFormat Format;
+};
+std::optional<TExportTarget> ChooseExportFile(IFileChooser &chooser, const QString &folder = {});
 
 // Runs the save dialog and writes the grid in the chosen format; returns the
 // file written, or nothing when the dialog was cancelled.

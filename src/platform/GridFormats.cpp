@@ -1,31 +1,17 @@
 #include "platform/GridFormats.h"
 
+#include "platform/GridExport.h"
+
+#include <QBuffer>
 #include <QRegularExpression>
+#include <functional>
+#include <stdexcept>
 
 namespace svc {
 
 namespace {
 
 const QByteArray ByteOrderMark("\xEF\xBB\xBF");
-
-// Renders the title row and every value row with the given cell and row
-// writers, so each format says only how a cell and a row look.
-template <class Cell, class Row>
-QString renderRows(const TGridTable &table, Cell cell, Row row)
-{
-    QString out;
-    QStringList cells;
-    for (const QString &title : table.Titles)
-        cells << cell(title, true);
-    out += row(cells);
-    for (const QVariantList &values : table.Rows) {
-        cells.clear();
-        for (const QVariant &value : values)
-            cells << cell(CellText(value), false);
-        out += row(cells);
-    }
-    return out;
-}
 
 QString plainCell(const QString &text, bool)
 {
@@ -84,44 +70,106 @@ QString rtfCell(const QString &text, bool title)
 // Every column gets the same width: 1.25 inches.
 constexpr int RtfColumnTwips = 1800;
 
+// What a text format writes: before the rows, each cell (a title or a
+// value), each row of cells, and after the rows.
+struct TTextFormat {
+    QString begin;
+    std::function<QString(const QString &text, bool title)> cell;
+    std::function<QString(const QStringList &cells)> row;
+    QString end;
+    bool byteOrderMark = false;
+};
+
+TTextFormat textFormat(TExportFormat format, int columns, const QString &title)
+{
+    switch (format) {
+    case TExportFormat::Txt:
+        return {{}, plainCell,
+            [](const QStringList &cells) { return cells.join(QLatin1Char('\t')) + QStringLiteral("\r\n"); }, {},
+            true};
+    case TExportFormat::Csv:
+        return {{}, csvCell,
+            [](const QStringList &cells) { return cells.join(QLatin1Char(',')) + QStringLiteral("\r\n"); }, {}, true};
+    case TExportFormat::Htm:
+        return {QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>")
+                + title.toHtmlEscaped() + QStringLiteral("</title>\n</head>\n<body>\n")
+                + QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n"),
+            htmCell,
+            [](const QStringList &cells) {
+                return QStringLiteral("<tr>") + cells.join(QString()) + QStringLiteral("</tr>\n");
+            },
+            QStringLiteral("</table>\n</body>\n</html>\n")};
+    case TExportFormat::Rtf: {
+        QString definition = QStringLiteral("\\trowd\\trgaph60");
+        for (int column = 1; column <= columns; ++column)
+            definition += QStringLiteral("\\cellx%1").arg(column * RtfColumnTwips);
+        return {QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\n"),
+            rtfCell,
+            [definition](const QStringList &cells) {
+                return definition + QLatin1Char('\n') + cells.join(QString()) + QStringLiteral("\\row\n");
+            },
+            QStringLiteral("}\n")};
+    }
+    case TExportFormat::Xlsx:
+        break;
+    }
+    throw std::logic_error("not a text format");
+}
+
+void writeBytes(QIODevice &out, const QByteArray &bytes)
+{
+    if (out.write(bytes) != bytes.size())
+        throw TExportError(QStringLiteral("无法写入文件：%1").arg(out.errorString()));
+}
+
+QByteArray render(const TGridTable &table, TExportFormat format, const QString &title = {})
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    TTableGridRows rows(table);
+    WriteTextGrid(rows, format, title, out);
+    return out.data();
+}
+
 } // namespace
 
-QByteArray RenderTxt(const TGridTable &table)
+void WriteTextGrid(IGridRows &rows, TExportFormat format, const QString &title, QIODevice &out,
+    const TGridRowsWritten &written)
 {
-    const auto row = [](const QStringList &cells) { return cells.join(QLatin1Char('\t')) + QStringLiteral("\r\n"); };
-    return ByteOrderMark + renderRows(table, plainCell, row).toUtf8();
-}
-
-QByteArray RenderCsv(const TGridTable &table)
-{
-    const auto row = [](const QStringList &cells) { return cells.join(QLatin1Char(',')) + QStringLiteral("\r\n"); };
-    return ByteOrderMark + renderRows(table, csvCell, row).toUtf8();
-}
-
-QByteArray RenderHtm(const TGridTable &table, const QString &title)
-{
-    const auto row = [](const QStringList &cells) {
-        return QStringLiteral("<tr>") + cells.join(QString()) + QStringLiteral("</tr>\n");
+    const QStringList titles = rows.Titles();
+    const TTextFormat text = textFormat(format, int(titles.size()), title);
+    QString pending = text.begin;
+    QStringList cells;
+    for (const QString &heading : titles)
+        cells << text.cell(heading, true);
+    pending += text.row(cells);
+    if (text.byteOrderMark)
+        writeBytes(out, ByteOrderMark);
+    QVariantList values;
+    qint64 count = 0;
+    const auto flush = [&] {
+        writeBytes(out, pending.toUtf8());
+        pending.clear();
+        if (written && !written(count))
+            throw TAppError(TErrorKind::Cancelled, QStringLiteral("导出已取消"));
     };
-    const QString page = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>")
-        + title.toHtmlEscaped() + QStringLiteral("</title>\n</head>\n<body>\n")
-        + QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n") + renderRows(table, htmCell, row)
-        + QStringLiteral("</table>\n</body>\n</html>\n");
-    return page.toUtf8();
+    while (rows.Next(values)) {
+        cells.clear();
+        for (const QVariant &value : values)
+            cells << text.cell(CellText(value), false);
+        pending += text.row(cells);
+        ++count;
+        // Written as the rows come, so memory stays the same for any count.
+        if (pending.size() > 1 << 15)
+            flush();
+    }
+    pending += text.end;
+    flush();
 }
 
-QByteArray RenderRtf(const TGridTable &table)
-{
-    QString definition = QStringLiteral("\\trowd\\trgaph60");
-    for (int column = 1; column <= table.Titles.size(); ++column)
-        definition += QStringLiteral("\\cellx%1").arg(column * RtfColumnTwips);
-    const auto row = [&definition](const QStringList &cells) {
-        return definition + QLatin1Char('\n') + cells.join(QString()) + QStringLiteral("\\row\n");
-    };
-    const QString document = QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1"
-                                            "{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\n")
-        + renderRows(table, rtfCell, row) + QStringLiteral("}\n");
-    return document.toLatin1();
-}
+QByteArray RenderTxt(const TGridTable &table) { return render(table, TExportFormat::Txt); }
+QByteArray RenderCsv(const TGridTable &table) { return render(table, TExportFormat::Csv); }
+QByteArray RenderHtm(const TGridTable &table, const QString &title) { return render(table, TExportFormat::Htm, title); }
+QByteArray RenderRtf(const TGridTable &table) { return render(table, TExportFormat::Rtf); }
 
 } // namespace svc

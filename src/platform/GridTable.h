@@ -1,5 +1,4 @@
-// What a grid export writes: the column titles and the display values of
-// every row, read once from the grid's model.
+// A grid held whole: the column titles and the display values of every row.
 #pragma once
 
 #include <QAbstractItemModel>
@@ -12,10 +11,6 @@ namespace svc {
 struct TGridTable {
     QStringList Titles;
     QList<QVariantList> Rows;
-
-    // The horizontal header texts and the display data of all rows of the
-    // model's top level.
-    static TGridTable FromModel(const QAbstractItemModel &model);
 };
 
 // True for values a spreadsheet should hold as numbers.

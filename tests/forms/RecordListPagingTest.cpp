@@ -6,6 +6,7 @@
 #include "metadata/OpenStructure.h"
 #include "query/SQLManager.h"
 #include "forms/RecordListModel.h"
+#include "platform/GridRows.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -216,17 +217,17 @@ TEST_F(RecordListPagingTest, LocateKeyReadsOnlyThePageAroundAFarKey)
                 SCOPED_TRACE(position);
                 auto model = openList(sort, d.distinct);
                 EXPECT_EQ(model->LocateKey(expected[position]), position);
-                const qsizetype missing = position + 1 - InitRows;
-                if (d.distinct || missing <= PageRows) {
+                if (d.distinct) {
                     // Page after page up to the key, as the view would read them.
                     const qsizetype pages = (position - InitRows) / PageRows + 1;
                     EXPECT_EQ(model->rowCount(), std::min(expected.size(), InitRows + pages * PageRows));
                     EXPECT_EQ(model->RowsRead(), model->rowCount());
                 } else {
-                    // The first rows and one page with the key in its middle.
-                    const qsizetype start = position - PageRows / 2;
-                    EXPECT_EQ(model->rowCount(), std::min(expected.size(), start + PageRows));
-                    EXPECT_EQ(model->RowsRead(), InitRows + model->rowCount() - start);
+                    // The first rows and one page with the key in its middle;
+                    // between them a gap when the key is far down.
+                    const qsizetype first = std::max<qsizetype>(position - PageRows / 2, 0);
+                    EXPECT_EQ(model->rowCount(), std::min(expected.size(), first + PageRows));
+                    EXPECT_EQ(model->RowsRead(), InitRows + model->rowCount() - std::max<qsizetype>(first, InitRows));
                 }
                 // The rows skipped are read when asked for, each in its place.
                 EXPECT_EQ(keysRead(*model), expected.mid(0, model->rowCount()));
@@ -244,6 +245,37 @@ TEST_F(RecordListPagingTest, AnExportAfterAJumpHasEveryRowOnce)
     EXPECT_TRUE(model->FetchAll());
     EXPECT_EQ(model->RowsRead(), expected.size());
     EXPECT_EQ(keysRead(*model), expected);
+}
+
+// An export streams the statement from the server: the same titles and
+// the same texts as the list shows, code names included, in its order.
+TEST_F(RecordListPagingTest, StreamedRowsAreTheListsRowsAsShown)
+{
+    for (const SortCase &sort : sortCases) {
+        SCOPED_TRACE(sort.name);
+        auto model = openList(sort);
+        ASSERT_TRUE(model->FetchAll());
+        svc::TModelGridRows shown(*model);
+        const std::unique_ptr<svc::IGridRows> streamed = model->StreamRows();
+        EXPECT_EQ(streamed->Titles(), shown.Titles());
+        QVariantList expected, got;
+        int rows = 0;
+        bool lookupShown = false;
+        while (shown.Next(expected)) {
+            ASSERT_TRUE(streamed->Next(got)) << "row " << rows;
+            QStringList expectedTexts, gotTexts;
+            for (const QVariant &value : expected)
+                expectedTexts << value.toString();
+            for (const QVariant &value : got)
+                gotTexts << value.toString();
+            EXPECT_EQ(gotTexts, expectedTexts) << "row " << rows;
+            lookupShown = lookupShown || expectedTexts.contains(QStringLiteral("男"));
+            ++rows;
+        }
+        EXPECT_FALSE(streamed->Next(got));
+        EXPECT_EQ(rows, model->rowCount());
+        EXPECT_TRUE(lookupShown) << "no coded item shown by its name";
+    }
 }
 
 TEST_F(RecordListPagingTest, LocateKeyGivesMinusOneForKeysOutsideTheList)

@@ -280,22 +280,32 @@ TEST_F(ManageScreensTest, ASearchResultOpensOnlyWithRowsAndSavesEveryRow)
 
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("list.csv"));
-    // Stopped while the rows are read: no file, no save dialog asked for.
+    // The dialog cancelled: nothing is read or written.
+    const size_t progressBefore = ui.progressLogs().size();
+    ui.chooseFile(std::nullopt);
+    found.findChild<QPushButton *>(QStringLiteral("BtnSaveAs"))->click();
+    EXPECT_EQ(ui.progressLogs().size(), progressBefore);
+    // Stopped while the rows stream into the file: no file is left.
+    ui.chooseFile(svc::TChosenFile{file, int(svc::TExportFormat::Csv)});
     ui.cancelProgressAt(4);
     found.findChild<QPushButton *>(QStringLiteral("BtnSaveAs"))->click();
-    ASSERT_FALSE(ui.progressLogs().empty());
+    ASSERT_EQ(ui.progressLogs().size(), progressBefore + 1);
     EXPECT_TRUE(ui.progressLogs().back().cancellable);
     EXPECT_EQ(ui.progressLogs().back().maximum, total);
     EXPECT_TRUE(ui.progressLogs().back().closed);
     EXPECT_FALSE(QFile::exists(file));
-    EXPECT_LT(found.QryInfoList()->rowCount(), total);
 
     ui.chooseFile(svc::TChosenFile{file, int(svc::TExportFormat::Csv)});
     found.findChild<QPushButton *>(QStringLiteral("BtnSaveAs"))->click();
     EXPECT_EQ(ui.progressLogs().back().positions.last(), total);
+    // Streamed from the server: the list keeps only the rows it showed.
+    EXPECT_EQ(found.QryInfoList()->RowsRead(), 3);
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(saved.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+    EXPECT_EQ(saved.permissions() & 0x0077, 0) << "open to others";
+    const QString text = QString::fromUtf8(saved.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral(",男,")) || text.contains(QStringLiteral(",女,"))) << "codes not shown by name";
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), total + 1); // the titles and every member
 }
 

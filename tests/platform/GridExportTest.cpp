@@ -217,6 +217,83 @@ TEST_F(GridExportTest, CancellingTheSaveDialogWritesNothing)
     EXPECT_TRUE(QDir(m_dir.path()).isEmpty());
 }
 
+// Rows made as they are asked for, as a statement streams them.
+class CountedRows : public IGridRows {
+public:
+    explicit CountedRows(int rows) : m_rows(rows) {}
+    QStringList Titles() const override { return {u"序号"_s, u"姓名"_s}; }
+    bool Next(QVariantList &values) override
+    {
+        if (m_next >= m_rows)
+            return false;
+        ++m_next;
+        values = {QString::number(m_next), u"党员%1"_s.arg(m_next)};
+        return true;
+    }
+    int asked() const { return m_next; }
+
+private:
+    int m_rows;
+    int m_next = 0;
+};
+
+TEST_F(GridExportTest, AStoppedExportLeavesNoFileAndKeepsAnEarlierOne)
+{
+    for (const TExportFormat format : {TExportFormat::Xlsx, TExportFormat::Csv, TExportFormat::Htm}) {
+        for (const bool existed : {false, true}) {
+            SCOPED_TRACE(ExportExtension(format).toStdString() + (existed ? " over an earlier file" : ""));
+            const QString file = m_dir.filePath(u"stopped."_s + ExportExtension(format));
+            QFile::remove(file);
+            if (existed) {
+                QFile before(file);
+                ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+                before.write("earlier export\n");
+            }
+            CountedRows rows(20000);
+            qint64 told = 0;
+            try {
+                WriteGrid(rows, format, file, [&told](qint64 written) {
+                    told = written;
+                    return false;
+                });
+                ADD_FAILURE() << "the export reported success";
+            } catch (const TAppError &error) {
+                EXPECT_EQ(error.kind(), TErrorKind::Cancelled);
+            }
+            // Stopped at the first part written, not after reading every row.
+            EXPECT_GT(told, 0);
+            EXPECT_LT(rows.asked(), 20000);
+            QFile after(file);
+            EXPECT_EQ(after.exists(), existed);
+            if (existed) {
+                ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+                EXPECT_EQ(after.readAll(), QByteArray("earlier export\n"));
+            }
+        }
+    }
+}
+
+TEST_F(GridExportTest, RowsWrittenAsTheyComeMakeTheWholeFile)
+{
+    for (const TExportFormat format : {TExportFormat::Xlsx, TExportFormat::Csv}) {
+        SCOPED_TRACE(ExportExtension(format).toStdString());
+        const QString file = m_dir.filePath(u"streamed."_s + ExportExtension(format));
+        CountedRows rows(20000);
+        qint64 told = 0;
+        WriteGrid(rows, format, file, [&told](qint64 written) {
+            told = written;
+            return true;
+        });
+        EXPECT_EQ(told, 20000);
+        EXPECT_EQ(QFile(file).permissions() & 0x0077, 0) << "open to others";
+        const QList<QStringList> read =
+            format == TExportFormat::Csv ? ParseCsv(ReadAll(file)) : m_reader.SheetRows(file);
+        ASSERT_EQ(read.size(), 20001);
+        EXPECT_EQ(read.first(), (QStringList{u"序号"_s, u"姓名"_s}));
+        EXPECT_EQ(read.last(), (QStringList{u"20000"_s, u"党员20000"_s}));
+    }
+}
+
 TEST_F(GridExportTest, AFileThatCannotBeWrittenIsAnErrorAndLeavesNoFile)
 {
     for (const TExportFormat format : {TExportFormat::Xlsx, TExportFormat::Csv}) {

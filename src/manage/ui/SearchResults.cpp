@@ -114,23 +114,24 @@ void TfmSearchResult::SaveList()
 {
     records::TRecordListModel &rows = *QryInfoList();
     try {
-        // The list shows its rows in pages; the file gets all of them, read
-        // with a progress the user may stop (nothing is written then).
+        const auto target = svc::ChooseExportFile(
+            m_manage.sheet.ui, QDir(m_manage.programFolder).filePath(QStringLiteral("信息输出")));
+        if (!target)
+            return;
+        // The list shows its rows in pages; the file gets all of them,
+        // streamed from the server as they are written, with a progress the
+        // user may stop (no file is left then).
         rows.WaitForCount();
-        {
-            const auto progress = m_manage.sheet.ui.progress(
-                QStringLiteral("正在读取记录……"), 0, int(std::max<qint64>(rows.RecordCount(), 0)), true);
-            progress->setPosition(rows.rowCount());
-            const bool complete = rows.FetchAll([&progress](int read) {
-                progress->setPosition(read);
-                progress->paint();
-                return !progress->cancelled();
-            });
-            if (!complete)
-                return;
-        }
-        svc::ExportGrid(rows, m_manage.sheet.ui, QDir(m_manage.programFolder).filePath(QStringLiteral("信息输出")));
+        const auto progress = m_manage.sheet.ui.progress(
+            QStringLiteral("正在导出记录……"), 0, int(std::max<qint64>(rows.RecordCount(), 0)), true);
+        const std::unique_ptr<svc::IGridRows> streamed = rows.StreamRows();
+        svc::WriteGrid(*streamed, target->Format, target->FileName, [&progress](qint64 written) {
+            progress->setPosition(int(written));
+            progress->paint();
+            return !progress->cancelled();
+        });
     } catch (const svc::TAppError &error) {
-        svc::ShowError(m_manage.sheet.ui, error);
+        if (error.kind() != svc::TErrorKind::Cancelled)
+            svc::ShowError(m_manage.sheet.ui, error);
     }
 }
