@@ -141,7 +141,7 @@ void BM_FetchNextPage(benchmark::State &state)
 }
 BENCHMARK(BM_FetchNextPage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-// Locating the last member: numbered on the server, then read up to it.
+// Locating the last member: numbered on the server with the page around it.
 void BM_LocateLastKey(benchmark::State &state)
 {
     ListDatabase &d = listDatabase();
@@ -155,9 +155,13 @@ void BM_LocateLastKey(benchmark::State &state)
         row = model.LocateKey(d.lastKey);
     }
     state.counters["row"] = row;
+    state.counters["rows_read"] = double(model.RowsRead());
     model.WaitForCount();
     if (row != model.RecordCount() - 1)
         state.SkipWithError("the last key was not found on the last row");
+    // The floor: the last page of the ordered statement, which sorts it all.
+    state.counters["psql_last_page_ms"] = psqlMilliseconds(d.demo.settings,
+        model.Statement() + QStringLiteral(" LIMIT %1 OFFSET %2").arg(model.Fetch()).arg(model.RecordCount() - model.Fetch()));
 }
 BENCHMARK(BM_LocateLastKey)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
