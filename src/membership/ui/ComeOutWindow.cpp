@@ -438,8 +438,7 @@ workflows::TTransferOutInput TfrmComeOut::input() const
 {
     workflows::TTransferOutInput entered{m_type->Code(), m_date->text().trimmed(), m_newUnit->text()};
     if (way() == TTransferWay::Network) {
-        const QModelIndex node = m_receivers->currentIndex();
-        entered.receivingUnit = node.isValid() ? m_receivers->Tree().Id(node) : QString();
+        entered.receivingUnit = ChosenUnit(*m_receivers);
         entered.validDays = m_days->text();
     }
     return entered;

@@ -309,8 +309,7 @@ void TfrmReceivePartyMember::receivePackage()
 
 void TfrmReceivePartyMember::placeWaiting()
 {
-    const QModelIndex node = m_tree->currentIndex();
-    const QString branch = node.isValid() ? m_tree->Tree().Id(node) : QString();
+    const QString branch = ChosenUnit(*m_tree);
     int placed = 0;
     try {
         placed = m_receive.PlaceWaiting(m_context.userUnit, {branch, m_placeType->Code(), m_placeDate->text()});

@@ -1,5 +1,6 @@
 #include "membership/ui/TransferWindowContext.h"
 
+#include "codes/ui/FastTreeView.h"
 #include "codes/ui/FmCodeName.h"
 #include "membership/MemberChoice.h"
 #include "membership/ui/CodeNameBox.h"
@@ -9,8 +10,9 @@
 void PickTransferCode(const TTransferWindowContext &context, TCodeNameBox &box, bool departure, QWidget *owner)
 {
     const QString table = QStringLiteral("ZB60");
-    const QString filter = departure ? QStringLiteral("(CODE >= '211') AND (CODE <= '274')")
-                                     : QStringLiteral("(CODE >= '111') AND (CODE <= '173')");
+    // The group ("1" entries, "2" departures) holds the codes in the tree.
+    const QString filter = departure ? QStringLiteral("(CODE = '2') OR ((CODE >= '211') AND (CODE <= '274'))")
+                                     : QStringLiteral("(CODE = '1') OR ((CODE >= '111') AND (CODE <= '173'))");
     const QString caption = departure ? QStringLiteral("转离党支部变动类别") : QStringLiteral("进入党支部变动类别");
     TFmCodeName picker(context.codeTables, context.ui, owner);
     if (!picker.Prepare(box.Code(), table, false, filter, caption, QStringLiteral("ZB60.code_name")))
@@ -30,4 +32,10 @@ void ShowTransferError(IUiService &ui, const std::exception &error)
         ui.information(own->message());
     else
         svc::ShowError(ui, error);
+}
+
+QString ChosenUnit(const TFastTreeView &tree)
+{
+    const QModelIndex node = tree.currentIndex();
+    return node.isValid() && tree.selectionModel()->isSelected(node) ? tree.Tree().Id(node) : QString();
 }

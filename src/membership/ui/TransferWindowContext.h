@@ -23,7 +23,12 @@ struct TTransferWindowContext {
 };
 
 class TCodeNameBox;
+class TFastTreeView;
 class QWidget;
+
+// The unit the user chose in the tree: the current node when it is
+// selected (a view makes its first node current on its own).
+QString ChosenUnit(const TFastTreeView &tree);
 
 // Lets the user pick a transfer code of ZB60 for the box in the code
 // picker: a departure ("211" to "274") or an entry ("111" to "173"). The
