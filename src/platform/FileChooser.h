@@ -22,8 +22,8 @@ public:
                                                 const QStringList &filters) = 0;
     // The open dialog for an existing file, and the folder dialog; nothing
     // when the user cancels. A chooser without dialogs chooses nothing.
-    virtual std::optional<QString> openFile(const QString & /*caption*/, const QString & /*folder*/,
-                                            const QStringList & /*filters*/)
+    virtual std::optional<QString> openFile(
+        const QString & /*caption*/, const QString & /*folder*/, const QStringList & /*filters*/)
     {
         return std::nullopt;
     }

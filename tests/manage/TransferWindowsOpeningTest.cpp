@@ -165,8 +165,8 @@ TEST_F(TransferWindowsOpeningTest, AcceptingInTheRegisterPlacesThroughTheTransfe
     EXPECT_EQ(opened[0], QStringLiteral("frmTransferInfoList:组织关系转接信息列表"));
     EXPECT_EQ(opened[1], QStringLiteral("frmReceivePartyMember:党员转入--选择接收党组织"));
     EXPECT_EQ(ui.texts().value(ui.texts().size() - 1), QStringLiteral("人员信息已经成功接收!"));
-    EXPECT_EQ(db().scalar("SELECT FLAG FROM SYS_PARTYMEMBER_TRANSFER WHERE PARTYMEMBERID=:KEY", {{"KEY", key}})
-                  .toString(),
+    EXPECT_EQ(
+        db().scalar("SELECT FLAG FROM SYS_PARTYMEMBER_TRANSFER WHERE PARTYMEMBERID=:KEY", {{"KEY", key}}).toString(),
         "4");
     EXPECT_EQ(db().scalar("SELECT A0160 FROM A01 WHERE A0000=:KEY", {{"KEY", key}}).toString().trimmed(), branch);
 }

@@ -53,8 +53,8 @@ void type(QWidget &window, const QString &name, const QString &text)
     edit->clear();
     edit->setFocus();
     for (const QChar c : text) {
-        QKeyEvent down(QEvent::KeyPress, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A, Qt::NoModifier,
-            QString(c));
+        QKeyEvent down(
+            QEvent::KeyPress, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A, Qt::NoModifier, QString(c));
         QApplication::sendEvent(edit, &down);
     }
 }
@@ -103,7 +103,8 @@ protected:
     {
         RecordsTest::SetUp();
         ASSERT_TRUE(home.isValid());
-        top = db().scalar("SELECT D0107 FROM D01 WHERE COALESCE(TRIM(D0127),'')='' ORDER BY D0107").toString().trimmed();
+        top =
+            db().scalar("SELECT D0107 FROM D01 WHERE COALESCE(TRIM(D0127),'')='' ORDER BY D0107").toString().trimmed();
         // The pickers pick what the test queued; the transfer windows run
         // the scenario the test gave.
         ui.driveWindows([this](QObject &window) {
@@ -192,10 +193,11 @@ protected:
     // A member whose name no other person of the unit shares.
     QString member(int skip = 0)
     {
-        return db().scalar("SELECT A0000 FROM A01 a WHERE A0159 IN ('4','5') AND NOT EXISTS (SELECT 1 FROM A01 b "
-                           "WHERE b.A0160 = a.A0160 AND b.A0101 = a.A0101 AND b.A0000 <> a.A0000) "
-                           "ORDER BY A0000 OFFSET :SKIP LIMIT 1",
-                       {{"SKIP", skip}})
+        return db()
+            .scalar("SELECT A0000 FROM A01 a WHERE A0159 IN ('4','5') AND NOT EXISTS (SELECT 1 FROM A01 b "
+                    "WHERE b.A0160 = a.A0160 AND b.A0101 = a.A0101 AND b.A0000 <> a.A0000) "
+                    "ORDER BY A0000 OFFSET :SKIP LIMIT 1",
+                {{"SKIP", skip}})
             .toString();
     }
     QString outFolder() const { return QDir(home.path()).filePath(QStringLiteral("信息输出/人员转出")); }
@@ -240,9 +242,9 @@ TEST_F(TransferWindowsTest, TheWizardCarriesAMemberOutByFile)
     const qsizetype before = ui.texts().size();
     ui.answer(IUiService::Answer::Yes);
     press(*window, "BtnNext");
-    EXPECT_EQ(newTexts(before), (QStringList{name + QStringLiteral("转往接收市委党委的文件已生成!"),
-                                    QStringLiteral("是否打印组织关系介绍信"),
-                                    QStringLiteral("“打印组织关系介绍信”将在后续版本中提供。")}));
+    EXPECT_EQ(newTexts(before),
+        (QStringList{name + QStringLiteral("转往接收市委党委的文件已生成!"), QStringLiteral("是否打印组织关系介绍信"),
+            QStringLiteral("“打印组织关系介绍信”将在后续版本中提供。")}));
     EXPECT_EQ(packagesWritten(), QStringList{package});
     EXPECT_EQ(packages::TOpenedPackage(QDir(outFolder()).filePath(package))
                   .Info()
@@ -325,7 +327,8 @@ TEST_F(TransferWindowsTest, TheNetworkWayRefusesAValidityOutsideOneToNinetyDays)
     const struct {
         const char *days;
         const char *message;
-    } refused[] = {{"", "请输入有效期天数"}, {"0", "有效期只能大于0并且小于90天"}, {"91", "有效期只能大于0并且小于90天"}};
+    } refused[] = {
+        {"", "请输入有效期天数"}, {"0", "有效期只能大于0并且小于90天"}, {"91", "有效期只能大于0并且小于90天"}};
     for (const auto &c : refused) {
         type(*window, "EditDays", QString::fromUtf8(c.days));
         press(*window, "BtnNext");
@@ -430,8 +433,8 @@ TEST_F(TransferWindowsTest, CancellingTheWizardLeavesNothing)
     EXPECT_EQ(ui.windows().value(0), QStringLiteral("frmComeOut"));
     EXPECT_EQ(pages, QStringList{QStringLiteral("PageFolder")});
     EXPECT_EQ(statusOf(key), status);
-    EXPECT_EQ(value(db(), "SELECT COALESCE(C0317,'-')||'/'||COALESCE(C0321,'-') FROM C03 WHERE A0000=:KEY", key),
-        departure);
+    EXPECT_EQ(
+        value(db(), "SELECT COALESCE(C0317,'-')||'/'||COALESCE(C0321,'-') FROM C03 WHERE A0000=:KEY", key), departure);
     EXPECT_FALSE(QFileInfo::exists(outFolder()));
 }
 
@@ -475,8 +478,8 @@ protected:
         return written.empty() ? QString() : written.front().path;
     }
 
-    std::unique_ptr<TfrmReceivePartyMember> receive(TfrmReceivePartyMember::Mode mode, TVersionType kind,
-        db::Connection &c, const QString &userUnit)
+    std::unique_ptr<TfrmReceivePartyMember> receive(
+        TfrmReceivePartyMember::Mode mode, TVersionType kind, db::Connection &c, const QString &userUnit)
     {
         auto window = std::make_unique<TfrmReceivePartyMember>(context(c, kind, userUnit));
         EXPECT_TRUE(window->Prepare(false, mode));
@@ -489,8 +492,7 @@ protected:
 TEST_F(ReceiveWindowTest, APackageIsPlacedIntoAPartyGroupAndACountyCommitteeRefused)
 {
     const QString path = package();
-    const QString key =
-        packages::TOpenedPackage(path).Info().Value(packages::TPackageValue::PartyMemberId);
+    const QString key = packages::TOpenedPackage(path).Info().Value(packages::TPackageValue::PartyMemberId);
     auto window = receive(TfrmReceivePartyMember::Mode::Package, TVersionType::vtSingle, receiving(), "501");
     EXPECT_EQ(window->windowTitle(), QStringLiteral("党员转入"));
     EXPECT_FALSE(child<QPushButton>(*window, "BtnOk")->isEnabled());
@@ -565,8 +567,8 @@ TEST_F(ReceiveWindowTest, AcceptedRegisterRowsArePlacedIntoTheChosenBranch)
     const QString wang = member();
     const QString li = member(1);
     TComeOut out(db(), *run.Views());
-    TTransferOutInput network{QStringLiteral("211"), kDate, QStringLiteral("接收第一支部"), QStringLiteral("501.001"),
-        QStringLiteral("30")};
+    TTransferOutInput network{
+        QStringLiteral("211"), kDate, QStringLiteral("接收第一支部"), QStringLiteral("501.001"), QStringLiteral("30")};
     out.TransferByNetwork({*out.ReadPerson(wang), *out.ReadPerson(li)}, network, top);
     db::Query(db(), "UPDATE SYS_PARTYMEMBER_TRANSFER SET FLAG='3' WHERE PARTYMEMBERID=:KEY").bind("KEY", wang).exec();
     db::Query(db(), "UPDATE SYS_PARTYMEMBER_TRANSFER SET FLAG='5' WHERE PARTYMEMBERID=:KEY").bind("KEY", li).exec();

@@ -48,8 +48,7 @@ public:
     // Answers for the next open-file and folder dialogs, in order (nothing =
     // the user cancels); an unscripted one fails the test.
     void choosePath(std::optional<QString> path) { m_paths.push_back(std::move(path)); }
-    std::optional<QString> openFile(const QString &caption, const QString &folder,
-                                    const QStringList &filters) override;
+    std::optional<QString> openFile(const QString &caption, const QString &folder, const QStringList &filters) override;
     std::optional<QString> chooseFolder(const QString &caption, const QString &folder) override;
     // The folders the open-file and folder dialogs started in, in order.
     const QStringList &pathDialogFolders() const { return m_pathFolders; }

@@ -21,7 +21,7 @@ namespace {
 TTransferWindowContext transferWindows(const TManageContext &manage)
 {
     return {manage.sheet.connection, manage.sheet.ui, manage.sheet.codeTables, manage.views,
-            manage.info.CurrentUser.PartyOrgID, manage.info.VersionType, manage.programFolder};
+        manage.info.CurrentUser.PartyOrgID, manage.info.VersionType, manage.programFolder};
 }
 
 } // namespace

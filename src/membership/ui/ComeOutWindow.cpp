@@ -147,10 +147,8 @@ QWidget *TfrmComeOut::buildChoosePage()
         const char *caption;
         const char *name;
         void (TfrmComeOut::*work)();
-    } buttons[] = {{">", "BtnAdd", &TfrmComeOut::AddCurrent},
-        {">>", "BtnAddAll", &TfrmComeOut::AddAll},
-        {"<", "BtnRemove", &TfrmComeOut::RemoveCurrent},
-        {"<<", "BtnRemoveAll", &TfrmComeOut::RemoveAll}};
+    } buttons[] = {{">", "BtnAdd", &TfrmComeOut::AddCurrent}, {">>", "BtnAddAll", &TfrmComeOut::AddAll},
+        {"<", "BtnRemove", &TfrmComeOut::RemoveCurrent}, {"<<", "BtnRemoveAll", &TfrmComeOut::RemoveAll}};
     for (const auto &entry : buttons) {
         QPushButton *b = button(QString::fromLatin1(entry.caption), QString::fromLatin1(entry.name), page);
         b->setFixedWidth(40);
@@ -198,8 +196,7 @@ QWidget *TfrmComeOut::buildDataPage()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(group);
     layout->addStretch();
-    connect(m_type, &TCodeNameBox::PickRequested, this,
-        [this] { PickTransferCode(m_context, *m_type, true, this); });
+    connect(m_type, &TCodeNameBox::PickRequested, this, [this] { PickTransferCode(m_context, *m_type, true, this); });
     connect(m_type, &TCodeNameBox::EnterPressed, this, [this] { m_date->setFocus(); });
     return page;
 }
@@ -287,13 +284,14 @@ bool TfrmComeOut::Prepare(bool network, bool applicant)
     fillLists();
     m_availableBox->setTitle(titled(QStringLiteral("选择党员"), QStringLiteral("选择人员")));
     m_chosenBox->setTitle(titled(QStringLiteral("转出党员"), QStringLiteral("转出人员")));
-    m_heading->setText(titled(QStringLiteral("请填写党员关系转出的相关信息"), QStringLiteral("请填写人员转出的相关信息")));
+    m_heading->setText(
+        titled(QStringLiteral("请填写党员关系转出的相关信息"), QStringLiteral("请填写人员转出的相关信息")));
     m_date->setText(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
     m_days->setText(QStringLiteral("90"));
     m_type->SetCode({}, {});
     m_newUnit->clear();
-    m_folder->setText(QDir::toNativeSeparators(
-        QDir(m_context.programFolder).filePath(QStringLiteral("信息输出/人员转出"))));
+    m_folder->setText(
+        QDir::toNativeSeparators(QDir(m_context.programFolder).filePath(QStringLiteral("信息输出/人员转出"))));
     (network && !applicant ? m_byNetwork : m_byFile)->setChecked(true);
     m_receivers->Tree().Clear();
     m_letter->hide();
@@ -429,10 +427,7 @@ std::vector<TTransferPerson> TfrmComeOut::chosenPersons() const
     return persons;
 }
 
-TTransferWay TfrmComeOut::way() const
-{
-    return m_byNetwork->isChecked() ? TTransferWay::Network : TTransferWay::File;
-}
+TTransferWay TfrmComeOut::way() const { return m_byNetwork->isChecked() ? TTransferWay::Network : TTransferWay::File; }
 
 workflows::TTransferOutInput TfrmComeOut::input() const
 {
@@ -549,9 +544,10 @@ void TfrmComeOut::fillFolderText()
     const std::vector<TTransferPerson> persons = chosenPersons();
     const QString more = persons.size() > 1 ? QStringLiteral("等%1人").arg(persons.size()) : QString();
     const QString base = TComeOut::PackageBaseNames(persons, input().date, OutputFolder()).value(0);
-    m_folderText->setText(QStringLiteral("您确定将：%1%2的组织关系\n从%3转出?\n单击“确定”完成本次转出，并到指定目录下寻找名为\n"
-                                         "%4.rar%2的文件。")
-                              .arg(persons.front().name, more, persons.front().unitName, base));
+    m_folderText->setText(
+        QStringLiteral("您确定将：%1%2的组织关系\n从%3转出?\n单击“确定”完成本次转出，并到指定目录下寻找名为\n"
+                       "%4.rar%2的文件。")
+            .arg(persons.front().name, more, persons.front().unitName, base));
 }
 
 void TfrmComeOut::confirm()

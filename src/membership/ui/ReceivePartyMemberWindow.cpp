@@ -210,7 +210,7 @@ bool TfrmReceivePartyMember::Prepare(bool applicant, Mode mode)
     // Only members of a networked installation are placed from the
     // register; everything else comes in a package.
     if (!networked(m_context.versionType) || applicant || mode == Mode::Package) {
-        setWindowTitle(applicant ? QStringLiteral("人员转入")
+        setWindowTitle(applicant                   ? QStringLiteral("人员转入")
                 : networked(m_context.versionType) ? QStringLiteral("党员转入--文件接收")
                                                    : QStringLiteral("党员转入"));
         m_pages->setCurrentIndex(PagePackage);
@@ -251,8 +251,8 @@ void TfrmReceivePartyMember::clearPerson()
 
 void TfrmReceivePartyMember::Browse()
 {
-    if (const auto path = m_context.ui.openFile(QStringLiteral("选择转入信息包"), PackageFolder(),
-            {QStringLiteral("rar (*.rar)")}))
+    if (const auto path =
+            m_context.ui.openFile(QStringLiteral("选择转入信息包"), PackageFolder(), {QStringLiteral("rar (*.rar)")}))
         OpenPackage(*path);
 }
 
@@ -263,8 +263,8 @@ void TfrmReceivePartyMember::OpenPackage(const QString &path)
     try {
         m_receive.Open(path, m_applicant);
         const workflows::TPackagePerson person = m_receive.Person();
-        new QTreeWidgetItem(m_person, {person.name, person.sex, person.born, person.native, person.nation,
-            person.status});
+        new QTreeWidgetItem(
+            m_person, {person.name, person.sex, person.born, person.native, person.nation, person.status});
         m_ok->setEnabled(true);
     } catch (const std::exception &error) {
         ShowTransferError(m_context.ui, error);

@@ -20,9 +20,8 @@ void PickTransferCode(const TTransferWindowContext &context, TCodeNameBox &box, 
     context.ui.execWindow(picker);
     if (!picker.Picked())
         return;
-    svc::Guarded(context.ui, [&] {
-        box.SetCode(picker.Code(), workflows::ReadCodeName(context.connection, table, picker.Code()));
-    });
+    svc::Guarded(context.ui,
+        [&] { box.SetCode(picker.Code(), workflows::ReadCodeName(context.connection, table, picker.Code())); });
 }
 
 void ShowTransferError(IUiService &ui, const std::exception &error)

@@ -8,9 +8,15 @@
 #include <exception>
 
 class IUiService;
-namespace codes { class TCodeTables; }
-namespace db { class Connection; }
-namespace meta { class TCustomStructure; }
+namespace codes {
+class TCodeTables;
+}
+namespace db {
+class Connection;
+}
+namespace meta {
+class TCustomStructure;
+}
 
 struct TTransferWindowContext {
     db::Connection &connection;
