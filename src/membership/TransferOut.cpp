@@ -100,18 +100,25 @@ std::optional<TTransferPerson> TComeOut::ReadPerson(const QString &personKey) co
     return personOf(query);
 }
 
+std::optional<QString> TComeOut::CheckReceiver(const TTransferOutInput &input)
+{
+    if (input.receivingUnit.isEmpty())
+        return QStringLiteral("请先选择一个接收党组织！");
+    const QString days = input.validDays.trimmed();
+    if (days.isEmpty())
+        return QStringLiteral("请输入有效期天数");
+    bool number = false;
+    const int value = days.toInt(&number);
+    if (!number || value < 1 || value > 90)
+        return QStringLiteral("有效期只能大于0并且小于90天");
+    return std::nullopt;
+}
+
 std::optional<QString> TComeOut::Check(const TTransferOutInput &input, TTransferWay way) const
 {
     if (way == TTransferWay::Network) {
-        if (input.receivingUnit.isEmpty())
-            return QStringLiteral("请先选择一个接收党组织！");
-        const QString days = input.validDays.trimmed();
-        if (days.isEmpty())
-            return QStringLiteral("请输入有效期天数");
-        bool number = false;
-        const int value = days.toInt(&number);
-        if (!number || value < 1 || value > 90)
-            return QStringLiteral("有效期只能大于0并且小于90天");
+        if (auto problem = CheckReceiver(input))
+            return problem;
     }
     if (input.type.isEmpty())
         return QStringLiteral("请选择转出人员变动类别！");
@@ -234,17 +241,20 @@ QStringList TComeOut::WritePackage(const TTransferPerson &person, const TTransfe
     return opened.Tables();
 }
 
-std::vector<TTransferPackage> TComeOut::TransferByFile(
-    const std::vector<TTransferPerson> &persons, const TTransferOutInput &input, const QString &folder)
+std::vector<TTransferPackage> TComeOut::TransferByFile(const std::vector<TTransferPerson> &persons,
+    const TTransferOutInput &input, const QString &folder, const TTransferDone &done)
 {
     if (const auto problem = Check(input, TTransferWay::File))
         refuse(*problem);
-    if (!QDir().mkpath(folder))
+    // A folder made here holds persons' packages: private to the user.
+    if (!QFileInfo(folder).isDir()
+        && (!QDir().mkpath(folder)
+            || !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)))
         throw packages::TPackageError(QStringLiteral("不能创建文件夹%1").arg(folder));
     // Every name is fixed before the first package, so no package of this
     // run can take another's name.
     const QStringList bases = PackageBaseNames(persons, input.date, folder);
-    std::vector<TTransferPackage> done;
+    std::vector<TTransferPackage> written;
     for (int i = int(persons.size()) - 1; i >= 0; --i) {
         const TTransferPerson &person = persons[i];
         const QString path = QDir(folder).filePath(bases[i] + QStringLiteral(".rar"));
@@ -255,13 +265,15 @@ std::vector<TTransferPackage> TComeOut::TransferByFile(
             QFile::remove(path);
             throw;
         }
-        done.push_back({person.key, path});
+        written.push_back({person.key, path});
+        if (done)
+            done(person);
     }
-    return done;
+    return written;
 }
 
-void TComeOut::TransferByNetwork(
-    const std::vector<TTransferPerson> &persons, const TTransferOutInput &input, const QString &userUnit)
+void TComeOut::TransferByNetwork(const std::vector<TTransferPerson> &persons, const TTransferOutInput &input,
+    const QString &userUnit, const TTransferDone &done)
 {
     if (const auto problem = Check(input, TTransferWay::Network))
         refuse(*problem);
@@ -269,6 +281,8 @@ void TComeOut::TransferByNetwork(
         if (!IsMemberStatus(persons[i].status))
             refuse(QStringLiteral("“%1”不是党员，不能通过网络转出！").arg(persons[i].name));
         RecordDeparture(persons[i], input, TTransferWay::Network, userUnit);
+        if (done)
+            done(persons[i]);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -53,6 +54,9 @@ struct TTransferType {
     QString name;
 };
 
+// Told of each person whose transfer is complete, as soon as it is.
+using TTransferDone = std::function<void(const TTransferPerson &person)>;
+
 // One package written by the file way.
 struct TTransferPackage {
     QString personKey;
@@ -83,6 +87,8 @@ public:
 
     // The first problem of the entered values, in the pages' order.
     std::optional<QString> Check(const TTransferOutInput &input, TTransferWay way) const;
+    // The first problem of the network way's receiving unit and validity.
+    static std::optional<QString> CheckReceiver(const TTransferOutInput &input);
 
     // "<name>_转出信息<date>", made distinct among the persons and from the
     // files already in the folder with "(2)", "(3)", ... in the persons' order.
@@ -94,13 +100,13 @@ public:
     // the first person refused or failed (svc::TAppError or db::Error with
     // the reason); the persons done before stay transferred, and the
     // failed person's package is removed. Returns the packages written.
-    std::vector<TTransferPackage> TransferByFile(
-        const std::vector<TTransferPerson> &persons, const TTransferOutInput &input, const QString &folder);
+    std::vector<TTransferPackage> TransferByFile(const std::vector<TTransferPerson> &persons,
+        const TTransferOutInput &input, const QString &folder, const TTransferDone &done = {});
 
     // The network way for members: per person, from the last to the first,
     // the register row and the departure in one transaction (status kept).
-    void TransferByNetwork(
-        const std::vector<TTransferPerson> &persons, const TTransferOutInput &input, const QString &userUnit);
+    void TransferByNetwork(const std::vector<TTransferPerson> &persons, const TTransferOutInput &input,
+        const QString &userUnit, const TTransferDone &done = {});
 
     // "<first>[等<N>名党员]转往<new unit>党委的文件已生成!" or, for the
     // network way, "<first>[等<N>名党员]的组织关系已转出!".

@@ -20,6 +20,17 @@ public:
     // nothing when the user cancels.
     virtual std::optional<TChosenFile> saveFile(const QString &caption, const QString &folder,
                                                 const QStringList &filters) = 0;
+    // The open dialog for an existing file, and the folder dialog; nothing
+    // when the user cancels. A chooser without dialogs chooses nothing.
+    virtual std::optional<QString> openFile(
+        const QString & /*caption*/, const QString & /*folder*/, const QStringList & /*filters*/)
+    {
+        return std::nullopt;
+    }
+    virtual std::optional<QString> chooseFolder(const QString & /*caption*/, const QString & /*folder*/)
+    {
+        return std::nullopt;
+    }
 };
 
 } // namespace svc

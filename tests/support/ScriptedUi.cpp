@@ -93,3 +93,25 @@ std::optional<svc::TChosenFile> ScriptedUi::saveFile(const QString &caption, con
     m_files.pop_front();
     return file;
 }
+
+std::optional<QString> ScriptedUi::openFile(const QString &caption, const QString &folder, const QStringList &)
+{
+    return nextPath(caption, folder);
+}
+
+std::optional<QString> ScriptedUi::chooseFolder(const QString &caption, const QString &folder)
+{
+    return nextPath(caption, folder);
+}
+
+std::optional<QString> ScriptedUi::nextPath(const QString &caption, const QString &folder)
+{
+    m_pathFolders.append(folder);
+    if (m_paths.empty()) {
+        ADD_FAILURE() << "unscripted file dialog: " << caption.toStdString();
+        return std::nullopt;
+    }
+    auto path = std::move(m_paths.front());
+    m_paths.pop_front();
+    return path;
+}

@@ -45,6 +45,13 @@ public:
     void chooseFile(std::optional<svc::TChosenFile> file) { m_files.push_back(std::move(file)); }
     std::optional<svc::TChosenFile> saveFile(const QString &caption, const QString &folder,
                                              const QStringList &filters) override;
+    // Answers for the next open-file and folder dialogs, in order (nothing =
+    // the user cancels); an unscripted one fails the test.
+    void choosePath(std::optional<QString> path) { m_paths.push_back(std::move(path)); }
+    std::optional<QString> openFile(const QString &caption, const QString &folder, const QStringList &filters) override;
+    std::optional<QString> chooseFolder(const QString &caption, const QString &folder) override;
+    // The folders the open-file and folder dialogs started in, in order.
+    const QStringList &pathDialogFolders() const { return m_pathFolders; }
     int execWindow(QObject &window) override;
 
     const QList<Message> &messages() const { return m_messages; }
@@ -55,8 +62,12 @@ public:
     const QStringList &windows() const { return m_windows; }
 
 private:
+    std::optional<QString> nextPath(const QString &caption, const QString &folder);
+
     std::deque<Answer> m_answers;
     std::deque<std::optional<svc::TChosenFile>> m_files;
+    std::deque<std::optional<QString>> m_paths;
+    QStringList m_pathFolders;
     QList<Message> m_messages;
     std::deque<ProgressLog> m_progress;
     WindowDriver m_driver;

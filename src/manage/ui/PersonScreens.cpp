@@ -5,6 +5,8 @@
 #include "forms/RecordListModel.h"
 #include "units/ui/ChoosePartyOrg.h"
 #include "units/ui/ShowPartyMember.h"
+#include "membership/ui/ComeOutWindow.h"
+#include "membership/ui/ReceivePartyMemberWindow.h"
 #include "membership/ui/TransferInfoList.h"
 
 #include <QAction>
@@ -13,6 +15,16 @@
 #include <QTimer>
 
 using records::TManageKind;
+
+namespace {
+
+TTransferWindowContext transferWindows(const TManageContext &manage)
+{
+    return {manage.sheet.connection, manage.sheet.ui, manage.sheet.codeTables, manage.views,
+        manage.info.CurrentUser.PartyOrgID, manage.info.VersionType, manage.programFolder};
+}
+
+} // namespace
 
 TfmPMManage::TfmPMManage(const TManageContext &context, QWidget *parent)
     : TfmManageScreen(context, TManageKind::Member, parent)
@@ -58,6 +70,14 @@ bool TfmPMManage::Command(int number)
     case 23373:
         if (NeedUnit(EmptyListMessage()) && NeedRows(EmptyListMessage()))
             OpenPersonCard(records::TCardMode::Existing);
+        return true;
+    case 23341:
+        if (RunReceivePartyMember(transferWindows(Manage()), false, TfrmReceivePartyMember::Mode::Package, this))
+            Refresh();
+        return true;
+    case 23342:
+        if (RunComeOut(transferWindows(Manage()), false, false, this))
+            Refresh();
         return true;
     case 23344:
         OpenTransferRegister();
@@ -117,7 +137,12 @@ void TfmPMManage::RemindTransfers()
 
 void TfmPMManage::OpenTransferRegister()
 {
-    TfrmTransferInfoList window(Context().connection, Ui(), transferUser(Manage().info.CurrentUser), {}, this);
+    // Accepted rows are placed into a branch at once; the rows of a
+    // cancelled placement go back to waiting for acceptance.
+    const workflows::TPlacement placement = [this] {
+        return RunReceivePartyMember(transferWindows(Manage()), false, TfrmReceivePartyMember::Mode::Register, this);
+    };
+    TfrmTransferInfoList window(Context().connection, Ui(), transferUser(Manage().info.CurrentUser), placement, this);
     if (window.Open())
         Refresh();
 }
@@ -150,6 +175,14 @@ bool TfmAppPMManage::Command(int number)
         return true;
     case 23675:
         AskDataCheck(QStringLiteral("请先选择组织！"));
+        return true;
+    case 23641:
+        if (RunComeOut(transferWindows(Manage()), false, true, this))
+            Refresh();
+        return true;
+    case 23642:
+        if (RunReceivePartyMember(transferWindows(Manage()), true, TfrmReceivePartyMember::Mode::Package, this))
+            Refresh();
         return true;
     default:
         return false;

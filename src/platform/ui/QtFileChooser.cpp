@@ -13,3 +13,22 @@ std::optional<svc::TChosenFile> QtFileChooser::saveFile(const QString &caption, 
         return std::nullopt;
     return svc::TChosenFile{fileName, int(std::max<qsizetype>(0, filters.indexOf(selected)))};
 }
+
+std::optional<QString> QtFileChooser::openFile(
+    const QString &caption, const QString &folder, const QStringList &filters)
+{
+    const QString fileName = QFileDialog::getOpenFileName(
+        m_owner ? m_owner : QApplication::activeWindow(), caption, folder, filters.join(QStringLiteral(";;")));
+    if (fileName.isEmpty())
+        return std::nullopt;
+    return fileName;
+}
+
+std::optional<QString> QtFileChooser::chooseFolder(const QString &caption, const QString &folder)
+{
+    const QString chosen =
+        QFileDialog::getExistingDirectory(m_owner ? m_owner : QApplication::activeWindow(), caption, folder);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
+}

@@ -99,3 +99,13 @@ std::optional<svc::TChosenFile> QtUi::saveFile(const QString &caption, const QSt
 {
     return QtFileChooser(m_owner).saveFile(caption, folder, filters);
 }
+
+std::optional<QString> QtUi::openFile(const QString &caption, const QString &folder, const QStringList &filters)
+{
+    return QtFileChooser(m_owner).openFile(caption, folder, filters);
+}
+
+std::optional<QString> QtUi::chooseFolder(const QString &caption, const QString &folder)
+{
+    return QtFileChooser(m_owner).chooseFolder(caption, folder);
+}
