@@ -20,6 +20,14 @@ public:
     // nothing when the user cancels.
     virtual std::optional<TChosenFile> saveFile(const QString &caption, const QString &folder,
                                                 const QStringList &filters) = 0;
+    // The open dialog for an existing file; nothing when the user cancels.
+    // A chooser without dialogs offers none.
+    virtual std::optional<TChosenFile> openFile(
+        const QString &caption, const QString &folder, const QStringList &filters)
+    {
+        (void)caption, (void)folder, (void)filters;
+        return std::nullopt;
+    }
 };
 
 } // namespace svc

@@ -41,10 +41,14 @@ public:
     Answer message(const QString &caption, const QString &text, Buttons buttons, Icon icon) override;
     std::unique_ptr<IProgress> progress(const QString &text, int minimum, int maximum, bool cancellable) override;
 
-    // Answers for the next save dialogs, in order (nothing = the user cancels).
+    // Answers for the next save or open dialogs, in order (nothing = the user cancels).
     void chooseFile(std::optional<svc::TChosenFile> file) { m_files.push_back(std::move(file)); }
     std::optional<svc::TChosenFile> saveFile(const QString &caption, const QString &folder,
                                              const QStringList &filters) override;
+    std::optional<svc::TChosenFile> openFile(
+        const QString &caption, const QString &folder, const QStringList &filters) override;
+    // The folder (or proposed path) each file dialog opened at, in order.
+    const QStringList &dialogFolders() const { return m_dialogFolders; }
     int execWindow(QObject &window) override;
 
     const QList<Message> &messages() const { return m_messages; }
@@ -56,7 +60,10 @@ public:
 
 private:
     std::deque<Answer> m_answers;
+    std::optional<svc::TChosenFile> chosenFile(const QString &caption, const QString &folder);
+
     std::deque<std::optional<svc::TChosenFile>> m_files;
+    QStringList m_dialogFolders;
     QList<Message> m_messages;
     std::deque<ProgressLog> m_progress;
     WindowDriver m_driver;

@@ -99,3 +99,9 @@ std::optional<svc::TChosenFile> QtUi::saveFile(const QString &caption, const QSt
 {
     return QtFileChooser(m_owner).saveFile(caption, folder, filters);
 }
+
+std::optional<svc::TChosenFile> QtUi::openFile(
+    const QString &caption, const QString &folder, const QStringList &filters)
+{
+    return QtFileChooser(m_owner).openFile(caption, folder, filters);
+}
