@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 #include "platform/ui/HelpWindow.h"
 #include "support/AppTestSupport.h"
+#include "support/RunningReportProgram.h"
 #include "support/ScriptedUi.h"
 #include "support/TestCluster.h"
 #include "support/TestInstallation.h"
@@ -18,35 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
-
-// A real process that the system takes for the report program: a copy of
-// sleep named like it.
-class RunningReportProgram {
-public:
-    RunningReportProgram()
-    {
-        const QString program = m_dir.filePath(QStringLiteral("sumora"));
-        EXPECT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), program));
-        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
-        m_process.start(program, {QStringLiteral("120")});
-        EXPECT_TRUE(m_process.waitForStarted());
-    }
-    ~RunningReportProgram()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    bool running() const { return m_process.state() == QProcess::Running; }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-};
 
 class SysAdminWindowTest : public DatabaseTest {
 protected:
