@@ -66,6 +66,7 @@ Outcome backupTo(IUiService &ui, const DatabaseDump &dump, const QString &path)
     try {
         // The old file goes only when the new dump is complete (DatabaseDump
         // renames over it), so a failed dump loses no earlier backup.
+        const auto progress = ui.progress(QStringLiteral("正在进行信息备份，请稍候…"), 0, 0);
         dump.backup(path);
         return Outcome::Done;
     } catch (const std::exception &e) {
@@ -91,6 +92,7 @@ Outcome restoreFrom(
     if (!ui.askOkCancel(QStringLiteral("此操作会覆盖原有的组织人员信息,确定要恢复吗?\n恢复过程中请不要进行其他操作")))
         return Outcome::Declined;
     try {
+        const auto progress = ui.progress(QStringLiteral("正在进行信息恢复，请稍候…"), 0, 0);
         dump.restore(path);
         moveToTopUnit(connection, user);
         return Outcome::Done;

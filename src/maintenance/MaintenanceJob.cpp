@@ -5,6 +5,7 @@
 #include "exchange/BackupRestore.h"
 #include "exchange/DatabaseDump.h"
 #include "maintenance/MaintenanceActions.h"
+#include "maintenance/ReportProgramCheck.h"
 #include "platform/Database.h"
 #include "platform/UiService.h"
 
@@ -18,6 +19,13 @@ int RunMaintenanceJob(const TMaintenanceJobRequest &request, const TJobOutput &o
         TConfiguration::read(InstallationFolder(request.Home), TConfiguration::Program::Main);
     ConsoleUi ui(request.Yes);
     const DatabaseDump dump(configuration);
+    // The same refusal as the window's while the report program runs.
+    const QString work = request.Action == TMaintenanceAction::Backup ? QStringLiteral("信息备份")
+        : request.Action == TMaintenanceAction::Restore               ? QStringLiteral("信息恢复")
+        : request.Action == TMaintenanceAction::Initialise            ? QStringLiteral("初始化")
+                                                                      : QString();
+    if (!work.isEmpty() && !reportProgramClosed(ui, TReportProgramProcess(), work))
+        return 1;
     switch (request.Action) {
     case TMaintenanceAction::Backup: {
         const QString path = backup::chosen(QFileInfo(request.File).absoluteFilePath()).path;

@@ -1,9 +1,11 @@
 // tessaly-admin backup, restore and maintain: run as the program, on an
 // installation of the test cluster.
 #include "platform/Database.h"
+#include "support/RunningReportProgram.h"
 #include "support/TestCluster.h"
 #include "support/TestInstallation.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -107,6 +109,31 @@ TEST_F(MaintenanceJobTest, MaintainJobsRepairTidyAndRefuseUnasked)
     EXPECT_EQ(wrong.exitCode, 1);
     EXPECT_TRUE(wrong.err.contains(QStringLiteral("maintain needs tidy, full-tidy, repair or initialise")))
         << wrong.err.toStdString();
+}
+
+// The jobs wait for the report program as the window does, and leave it running.
+TEST_F(MaintenanceJobTest, BackupRestoreAndInitialiseRefuseWhileTheReportProgramRuns)
+{
+    const QString before = state();
+    const QString path = dir.filePath(QStringLiteral("abc.bf"));
+    RunningReportProgram reportProgram;
+    const struct {
+        QString job;
+        QStringList args;
+        const char *work;
+    } cases[] = {{QStringLiteral("backup"), {QStringLiteral("--out"), path, QStringLiteral("--yes")}, "信息备份"},
+        {QStringLiteral("restore"), {path, QStringLiteral("--yes")}, "信息恢复"},
+        {QStringLiteral("maintain"), {QStringLiteral("initialise"), QStringLiteral("--yes")}, "初始化"}};
+    for (const auto &c : cases) {
+        const MaintenanceRun run = admin(c.job, c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.work;
+        EXPECT_TRUE(
+            run.err.contains(QStringLiteral("如果要进行“%1”请先关闭“统计报表”模块！！").arg(QString::fromUtf8(c.work))))
+            << run.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(reportProgram.running());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "support/ScriptedUi.h"
 #include "support/TestCluster.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -261,6 +262,32 @@ TEST_F(ShellTest, ShellPageLinksSendTheCommands)
     ASSERT_EQ(ui.messages().size(), 1);
     EXPECT_EQ(ui.messages().first().caption, QStringLiteral("警告"));
     EXPECT_EQ(ui.messages().first().text, QStringLiteral("系统无法找到主界面！"));
+}
+
+// "6" (and "5" on a network client) opens system maintenance itself, with
+// its menu, modally over the shell.
+TEST_F(ShellTest, CommandSixOpensSystemMaintenance)
+{
+    const TestInstallation installation(databaseName(), TVersionType::vtNetWorkClient);
+    TDMComPty dataModule(installation.path(), ui, info);
+    dataModule.wait = [](int) {};
+    ASSERT_TRUE(dataModule.create());
+    TfrmFlashJacket shell(dataModule, ui, info);
+    ASSERT_TRUE(shell.open(TVersionType::vtNetWorkClient));
+    shell.show();
+    QStringList opened;
+    ui.driveWindows([&](QObject &window) {
+        auto *backup = window.findChild<QAction *>(QStringLiteral("Action24101"));
+        opened << QString::fromLatin1(window.metaObject()->className()) + QLatin1Char(' ')
+                + qobject_cast<QWidget *>(&window)->windowTitle() + QLatin1Char(' ')
+                + (backup ? backup->text().trimmed() : QStringLiteral("no menu"));
+        return 0;
+    });
+    auto *page = shell.findChild<QTextBrowser *>(QStringLiteral("FlashJacket"));
+    for (const char *command : {"6", "5"})
+        emit page->anchorClicked(QUrl(QStringLiteral("fscommand:%1?show").arg(QLatin1String(command))));
+    EXPECT_EQ(opened, QStringList(2, QStringLiteral("TFmSysAdmin 系统维护 信息备份")));
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.texts().join('|').toStdString();
 }
 
 } // namespace

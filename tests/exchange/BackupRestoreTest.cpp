@@ -1,11 +1,16 @@
 #include "context/User.h"
 #include "exchange/BackupRestore.h"
 #include "exchange/DatabaseDump.h"
+#include "exchange/ui/FmBackupData.h"
+#include "exchange/ui/FrResumeData.h"
+#include "support/AppTestSupport.h"
 #include "support/ScriptedUi.h"
 #include "support/TestCluster.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 namespace {
@@ -182,6 +187,101 @@ TEST_F(BackupRestoreTest, CancelledRestoreChangesNothing)
     EXPECT_EQ(backup::restoreFrom(ui, dump(), db(), user, path), backup::Outcome::Declined);
     EXPECT_EQ(state(), current);
     EXPECT_EQ(user.PartyOrgID, QStringLiteral("001.001"));
+}
+
+// The windows, driven as the user does: buttons clicked, dialogs answered.
+class BackupWindowsTest : public BackupRestoreTest {
+protected:
+    QString backupFolder() const { return QDir(dir.path()).filePath(QStringLiteral("信息输出/备份信息")); }
+    QLineEdit *edit(QWidget &window, const char *name) { return childNamed<QLineEdit>(window, QLatin1String(name)); }
+};
+
+TEST_F(BackupWindowsTest, BackupAsAbcGivesAbcBfAndNoToOverwriteKeepsFileAndWindow)
+{
+    const DatabaseDump database = dump();
+    TFmBackupData window(ui, database, dir.path(), user.OrgName);
+    window.show();
+    // Shown: the folders exist, private, and the proposed name is the unit's.
+    EXPECT_EQ(QFile::permissions(backupFolder()) & 0x0077, QFile::Permissions());
+    const QString proposed = edit(window, "edtFileName")->text();
+    EXPECT_TRUE(proposed.startsWith(QStringLiteral("一支部_")) && proposed.endsWith(QStringLiteral("信息备份V10")))
+        << proposed.toStdString();
+    EXPECT_EQ(edit(window, "edtPath")->text(), QDir(backupFolder()).filePath(proposed + QStringLiteral(".bf")));
+
+    ui.chooseFile(svc::TChosenFile{QDir(backupFolder()).filePath(QStringLiteral("abc"))});
+    click(childNamed(window, QStringLiteral("btnSave")));
+    EXPECT_EQ(ui.dialogFolders(), QStringList{QDir(backupFolder()).filePath(proposed + QStringLiteral(".bf"))});
+    const QString path = QDir(backupFolder()).filePath(QStringLiteral("abc.bf"));
+    EXPECT_EQ(edit(window, "edtFileName")->text(), QStringLiteral("abc"));
+    EXPECT_EQ(edit(window, "edtPath")->text(), path);
+    click(childNamed(window, QStringLiteral("btnOk")));
+    EXPECT_EQ(window.result(), QDialog::Accepted) << ui.texts().join('\n').toStdString();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(contents(path).startsWith("PGDMP"));
+    ASSERT_EQ(ui.progressLogs().size(), 1u);
+    EXPECT_TRUE(ui.progressLogs().front().closed);
+
+    // Again to the same file: "No" keeps the file and the window.
+    const QByteArray first = contents(path);
+    TFmBackupData again(ui, database, dir.path(), user.OrgName);
+    again.show();
+    ui.chooseFile(svc::TChosenFile{path});
+    click(childNamed(again, QStringLiteral("btnSave")));
+    ui.answer(IUiService::Answer::No);
+    click(childNamed(again, QStringLiteral("btnOk")));
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("文件已经存在,是否删除？")});
+    EXPECT_TRUE(again.isVisible());
+    EXPECT_EQ(contents(path), first);
+}
+
+TEST_F(BackupWindowsTest, FailedBackupShowsTheMessageAndKeepsTheWindow)
+{
+    const DatabaseDump wrong = dump(QStringLiteral("wrong"));
+    TFmBackupData window(ui, wrong, dir.path(), user.OrgName);
+    window.show();
+    const QString path = edit(window, "edtPath")->text();
+    click(childNamed(window, QStringLiteral("btnOk")));
+    ASSERT_EQ(ui.texts().size(), 1);
+    EXPECT_TRUE(ui.texts()[0].startsWith(QStringLiteral("信息备份失败!\n"))) << ui.texts()[0].toStdString();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(QDir(backupFolder()).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(BackupWindowsTest, RestoreWindowNeedsAFileAndBringsBackTheBackup)
+{
+    const QString path = dir.filePath(QStringLiteral("abc.bf"));
+    ASSERT_EQ(backup::backupTo(ui, dump(), path), backup::Outcome::Done);
+    const QString before = state();
+    deletePersons();
+    const QString deleted = state();
+
+    const DatabaseDump database = dump();
+    TFrResumeData window(ui, database, db(), user, dir.path());
+    window.show();
+    auto *ok = childNamed<QPushButton>(window, QStringLiteral("btnOk"));
+    EXPECT_FALSE(ok->isEnabled());
+    ui.choosePath(std::nullopt); // the user cancels the dialog
+    click(childNamed(window, QStringLiteral("btnSave")));
+    EXPECT_FALSE(ok->isEnabled());
+    ui.choosePath(path);
+    click(childNamed(window, QStringLiteral("btnSave")));
+    EXPECT_EQ(ui.dialogFolders().last(), backupFolder());
+    EXPECT_EQ(edit(window, "edtPath")->text(), path);
+    ASSERT_TRUE(ok->isEnabled());
+
+    ui.answer(IUiService::Answer::Cancel);
+    click(ok);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(state(), deleted);
+    EXPECT_EQ(user.PartyOrgID, QStringLiteral("001.001"));
+
+    ui.answer(IUiService::Answer::Ok);
+    click(ok);
+    EXPECT_EQ(window.result(), QDialog::Accepted) << ui.texts().join('\n').toStdString();
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(user.PartyOrgID, QStringLiteral("001"));
+    EXPECT_EQ(user.OrgName, QStringLiteral("总支"));
 }
 
 } // namespace

@@ -83,10 +83,16 @@ int ScriptedUi::execWindow(QObject &window)
     return result;
 }
 
-std::optional<svc::TChosenFile> ScriptedUi::saveFile(const QString &caption, const QString &, const QStringList &)
+std::optional<svc::TChosenFile> ScriptedUi::saveFile(const QString &caption, const QString &folder, const QStringList &)
 {
+    return chosenFile(caption, folder);
+}
+
+std::optional<svc::TChosenFile> ScriptedUi::chosenFile(const QString &caption, const QString &folder)
+{
+    m_dialogFolders.append(folder);
     if (m_files.empty()) {
-        ADD_FAILURE() << "unscripted save dialog: " << caption.toStdString();
+        ADD_FAILURE() << "unscripted file dialog: " << caption.toStdString();
         return std::nullopt;
     }
     auto file = std::move(m_files.front());
@@ -106,6 +112,7 @@ std::optional<QString> ScriptedUi::chooseFolder(const QString &caption, const QS
 
 std::optional<QString> ScriptedUi::nextPath(const QString &caption, const QString &folder)
 {
+    m_dialogFolders.append(folder);
     m_pathFolders.append(folder);
     if (m_paths.empty()) {
         ADD_FAILURE() << "unscripted file dialog: " << caption.toStdString();

@@ -41,7 +41,7 @@ public:
     Answer message(const QString &caption, const QString &text, Buttons buttons, Icon icon) override;
     std::unique_ptr<IProgress> progress(const QString &text, int minimum, int maximum, bool cancellable) override;
 
-    // Answers for the next save dialogs, in order (nothing = the user cancels).
+    // Answers for the next save or open dialogs, in order (nothing = the user cancels).
     void chooseFile(std::optional<svc::TChosenFile> file) { m_files.push_back(std::move(file)); }
     std::optional<svc::TChosenFile> saveFile(const QString &caption, const QString &folder,
                                              const QStringList &filters) override;
@@ -52,6 +52,8 @@ public:
     std::optional<QString> chooseFolder(const QString &caption, const QString &folder) override;
     // The folders the open-file and folder dialogs started in, in order.
     const QStringList &pathDialogFolders() const { return m_pathFolders; }
+    // The folder (or proposed path) each file dialog of any kind opened at, in order.
+    const QStringList &dialogFolders() const { return m_dialogFolders; }
     int execWindow(QObject &window) override;
 
     const QList<Message> &messages() const { return m_messages; }
@@ -63,11 +65,13 @@ public:
 
 private:
     std::optional<QString> nextPath(const QString &caption, const QString &folder);
+    std::optional<svc::TChosenFile> chosenFile(const QString &caption, const QString &folder);
 
     std::deque<Answer> m_answers;
     std::deque<std::optional<svc::TChosenFile>> m_files;
     std::deque<std::optional<QString>> m_paths;
     QStringList m_pathFolders;
+    QStringList m_dialogFolders;
     QList<Message> m_messages;
     std::deque<ProgressLog> m_progress;
     WindowDriver m_driver;

@@ -1,21 +1,33 @@
 #include "app/ui/FlashJacket.h"
 
 #include "app/DataModule.h"
-#include "rights/RunStructure.h"
+#include "app/ReportProgram.h"
 #include "app/ui/Placeholder.h"
-#include "platform/Database.h"
+#include "maintenance/ReportProgramCheck.h"
+#include "maintenance/ui/FmSysAdmin.h"
 #include "manage/ui/ManageModule.h"
+#include "platform/Database.h"
 #include "platform/UiService.h"
+#include "rights/RunStructure.h"
 
 #include <QFileInfo>
 #include <QTextBrowser>
 
+namespace {
+
+// Maintenance asks the shell whether the report program it starts runs.
+class ShellReportProgram : public maintenance::IReportProgramState {
+public:
+    bool isRunning() const override { return TReportProgram::isRunning(); }
+};
+
+} // namespace
+
 TfrmFlashJacket::~TfrmFlashJacket() = default;
 
-TfrmFlashJacket::TfrmFlashJacket(TDMComPty &dataModule, IUiService &ui, const TSystemInfo &info, QWidget *parent)
-    : QMainWindow(parent), m_ui(ui), m_info(info), m_connection(*dataModule.ADOConParty),
-      m_folder(dataModule.programFolder()),
-      m_shell(*dataModule.ADOConParty, m_folder, ui, info, *this)
+TfrmFlashJacket::TfrmFlashJacket(TDMComPty &dataModule, IUiService &ui, TSystemInfo &info, QWidget *parent)
+    : QMainWindow(parent), m_dataModule(dataModule), m_ui(ui), m_info(info), m_connection(*dataModule.ADOConParty),
+      m_folder(dataModule.programFolder()), m_shell(*dataModule.ADOConParty, m_folder, ui, info, *this)
 {
     setObjectName(QStringLiteral("frmFlashJacket"));
     setWindowTitle(TShell::caption(TVersionType::vtArea));
@@ -59,6 +71,10 @@ void TfrmFlashJacket::openScreen(const TShellScreen &screen)
         m_manage->Open(*kind, {}, this);
         return;
     }
+    if (screen.className == QLatin1String("TFmSysAdmin")) {
+        openSysAdmin();
+        return;
+    }
     if (screen.modal) {
         TFmPlaceholder window(screen, this);
         m_ui.execWindow(window);
@@ -67,6 +83,14 @@ void TfrmFlashJacket::openScreen(const TShellScreen &screen)
     auto *window = new TFmPlaceholder(screen, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
+}
+
+void TfrmFlashJacket::openSysAdmin()
+{
+    const ShellReportProgram reportProgram;
+    TFmSysAdmin window(m_connection, m_dataModule.configuration(), m_folder, m_ui, m_info, reportProgram, this);
+    m_ui.execWindow(window);
+    m_manage.reset();
 }
 
 void TfrmFlashJacket::closeShell() { close(); }

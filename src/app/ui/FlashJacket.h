@@ -18,7 +18,9 @@ namespace db { class Connection; }
 class TfrmFlashJacket : public QMainWindow, public IShellHost {
     Q_OBJECT
 public:
-    TfrmFlashJacket(TDMComPty &dataModule, IUiService &ui, const TSystemInfo &info, QWidget *parent = nullptr);
+    // info's current user follows a restore or an initialisation in system
+    // maintenance.
+    TfrmFlashJacket(TDMComPty &dataModule, IUiService &ui, TSystemInfo &info, QWidget *parent = nullptr);
     ~TfrmFlashJacket() override;
 
     // Caption and page of the kind; false (and the message shown) when the
@@ -32,8 +34,13 @@ private:
     // The management screen a shell command names, if it is one.
     static std::optional<records::TManageKind> manageKind(const QString &className);
 
+    // System maintenance, modal; the management screens start afresh after
+    // it, as it may have replaced the data.
+    void openSysAdmin();
+
+    TDMComPty &m_dataModule;
     IUiService &m_ui;
-    const TSystemInfo &m_info;
+    TSystemInfo &m_info;
     db::Connection &m_connection;
     QString m_folder;
     TShell m_shell;
