@@ -3,7 +3,6 @@
 #include "platform/GridExport.h"
 #include "platform/GridFormats.h"
 #include "platform/GridTable.h"
-#include "sheet/SheetSelection.h"
 #include "sheet/Workbook.h"
 #include "sheet/WorkbookExport.h"
 #include "statistics/StatDesign.h"
@@ -105,16 +104,14 @@ void WriteStatFile(const TStatResult &result, const QString &fileName)
     ExportStatWorkbook(book, result.Title, fileName);
 }
 
-TStatChartData ChartData(
-    const sheet::Workbook &book, sheet::SheetSelection selection, const QString &title, bool skipZero)
+TStatChartData ChartData(const sheet::Workbook &book, const TCellPlaces &selected, const QString &title, bool skipZero)
 {
     struct TPlace {
         int Col, Row;
     };
     std::vector<TPlace> cells;
     std::set<int> cols, rows;
-    int col = 0, row = 0;
-    for (int end = selection.FirstSelectedCell(col, row); end == 0; end = selection.NextSelectedCell(col, row)) {
+    for (const auto &[col, row] : selected) {
         cells.push_back({col, row});
         cols.insert(col);
         rows.insert(row);

@@ -5,8 +5,9 @@
 
 #include "statistics/StatResult.h"
 
+#include <utility>
+
 namespace sheet {
-class SheetSelection;
 class Workbook;
 } // namespace sheet
 
@@ -31,9 +32,11 @@ struct TStatChartData {
     QString Title;
 };
 
-// The selected cells walked from the first to the last: one data row or
-// one data column, "0" cells left out when skipZero; otherwise the message.
-TStatChartData ChartData(
-    const sheet::Workbook &book, sheet::SheetSelection selection, const QString &title, bool skipZero);
+// Grid places (column, row) of the selected cells, from the first to the last.
+using TCellPlaces = std::vector<std::pair<int, int>>;
+
+// One data row or one data column of the selected cells, "0" cells left out
+// when skipZero; otherwise the message that refuses the selection.
+TStatChartData ChartData(const sheet::Workbook &book, const TCellPlaces &selected, const QString &title, bool skipZero);
 
 } // namespace stats
