@@ -3,6 +3,7 @@
 #include "platform/Database.h"
 
 #include <map>
+#include <numeric>
 #include <stdexcept>
 
 namespace stats {
@@ -158,7 +159,8 @@ TStatValues RunSetBased(db::Connection &connection, const TStatStatements &state
     for (const auto &[from, set] : sets) {
         QStringList keys;
         if (byUnit)
-            keys << QStringLiteral("D01.D0107");
+            // Byte order is enough to group by; no collation is needed.
+            keys << QStringLiteral("D01.D0107 COLLATE \"C\"");
         for (int word = 0; word < set.Bits.Words(); ++word)
             keys << set.Bits.WordExpression(word);
         QStringList select = keys;
@@ -187,6 +189,9 @@ TStatValues RunSetBased(db::Connection &connection, const TStatStatements &state
         }
         db::Query query(connection, sql);
         query.exec();
+        std::vector<size_t> allCells(set.Cells.size());
+        std::iota(allCells.begin(), allCells.end(), size_t(0));
+        std::map<QString, std::vector<size_t>> cellsOfUnit;
         while (query.next()) {
             int at = 0;
             QString unit;
@@ -203,9 +208,22 @@ TStatValues RunSetBased(db::Connection &connection, const TStatStatements &state
                 firstColumn.push_back(at);
                 at += aggregate.Aggregate == TStatAggregate::AverageAge ? 2 : 1;
             }
-            for (const TSetCell &cell : set.Cells) {
-                if (byUnit && !(unitKnown && unit.startsWith(layout.Rows[size_t(cell.Row)].UnitCode)))
-                    continue;
+            const std::vector<size_t> *cells = &allCells;
+            if (byUnit) {
+                // The cells of the unit rows whose code begins the group's
+                // unit code, worked out once per unit.
+                auto found = cellsOfUnit.find(unit);
+                if (found == cellsOfUnit.end()) {
+                    std::vector<size_t> matching;
+                    for (size_t i = 0; unitKnown && i < set.Cells.size(); ++i)
+                        if (unit.startsWith(layout.Rows[size_t(set.Cells[i].Row)].UnitCode))
+                            matching.push_back(i);
+                    found = cellsOfUnit.emplace(unit, std::move(matching)).first;
+                }
+                cells = &found->second;
+            }
+            for (const size_t index : *cells) {
+                const TSetCell &cell = set.Cells[index];
                 if (!TPredicateBits::Holds(words, cell.RowBit) || !TPredicateBits::Holds(words, cell.ColumnBit))
                     continue;
                 TCellTotal &total = totals[size_t(cell.Row)][size_t(cell.Column)];
