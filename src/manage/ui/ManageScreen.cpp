@@ -525,13 +525,14 @@ void TfmManageScreen::OpenStatistics(const QString &kindText)
             Context().connection, *m_manage.views.Structure, m_manage.views, Ui(), *kind, this);
         list.SetProgramFolder(m_manage.programFolder);
         if (kind->Business != QStringLiteral("PartyOrg"))
-            list.SetBaseConditions(stats::TConditionList{query::BracketedCondition(
-                m_manage.views.Structure->FindField(u"A01", u"A0159"), query::coIn, ListedStatuses(m_kind).join(u','))});
+            list.SetBaseConditions(
+                stats::TConditionList{query::BracketedCondition(m_manage.views.Structure->FindField(u"A01", u"A0159"),
+                    query::coIn, ListedStatuses(m_kind).join(u','))});
         list.SetUnitChooser([this](bool several) {
             std::vector<stats::TStatUnit> units;
             const QString scope = m_manage.info.CurrentUser.PartyOrgID;
-            for (const records::TOrgNode &node : TfrmChoosePartyOrg::Choose(Context().connection, Ui(), scope,
-                     QStringLiteral("组合统计--选择党组织"), several, false))
+            for (const records::TOrgNode &node : TfrmChoosePartyOrg::Choose(
+                     Context().connection, Ui(), scope, QStringLiteral("组合统计--选择党组织"), several, false))
                 units.push_back({node.code, node.name, int(node.code.count(u'.'))});
             return units;
         });
