@@ -486,8 +486,8 @@ TEST_F(ManageScreensTest, StatisticsOfTheMemberScreenCountItsMembersOfTheChosenU
             .toString();
     };
     EXPECT_EQ(shown,
-        QStringList({db().scalar("SELECT TRIM(D0101) FROM D01 WHERE D0107 = '" + top + "'").toString(), count("A0104 = '1'"), count("A0104 = '2'"), count("A0159 = '5'"),
-            count("A0159 = '4'")}));
+        QStringList({db().scalar("SELECT TRIM(D0101) FROM D01 WHERE D0107 = '" + top + "'").toString(),
+            count("A0104 = '1'"), count("A0104 = '2'"), count("A0159 = '5'"), count("A0159 = '4'")}));
     // Applicants are there but not counted.
     EXPECT_GT(db().scalar("SELECT COUNT(*) FROM A01 WHERE A0159 IN ('1','2','3')").toInt(), 0);
 }

@@ -231,3 +231,19 @@ TEST_F(StatRunTest, ARunCannotWrite)
 }
 
 } // namespace
+
+TEST_F(StatRunTest, MoreConditionsThanOneMaskWordHolds)
+{
+    // 40 + 30 distinct conditions: the masks take two words.
+    std::vector<TCellCondition> headers;
+    for (int year = 1940; year < 1980; ++year)
+        headers.push_back(header("A01", "A0107A", ">= ", QStringLiteral("%10101").arg(year), true));
+    for (int year = 1960; year < 1990; ++year)
+        headers.push_back(header("A01", "A0107A", "<= ", QStringLiteral("%11231").arg(year)));
+    const TStatResult result = runBoth(definition(0, headers), {"001"});
+    // Born from 1975 up to 1989: P1 1980, P3 1975, P5 1988.
+    EXPECT_EQ(result.Cells[35][29], "3");
+    // Born from 1940 up to 1960: P8 and P6 (1960), and P4 (seventy years ago) when before 1961.
+    const int p4 = db().scalar("SELECT SUBSTR(A0107A, 1, 4) FROM A01 WHERE A0000 = 'P4'").toInt();
+    EXPECT_EQ(result.Cells[0][0], QString::number(2 + (p4 >= 1940 && p4 <= 1960 ? 1 : 0)));
+}
