@@ -245,15 +245,15 @@ TEST_F(ChartWindowTest, OptionsApplyAtOnceAndZoomScalesThePicture)
     chart.resize(900, 600);
     chart.show();
     QApplication::processEvents();
-    chart.SetTitleShown(false);
+    chart.SetOption(TChartOption::Title, false);
     EXPECT_TRUE(chart.Chart()->title().isEmpty());
-    chart.SetTitleShown(true);
+    chart.SetOption(TChartOption::Title, true);
     EXPECT_EQ(chart.Chart()->title(), "各党组织党员性别及类别[市直机关党委]");
-    chart.SetLegend(false);
+    chart.SetOption(TChartOption::Legend, false);
     EXPECT_FALSE(chart.Chart()->legend()->isVisible());
-    chart.SetThreeD(true);
+    chart.SetOption(TChartOption::ThreeD, true);
     EXPECT_TRUE(chart.Chart()->isDropShadowEnabled());
-    chart.SetBackground(true);
+    chart.SetOption(TChartOption::Background, true);
     EXPECT_EQ(chart.Chart()->backgroundBrush().style(), Qt::LinearGradientPattern);
 
     const QWidget *panel = chart.findChild<QWidget *>("pnlChart");

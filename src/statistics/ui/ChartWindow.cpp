@@ -1,8 +1,10 @@
 #include "statistics/ui/ChartWindow.h"
 
 #include "platform/UiService.h"
+#include "statistics/ui/ExportFolder.h"
 
 #include <QAreaSeries>
+#include <array>
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QButtonGroup>
@@ -106,19 +108,18 @@ TFmShowChart::TFmShowChart(IUiService &ui, const QStringList &values, const QStr
 
     auto *looks = new QGroupBox(QStringLiteral("外观效果"), this);
     auto *looksColumn = new QVBoxLayout(looks);
-    auto check = [this, looks, looksColumn](
-                     const char *name, const QString &caption, bool on, void (TFmShowChart::*apply)(bool)) {
+    auto check = [this, looks, looksColumn](const char *name, const QString &caption, bool on) {
         auto *box = new QCheckBox(caption, looks);
         box->setObjectName(QString::fromLatin1(name));
         box->setChecked(on);
-        connect(box, &QCheckBox::toggled, this, apply);
+        connect(box, &QCheckBox::toggled, this, [this] { applyAppearance(); });
         looksColumn->addWidget(box);
         return box;
     };
-    m_legend = check("chkLegend", QStringLiteral("显示图例"), true, &TFmShowChart::SetLegend);
-    m_threeD = check("chkThreeD", QStringLiteral("显示立体效果"), false, &TFmShowChart::SetThreeD);
-    m_titleShown = check("chkTitle", QStringLiteral("显示标题"), true, &TFmShowChart::SetTitleShown);
-    m_background = check("chkBackground", QStringLiteral("显示背景色"), false, &TFmShowChart::SetBackground);
+    m_legend = check("chkLegend", QStringLiteral("显示图例"), true);
+    m_threeD = check("chkThreeD", QStringLiteral("显示立体效果"), false);
+    m_titleShown = check("chkTitle", QStringLiteral("显示标题"), true);
+    m_background = check("chkBackground", QStringLiteral("显示背景色"), false);
     options->addWidget(looks);
 
     m_marks = group("rgItemHint", QStringLiteral("统计条目显示"),
@@ -126,18 +127,18 @@ TFmShowChart::TFmShowChart(IUiService &ui, const QStringList &values, const QStr
             QStringLiteral("显示分类和百分比"), QStringLiteral("显示数值和百分比")});
     connect(m_marks, &QButtonGroup::idClicked, this, [this](int) { applyMarks(); });
 
-    auto zoom = [this, options](const char *name, const QString &caption, void (TFmShowChart::*apply)(int)) {
+    auto zoom = [this, options](const char *name, const QString &caption) {
         options->addWidget(new QLabel(caption, this));
         auto *bar = new QScrollBar(Qt::Horizontal, this);
         bar->setObjectName(QString::fromLatin1(name));
         bar->setRange(10, 100);
         bar->setValue(100);
-        connect(bar, &QScrollBar::valueChanged, this, apply);
+        connect(bar, &QScrollBar::valueChanged, this, [this] { placeView(); });
         options->addWidget(bar);
         return bar;
     };
-    m_heightZoom = zoom("sbHorizontal", QStringLiteral("横向缩放"), &TFmShowChart::ZoomHeight);
-    m_widthZoom = zoom("sbVertical", QStringLiteral("纵向缩放"), &TFmShowChart::ZoomWidth);
+    m_heightZoom = zoom("sbHorizontal", QStringLiteral("横向缩放"));
+    m_widthZoom = zoom("sbVertical", QStringLiteral("纵向缩放"));
     options->addStretch();
 
     auto *buttons = new QHBoxLayout;
@@ -351,41 +352,16 @@ void TFmShowChart::SetMarks(int style)
     applyMarks();
 }
 
-void TFmShowChart::SetLegend(bool on)
+void TFmShowChart::SetOption(TChartOption option, bool on)
 {
-    m_legend->setChecked(on);
-    applyAppearance();
+    // Ticking the box applies it.
+    const std::array<QCheckBox *, 4> boxes{m_legend, m_threeD, m_titleShown, m_background};
+    boxes[size_t(option)]->setChecked(on);
 }
 
-void TFmShowChart::SetThreeD(bool on)
-{
-    m_threeD->setChecked(on);
-    applyAppearance();
-}
+void TFmShowChart::ZoomWidth(int percent) { m_widthZoom->setValue(percent); }
 
-void TFmShowChart::SetTitleShown(bool on)
-{
-    m_titleShown->setChecked(on);
-    applyAppearance();
-}
-
-void TFmShowChart::SetBackground(bool on)
-{
-    m_background->setChecked(on);
-    applyAppearance();
-}
-
-void TFmShowChart::ZoomWidth(int percent)
-{
-    m_widthZoom->setValue(percent);
-    placeView();
-}
-
-void TFmShowChart::ZoomHeight(int percent)
-{
-    m_heightZoom->setValue(percent);
-    placeView();
-}
+void TFmShowChart::ZoomHeight(int percent) { m_heightZoom->setValue(percent); }
 
 void TFmShowChart::placeView()
 {
@@ -412,13 +388,10 @@ bool TFmShowChart::Export()
 {
     m_export->setEnabled(false);
     const auto enable = qScopeGuard([this] { m_export->setEnabled(true); });
-    const QString folder = QDir(m_programFolder).filePath(QStringLiteral("信息输出/名册"));
-    if (!QDir().mkpath(folder)) {
-        m_ui.message(IUiService::caption(), QStringLiteral("导出文件失败,请重试！"), IUiService::Buttons::Ok,
-            IUiService::Icon::Error);
+    const std::optional<QString> folder = ExportFolder(m_ui, m_programFolder);
+    if (!folder)
         return false;
-    }
-    const auto chosen = m_ui.saveFile(QStringLiteral("导出"), folder, kPictureFilters);
+    const auto chosen = m_ui.saveFile(QStringLiteral("导出"), *folder, kPictureFilters);
     if (!chosen)
         return false;
     QString fileName = chosen->FileName;

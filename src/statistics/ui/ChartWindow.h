@@ -19,6 +19,8 @@ class QScrollBar;
 namespace stats {
 
 enum class TChartKind { Bars, HorizontalBars, Line, Area, Points, Pie };
+// "显示图例", "显示立体效果", "显示标题", "显示背景色".
+enum class TChartOption { Legend, ThreeD, Title, Background };
 
 // The marks choices in order: value, category, category and value,
 // category and percentage, value and percentage.
@@ -37,10 +39,7 @@ public:
     // appearance options and the two zoom bars, as a click sets them.
     void SetKind(TChartKind kind);
     void SetMarks(int style);
-    void SetLegend(bool on);
-    void SetThreeD(bool on);
-    void SetTitleShown(bool on);
-    void SetBackground(bool on);
+    void SetOption(TChartOption option, bool on);
     void ZoomWidth(int percent);
     void ZoomHeight(int percent);
 

@@ -5,6 +5,7 @@
 #include "sheet/Workbook.h"
 #include "sheet/ui/Cell.h"
 #include "statistics/StatRun.h"
+#include "statistics/ui/ExportFolder.h"
 #include "statistics/ui/ChartWindow.h"
 
 #include <QApplication>
@@ -85,13 +86,10 @@ void TFrmStatReportShow::Execute() { m_ui.execWindow(*this); }
 
 bool TFrmStatReportShow::ExportExcel()
 {
-    const QString folder = QDir(m_programFolder).filePath(QStringLiteral("信息输出/名册"));
-    if (!QDir().mkpath(folder)) {
-        m_ui.message(IUiService::caption(), QStringLiteral("导出文件失败,请重试！"), IUiService::Buttons::Ok,
-            IUiService::Icon::Error);
+    const std::optional<QString> folder = ExportFolder(m_ui, m_programFolder);
+    if (!folder)
         return false;
-    }
-    const auto chosen = m_ui.saveFile(QStringLiteral("导出Excel"), QDir(folder).filePath(m_result.Title + ".xlsx"),
+    const auto chosen = m_ui.saveFile(QStringLiteral("导出Excel"), QDir(*folder).filePath(m_result.Title + ".xlsx"),
         {QStringLiteral("Excel files(*.xlsx)")});
     if (!chosen)
         return false;
