@@ -1,12 +1,15 @@
 #include "statistics/StatJob.h"
 
 #include "context/Configuration.h"
+#include "metadata/CustomStructure.h"
 #include "metadata/DBField.h"
 #include "metadata/DBTable.h"
 #include "metadata/OpenStructure.h"
 #include "metadata/StructureManager.h"
 #include "platform/Database.h"
 #include "statistics/StatKind.h"
+#include "statistics/StatRun.h"
+#include "statistics/StatSheet.h"
 #include "statistics/StatStore.h"
 
 namespace stats {
@@ -20,9 +23,35 @@ QString recordLine(const TStatRecord &record)
         .join(u'\t');
 }
 
+void runTable(db::Connection &connection, meta::TOpenStructure &model, const TStatRequest &request,
+    const TLineWriter &out, const TLineWriter &progress)
+{
+    const TStatDefinition definition = TStatDBManager(connection, model).Load(request.Id);
+    const std::unique_ptr<meta::TCustomStructure> views = meta::LoadCustomStructure(connection, model);
+    const TStatLayout layout = MakeStatLayout(definition, model, ReadStatUnits(connection, request.Units));
+    int lastPercent = -1;
+    const TStatResult result =
+        RunStatLayout(connection, *views, layout, TStatMethod::SetBased, [&](int done, int total) {
+            const int percent = total > 0 ? done * 100 / total : 100;
+            if (progress && percent != lastPercent)
+                progress(QStringLiteral("%1: %2%").arg(definition.Record.Name).arg(percent));
+            lastPercent = percent;
+        });
+    if (!request.Out.isEmpty()) {
+        WriteStatFile(result, request.Out);
+        out(QStringLiteral("wrote %1").arg(request.Out));
+        return;
+    }
+    out(result.Title);
+    out((QStringList{QString()} + result.ColumnTitles).join(u'\t'));
+    for (size_t row = 0; row < result.Cells.size(); ++row)
+        out((QStringList{result.RowTitles[int(row)]} + result.Cells[row]).join(u'\t'));
+}
+
 } // namespace
 
-void RunStat(db::Connection &connection, const TStatRequest &request, const TLineWriter &out)
+void RunStat(
+    db::Connection &connection, const TStatRequest &request, const TLineWriter &out, const TLineWriter &progress)
 {
     if (!request.Kind.isEmpty() && !FindStatKind(request.Kind))
         throw db::Error(QStringLiteral("unknown kind: %1").arg(request.Kind));
@@ -46,6 +75,9 @@ void RunStat(db::Connection &connection, const TStatRequest &request, const TLin
             out(QStringLiteral("unknown item\t%1").arg(skipped));
         return;
     }
+    case TStatRequest::Action::Run:
+        runTable(connection, *model, request, out, progress);
+        return;
     case TStatRequest::Action::Delete:
         if (!store.Delete(request.Id))
             throw db::Error(QStringLiteral("统计表%1不存在！").arg(request.Id));
@@ -54,11 +86,11 @@ void RunStat(db::Connection &connection, const TStatRequest &request, const TLin
     }
 }
 
-void RunStatJob(const TStatRequest &request, const TLineWriter &out)
+void RunStatJob(const TStatRequest &request, const TLineWriter &out, const TLineWriter &progress)
 {
     db::Connection connection(
         TConfiguration::read(InstallationFolder(request.Home), TConfiguration::Program::Main).connectionSettings());
-    RunStat(connection, request, out);
+    RunStat(connection, request, out, progress);
 }
 
 } // namespace stats

@@ -6,6 +6,10 @@
 #include "platform/Database.h"
 #include "statistics/StatJob.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
 namespace {
 
 class StatJobTest : public QueryDatabaseTest {
@@ -13,9 +17,12 @@ protected:
     QStringList run(const QStringList &args)
     {
         QStringList lines;
-        stats::RunStat(db(), admin::ParseStat(args), [&](const QString &line) { lines << line; });
+        stats::RunStat(
+            db(), admin::ParseStat(args), [&](const QString &line) { lines << line; },
+            [&](const QString &line) { progress << line; });
         return lines;
     }
+    QStringList progress;
 };
 
 TEST(StatJobArguments, AreCheckedBeforeAnythingRuns)
@@ -29,10 +36,14 @@ TEST(StatJobArguments, AreCheckedBeforeAnythingRuns)
         {{"show", "38"}, {}},
         {{"delete", "101"}, {}},
         {{"list", "--kind", "别的"}, "stat: unknown kind 别的"},
-        {{"show"}, "stat needs list [--kind TEXT], show ID or delete ID"},
         {{"show", "x"}, "stat show needs a table id"},
         {{"delete", "0"}, "stat delete needs a table id"},
-        {{"run", "38"}, "stat needs list [--kind TEXT], show ID or delete ID"},
+        {{"run", "38"}, "stat needs list [--kind TEXT], show ID, delete ID or run --id N --unit CODE"},
+        {{"run", "--id", "x", "--unit", "001"}, "stat run needs --id N"},
+        {{"run", "--id", "38"}, "stat run needs --unit CODE or --units C1,C2,..."},
+        {{"run", "--id", "38", "--unit", "001", "--out", "a.pdf"}, "stat run writes a .csv or .xlsx file"},
+        {{"show", "38", "--unit", "001"}, "stat: --id, --unit, --units and --out belong to run"},
+        {{"show"}, "stat needs list [--kind TEXT], show ID, delete ID or run --id N --unit CODE"},
         {{"show", "38", "39"}, "stat: unexpected argument 39"},
     };
     for (const auto &c : cases) {
@@ -68,6 +79,62 @@ TEST_F(StatJobTest, ListsShowsAndDeletesTables)
         }
     }
     EXPECT_EQ(run({"list"}).size(), all.size() - 1);
+}
+
+TEST(StatJobArguments, RunTakesTheUnitsInTheOrderGiven)
+{
+    const stats::TStatRequest request =
+        admin::ParseStat({"run", "--id", "103", "--unit", "001", "--units", "001.002, 001.001,001", "--out", "r.CSV"});
+    EXPECT_EQ(request.Job, stats::TStatRequest::Action::Run);
+    EXPECT_EQ(request.Id, 103);
+    EXPECT_EQ(request.Units, QStringList({"001", "001.002", "001.001"}));
+    EXPECT_EQ(request.Out, "r.CSV");
+}
+
+TEST_F(StatJobTest, RunPrintsOrWritesTheResult)
+{
+    EXPECT_EQ(run({"run", "--id", "103", "--units", "001.002,001,001.001"}),
+        QStringList({"各党组织党员性别及类别", "\t男\t女\t正式党员\t预备党员", "市直机关党委\t4\t2\t3\t1",
+            "  第一支部\t2\t1\t1\t1", "  第二支部\t2\t1\t2\t0"}));
+    EXPECT_EQ(progress.last(), "各党组织党员性别及类别: 100%");
+
+    QTemporaryDir folder;
+    const QString csv = folder.filePath("r.csv");
+    EXPECT_EQ(run({"run", "--id", "101", "--unit", "001.002", "--out", csv}), QStringList({"wrote " + csv}));
+    QFile written(csv);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()).remove(QChar(0xFEFF)),
+        ",1940至1959年出生,1960至1979年出生,1980至1999年出生,2000年以后出生\r\n男,0,1,0,1\r\n女,0,0,1,0\r\n");
+
+    // The Excel file carries the title row merged over all columns.
+    const QString xlsx = folder.filePath("r.xlsx");
+    run({"run", "--id", "103", "--unit", "001", "--out", xlsx});
+    QProcess unzip;
+    unzip.start("unzip", {"-p", xlsx, "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"});
+    ASSERT_TRUE(unzip.waitForFinished());
+    const QString parts = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(parts.contains("<mergeCell ref=\"A1:E1\"/>")) << parts.toStdString();
+    EXPECT_TRUE(parts.contains("各党组织党员性别及类别"));
+}
+
+TEST_F(StatJobTest, RunRefusesUnknownUnitsAndTooManyUnits)
+{
+    const struct {
+        QStringList args;
+        QString error;
+    } cases[] = {
+        {{"run", "--id", "103", "--units", "001,009"}, "党组织009不存在！"},
+        {{"run", "--id", "101", "--units", "001,001.001"}, "“党员性别及出生年代构成”只能统计一个党组织！"},
+        {{"run", "--id", "999", "--unit", "001"}, "统计表999不存在！"},
+    };
+    for (const auto &c : cases) {
+        try {
+            run(c.args);
+            ADD_FAILURE() << c.args.join(u' ').toStdString();
+        } catch (const db::Error &error) {
+            EXPECT_EQ(error.message(), c.error);
+        }
+    }
 }
 
 } // namespace

@@ -5,11 +5,14 @@
 
 #include "codes/ui/FastTreeView.h"
 #include "forms/RecordListModel.h"
+#include "manage/ManageLists.h"
 #include "manage/ui/ManageModule.h"
 #include "forms/ui/InformationList.h"
 #include "manage/ui/SearchResults.h"
 #include "platform/GridExport.h"
 #include "query/SQLManager.h"
+#include "sheet/Workbook.h"
+#include "sheet/ui/Cell.h"
 #include "statistics/ui/StatListWindow.h"
 #include "units/ui/OrgRegCard.h"
 
@@ -457,4 +460,44 @@ TEST_F(ManageScreensTest, StatisticsCommandsOpenTheListOfTheirKind)
         EXPECT_EQ(caption, c.caption);
         EXPECT_EQ(first, c.firstTable);
     }
+}
+
+TEST_F(ManageScreensTest, StatisticsOfTheMemberScreenCountItsMembersOfTheChosenUnits)
+{
+    auto screen = Open(TManageKind::Member, TopUnit());
+    const QString top = TopUnit();
+    QStringList shown;
+    ui.driveWindows([&](QObject &window) {
+        if (auto *list = dynamic_cast<stats::TFrmStatReportList *>(&window)) {
+            // 103: per unit, men, women, full and probationary members.
+            list->Grid()->selectRow(list->Grid()->findItems("103", Qt::MatchExactly).value(0)->row());
+            list->RunTable();
+            return 0;
+        }
+        if (window.objectName() == QStringLiteral("frmChoosePartyOrg")) {
+            auto *tree = window.findChild<TFastTreeView *>(QStringLiteral("tvOrg"));
+            tree->model()->setData(tree->FindNode(top), Qt::Checked, Qt::CheckStateRole);
+            window.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+            return int(QDialog::Accepted);
+        }
+        auto *grid = window.findChild<sheet::TCell *>(QStringLiteral("CellReport"));
+        EXPECT_NE(grid, nullptr) << window.objectName().toStdString();
+        for (int col = 1; grid && col <= grid->workbook().ColumnCount(0); ++col)
+            shown << grid->workbook().CellText(col, 2, 0);
+        return 1;
+    });
+    screen->Dispatch(233113);
+    // The screen's own condition: the statuses its list shows.
+    const QString listed = records::ListedStatuses(TManageKind::Member).join("','");
+    auto count = [&](const QString &condition) {
+        return db()
+            .scalar("SELECT COUNT(*) FROM A01 WHERE A0160 LIKE '" + top + "%' AND A0159 IN ('" + listed + "') AND "
+                + condition)
+            .toString();
+    };
+    EXPECT_EQ(shown,
+        QStringList({db().scalar("SELECT TRIM(D0101) FROM D01 WHERE D0107 = '" + top + "'").toString(),
+            count("A0104 = '1'"), count("A0104 = '2'"), count("A0159 = '5'"), count("A0159 = '4'")}));
+    // Applicants are there but not counted.
+    EXPECT_GT(db().scalar("SELECT COUNT(*) FROM A01 WHERE A0159 IN ('1','2','3')").toInt(), 0);
 }

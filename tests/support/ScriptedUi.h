@@ -57,6 +57,7 @@ public:
     int execWindow(QObject &window) override;
 
     const QList<Message> &messages() const { return m_messages; }
+    void clearMessages() { m_messages.clear(); }
     QStringList texts() const;
     // Every progress window opened so far, in order.
     const std::deque<ProgressLog> &progressLogs() const { return m_progress; }

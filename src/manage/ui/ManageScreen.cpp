@@ -1,9 +1,11 @@
 #include "manage/ui/ManageScreen.h"
 
 #include "manage/FunctionMenu.h"
+#include "manage/ManageLists.h"
 #include "manage/ui/FunctionMenuBuilder.h"
 #include "codes/ui/FastTreeView.h"
 #include "metadata/CustomStructure.h"
+#include "metadata/OpenStructure.h"
 #include "platform/Database.h"
 #include "platform/UiService.h"
 #include "platform/ui/HelpWindow.h"
@@ -14,6 +16,7 @@
 #include "units/ui/OrgTreeView.h"
 #include "statistics/StatKind.h"
 #include "statistics/ui/StatListWindow.h"
+#include "units/ui/ChoosePartyOrg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -520,6 +523,19 @@ void TfmManageScreen::OpenStatistics(const QString &kindText)
     try {
         stats::TFrmStatReportList list(
             Context().connection, *m_manage.views.Structure, m_manage.views, Ui(), *kind, this);
+        list.SetProgramFolder(m_manage.programFolder);
+        if (kind->Business != QStringLiteral("PartyOrg"))
+            list.SetBaseConditions(
+                stats::TConditionList{query::BracketedCondition(m_manage.views.Structure->FindField(u"A01", u"A0159"),
+                    query::coIn, ListedStatuses(m_kind).join(u','))});
+        list.SetUnitChooser([this](bool several) {
+            std::vector<stats::TStatUnit> units;
+            const QString scope = m_manage.info.CurrentUser.PartyOrgID;
+            for (const records::TOrgNode &node : TfrmChoosePartyOrg::Choose(
+                     Context().connection, Ui(), scope, QStringLiteral("组合统计--选择党组织"), several, false))
+                units.push_back({node.code, node.name, int(node.code.count(u'.'))});
+            return units;
+        });
         list.Execute();
     } catch (const svc::TAppError &error) {
         Ui().warning(error.message());

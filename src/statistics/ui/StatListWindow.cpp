@@ -4,6 +4,7 @@
 #include "platform/UiService.h"
 #include "statistics/StatStore.h"
 #include "statistics/ui/StatDesignWindow.h"
+#include "statistics/ui/StatReportShowWindow.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -58,6 +59,22 @@ TFrmStatReportList::TFrmStatReportList(db::Connection &connection, const meta::T
     m_openDesigner = [this, &views](int id) {
         TFrmStatReportDesign designer(m_connection, m_model, views, m_ui, m_kind, id, this);
         return designer.Execute();
+    };
+    m_run = [this, &views](int id) {
+        if (!m_chooseUnits) {
+            m_ui.information(QStringLiteral("此功能在测试版中暂未提供！"));
+            return;
+        }
+        const std::vector<TStatUnit> units = m_chooseUnits(!m_kind.OneOrganisation);
+        if (units.empty())
+            return;
+        try {
+            const TStatDefinition definition = TStatDBManager(m_connection, m_model).Load(id);
+            OpenStatResult(
+                m_connection, views, m_ui, MakeStatLayout(definition, m_model, units, m_base), m_programFolder, this);
+        } catch (const svc::TAppError &error) {
+            m_ui.warning(error.message());
+        }
     };
     Requery();
 }
@@ -131,10 +148,7 @@ void TFrmStatReportList::RunTable()
         m_ui.information(QStringLiteral("没有可统计的记录！"));
         return;
     }
-    if (m_run)
-        m_run(id);
-    else
-        m_ui.information(QStringLiteral("此功能在测试版中暂未提供！"));
+    m_run(id);
 }
 
 } // namespace stats

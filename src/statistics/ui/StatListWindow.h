@@ -3,7 +3,7 @@
 // running the chosen table.
 #pragma once
 
-#include "statistics/StatKind.h"
+#include "statistics/StatLayout.h"
 
 #include <QDialog>
 #include <functional>
@@ -31,9 +31,18 @@ public:
     // Opens the designer for a table (0: a new one); true when it saved.
     using DesignerOpener = std::function<bool(int id)>;
     void SetDesignerOpener(DesignerOpener opener) { m_openDesigner = std::move(opener); }
-    // Runs a table; the list says running is not here yet without one.
+    // Runs a table; by default the units are chosen, the table run and the
+    // result window opened.
     using Runner = std::function<void(int id)>;
     void SetRunner(Runner runner) { m_run = std::move(runner); }
+    // The units a run counts, in tree order (one unless several); none when
+    // the user cancelled. Without a chooser running is not offered.
+    using UnitChooser = std::function<std::vector<TStatUnit>(bool several)>;
+    void SetUnitChooser(UnitChooser chooser) { m_chooseUnits = std::move(chooser); }
+    // The calling screen's conditions every cell is limited by.
+    void SetBaseConditions(TConditionList base) { m_base = std::move(base); }
+    // Exports go below this folder's "信息输出/名册".
+    void SetProgramFolder(const QString &folder) { m_programFolder = folder; }
 
     void Requery();
     // The current row's ID, or 0.
@@ -53,6 +62,9 @@ private:
     QTableWidget *m_grid;
     DesignerOpener m_openDesigner;
     Runner m_run;
+    UnitChooser m_chooseUnits;
+    TConditionList m_base;
+    QString m_programFolder;
 };
 
 } // namespace stats

@@ -1,0 +1,275 @@
+#include "statistics/StatRunners.h"
+
+#include "platform/Database.h"
+
+#include <map>
+#include <numeric>
+#include <stdexcept>
+
+namespace stats {
+
+namespace {
+
+double cellValue(const QVariant &value) { return value.isNull() ? 0 : value.toDouble(); }
+
+bool orsBracketed(const TConditionList &conditions)
+{
+    int depth = 0;
+    for (size_t i = 0; i < conditions.size(); ++i) {
+        const query::TSQLCondition &condition = *conditions[i];
+        depth += int(condition.LeftBracket.count(u'(')) - int(condition.RightBracket.count(u')'));
+        if (condition.Link == query::clOr && depth <= 0 && i + 1 < conditions.size())
+            return false;
+    }
+    return depth == 0;
+}
+
+// A unit row matches by the code's beginning; codes with LIKE's special
+// characters are left to their masks.
+bool unitKeyed(const TStatLayout &layout)
+{
+    if (layout.Rows.empty())
+        return false;
+    for (const TStatHeader &row : layout.Rows)
+        if (row.UnitCode.isEmpty() || row.UnitCode.contains(u'%') || row.UnitCode.contains(u'_')
+            || row.UnitCode.contains(u'\\'))
+            return false;
+    return true;
+}
+
+struct TAggregateColumn {
+    TStatAggregate Aggregate;
+    QString Expression;
+    bool operator<(const TAggregateColumn &other) const
+    {
+        return std::tie(Aggregate, Expression) < std::tie(other.Aggregate, other.Expression);
+    }
+};
+
+struct TCellTotal {
+    qint64 Count = 0;
+    double Sum = 0;
+    qint64 AgeSum = 0;
+    qint64 KnownAges = 0;
+};
+
+// Predicates numbered once each; bit i of mask word i / 62.
+class TPredicateBits {
+public:
+    // -1 for an empty predicate, which always holds.
+    int Add(const QString &predicate)
+    {
+        if (predicate.isEmpty())
+            return -1;
+        const auto [at, added] = m_numbers.emplace(predicate, int(m_texts.size()));
+        if (added)
+            m_texts << predicate;
+        return at->second;
+    }
+    int Words() const { return int((m_texts.size() + kBitsPerWord - 1) / kBitsPerWord); }
+    QString WordExpression(int word) const
+    {
+        QString sum = QStringLiteral("(0::BIGINT");
+        for (int bit = 0; bit < kBitsPerWord && word * kBitsPerWord + bit < m_texts.size(); ++bit)
+            sum += QStringLiteral(" + CASE WHEN (%1) THEN %2::BIGINT ELSE 0 END")
+                       .arg(m_texts[word * kBitsPerWord + bit])
+                       .arg(qint64(1) << bit);
+        return sum + u')';
+    }
+    static bool Holds(const std::vector<qint64> &words, int number)
+    {
+        return number < 0 || (words[size_t(number / kBitsPerWord)] >> (number % kBitsPerWord) & 1);
+    }
+
+private:
+    static constexpr int kBitsPerWord = 62;
+    std::map<QString, int> m_numbers;
+    QStringList m_texts;
+};
+
+struct TSetCell {
+    int Row, Column;
+    int RowBit, ColumnBit;
+    int AggregateColumn;
+};
+
+} // namespace
+
+TStatValues RunCellByCell(db::Connection &connection, const TStatStatements &statements, const TStatProgress &progress)
+{
+    const int rows = statements.RowCount(), columns = statements.ColumnCount();
+    TStatValues values(size_t(rows), std::vector<double>(size_t(columns), 0));
+    for (int column = 0; column < columns; ++column)
+        for (int row = 0; row < rows; ++row) {
+            db::Query query(connection, statements.CellStatement(row, column));
+            query.exec();
+            values[size_t(row)][size_t(column)] = query.next() ? cellValue(query.value(0)) : 0;
+            if (progress)
+                progress(column * rows + row + 1, rows * columns);
+        }
+    return values;
+}
+
+bool SetBasedPossible(const TStatLayout &layout)
+{
+    for (const auto *headers : {&layout.Rows, &layout.Columns})
+        for (const TStatHeader &header : *headers)
+            if (!orsBracketed(header.Conditions))
+                return false;
+    return orsBracketed(layout.Base);
+}
+
+TStatValues RunSetBased(db::Connection &connection, const TStatStatements &statements, const TStatProgress &progress)
+{
+    const TStatLayout &layout = statements.Layout();
+    if (!SetBasedPossible(layout))
+        throw std::logic_error("set-based run of conditions joined by OR outside brackets");
+    const int rows = statements.RowCount(), columns = statements.ColumnCount();
+    const bool byUnit = unitKeyed(layout);
+    const QString shared = statements.SharedPredicate();
+
+    // Cells by the FROM set they read: sets are never merged, since a join
+    // to a multi-row set changes what a count counts.
+    struct TFromSet {
+        TPredicateBits Bits;
+        std::vector<TAggregateColumn> Aggregates;
+        std::vector<TSetCell> Cells;
+    };
+    std::vector<std::pair<QString, TFromSet>> sets;
+    for (int column = 0; column < columns; ++column)
+        for (int row = 0; row < rows; ++row) {
+            const TStatCellParts parts = statements.CellParts(row, column);
+            auto found =
+                std::find_if(sets.begin(), sets.end(), [&](const auto &set) { return set.first == parts.From; });
+            if (found == sets.end())
+                found = sets.insert(sets.end(), {parts.From, TFromSet{}});
+            TFromSet &set = found->second;
+            const TAggregateColumn aggregate{parts.Aggregate, parts.Expression};
+            auto known = std::find_if(set.Aggregates.begin(), set.Aggregates.end(),
+                [&](const TAggregateColumn &held) { return !(held < aggregate) && !(aggregate < held); });
+            if (known == set.Aggregates.end())
+                known = set.Aggregates.insert(set.Aggregates.end(), aggregate);
+            set.Cells.push_back({row, column, byUnit ? -1 : set.Bits.Add(parts.RowPredicate),
+                set.Bits.Add(parts.ColumnPredicate), int(known - set.Aggregates.begin())});
+        }
+
+    std::vector<std::vector<TCellTotal>> totals(
+        static_cast<size_t>(rows), std::vector<TCellTotal>(static_cast<size_t>(columns)));
+    int done = 0;
+    for (const auto &[from, set] : sets) {
+        QStringList keys;
+        if (byUnit)
+            // Byte order is enough to group by; no collation is needed.
+            keys << QStringLiteral("D01.D0107 COLLATE \"C\"");
+        for (int word = 0; word < set.Bits.Words(); ++word)
+            keys << set.Bits.WordExpression(word);
+        QStringList select = keys;
+        for (const TAggregateColumn &aggregate : set.Aggregates) {
+            switch (aggregate.Aggregate) {
+            case TStatAggregate::Count:
+                select << QStringLiteral("COUNT(%1)").arg(aggregate.Expression);
+                break;
+            case TStatAggregate::Sum:
+                select << QStringLiteral("SUM(%1)").arg(aggregate.Expression);
+                break;
+            case TStatAggregate::AverageAge:
+                select << QStringLiteral("SUM(%1)").arg(aggregate.Expression)
+                       << QStringLiteral("COUNT(%1)").arg(aggregate.Expression);
+                break;
+            }
+        }
+        QString sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(QStringLiteral(", ")), from);
+        if (!shared.isEmpty())
+            sql += QStringLiteral(" WHERE ") + shared;
+        if (!keys.isEmpty()) {
+            QStringList places;
+            for (int i = 1; i <= keys.size(); ++i)
+                places << QString::number(i);
+            sql += QStringLiteral(" GROUP BY ") + places.join(u',');
+        }
+        db::Query query(connection, sql);
+        query.exec();
+        std::vector<size_t> allCells(set.Cells.size());
+        std::iota(allCells.begin(), allCells.end(), size_t(0));
+        std::map<QString, std::vector<size_t>> cellsOfUnit;
+        while (query.next()) {
+            int at = 0;
+            QString unit;
+            bool unitKnown = true;
+            if (byUnit) {
+                unitKnown = !query.isNull(0);
+                unit = query.value(at++).toString();
+            }
+            std::vector<qint64> words;
+            for (int word = 0; word < set.Bits.Words(); ++word)
+                words.push_back(query.value(at++).toLongLong());
+            std::vector<int> firstColumn;
+            for (const TAggregateColumn &aggregate : set.Aggregates) {
+                firstColumn.push_back(at);
+                at += aggregate.Aggregate == TStatAggregate::AverageAge ? 2 : 1;
+            }
+            const std::vector<size_t> *cells = &allCells;
+            if (byUnit) {
+                // The cells of the unit rows whose code begins the group's
+                // unit code, worked out once per unit.
+                auto found = cellsOfUnit.find(unit);
+                if (found == cellsOfUnit.end()) {
+                    std::vector<size_t> matching;
+                    for (size_t i = 0; unitKnown && i < set.Cells.size(); ++i)
+                        if (unit.startsWith(layout.Rows[size_t(set.Cells[i].Row)].UnitCode))
+                            matching.push_back(i);
+                    found = cellsOfUnit.emplace(unit, std::move(matching)).first;
+                }
+                cells = &found->second;
+            }
+            for (const size_t index : *cells) {
+                const TSetCell &cell = set.Cells[index];
+                if (!TPredicateBits::Holds(words, cell.RowBit) || !TPredicateBits::Holds(words, cell.ColumnBit))
+                    continue;
+                TCellTotal &total = totals[size_t(cell.Row)][size_t(cell.Column)];
+                const int first = firstColumn[size_t(cell.AggregateColumn)];
+                switch (set.Aggregates[size_t(cell.AggregateColumn)].Aggregate) {
+                case TStatAggregate::Count:
+                    total.Count += query.value(first).toLongLong();
+                    break;
+                case TStatAggregate::Sum:
+                    total.Sum += cellValue(query.value(first));
+                    break;
+                case TStatAggregate::AverageAge:
+                    total.AgeSum += query.value(first).toLongLong();
+                    total.KnownAges += query.value(first + 1).toLongLong();
+                    break;
+                }
+            }
+        }
+        if (progress)
+            progress(++done, int(sets.size()));
+    }
+
+    TStatValues values(size_t(rows), std::vector<double>(size_t(columns), 0));
+    for (const auto &[from, set] : sets)
+        for (const TSetCell &cell : set.Cells) {
+            const TCellTotal &total = totals[size_t(cell.Row)][size_t(cell.Column)];
+            double &value = values[size_t(cell.Row)][size_t(cell.Column)];
+            switch (set.Aggregates[size_t(cell.AggregateColumn)].Aggregate) {
+            case TStatAggregate::Count:
+                value = double(total.Count);
+                break;
+            case TStatAggregate::Sum:
+                value = total.Sum;
+                break;
+            case TStatAggregate::AverageAge: {
+                // The numeric average rounded half away from zero to hundredths.
+                if (total.KnownAges == 0)
+                    break;
+                const qint64 scaled = std::abs(total.AgeSum) * 200 + total.KnownAges;
+                const qint64 hundredths = scaled / (2 * total.KnownAges) * (total.AgeSum < 0 ? -1 : 1);
+                value = double(hundredths) / 100;
+                break;
+            }
+            }
+        }
+    return values;
+}
+
+} // namespace stats
