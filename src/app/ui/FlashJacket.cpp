@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 #include "manage/ui/ManageModule.h"
 #include "platform/UiService.h"
+#include "reports/ui/FrmRptDesign.h"
 
 #include <QFileInfo>
 #include <QTextBrowser>
@@ -59,6 +60,10 @@ void TfrmFlashJacket::openScreen(const TShellScreen &screen)
         m_manage->Open(*kind, {}, this);
         return;
     }
+    if (screen.className == QLatin1String("TFrmRptDesign")) {
+        openReportDesigner();
+        return;
+    }
     if (screen.modal) {
         TFmPlaceholder window(screen, this);
         m_ui.execWindow(window);
@@ -67,6 +72,19 @@ void TfrmFlashJacket::openScreen(const TShellScreen &screen)
     auto *window = new TFmPlaceholder(screen, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
+}
+
+void TfrmFlashJacket::openReportDesigner()
+{
+    try {
+        RunStructure().load(m_connection); // already loaded by the login
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(m_ui, error);
+        return;
+    }
+    reports::TFrmRptDesign window(m_connection, m_ui, *RunStructure().Views(), m_folder, this);
+    window.setWindowState(Qt::WindowMaximized);
+    m_ui.execWindow(window);
 }
 
 void TfrmFlashJacket::closeShell() { close(); }

@@ -31,6 +31,8 @@ public:
 private:
     // The management screen a shell command names, if it is one.
     static std::optional<records::TManageKind> manageKind(const QString &className);
+    // The report designer, shown until the user closes it.
+    void openReportDesigner();
 
     IUiService &m_ui;
     const TSystemInfo &m_info;
