@@ -132,9 +132,8 @@ void TMeasureCatalog::EditCategory(const QString &id, const QString &name, const
     transaction.commit();
 }
 
-void TMeasureCatalog::DeleteCategory(const QString &id)
+void TMeasureCatalog::CheckCategoryDeletable(const QString &id)
 {
-    db::Transaction transaction(m_connection);
     const TMeasureRow row = Find(id);
     if (!row.IsCategory)
         throw TMeasureRefusal(QStringLiteral("请选择要删除的指标集！"));
@@ -145,6 +144,14 @@ void TMeasureCatalog::DeleteCategory(const QString &id)
             QStringLiteral("指标集：[%1] 的有下级指标集！请先删除其下级指标集！").arg(row.MeasureName));
     if (count(QStringLiteral("SELECT COUNT(*) FROM T_MANAGER_MEASURE WHERE PARENTID = :ID AND ISCATEGORY = '0'"), id))
         throw TMeasureRefusal(QStringLiteral("下有指标!不能删除!请先删除其下级指标！"));
+}
+
+void TMeasureCatalog::DeleteCategory(const QString &id)
+{
+    db::Transaction transaction(m_connection);
+    // Checked again under the lock: nothing may be added below meanwhile.
+    m_connection.exec(QStringLiteral("LOCK TABLE T_MANAGER_MEASURE IN SHARE ROW EXCLUSIVE MODE"));
+    CheckCategoryDeletable(id);
     db::Query(m_connection, QStringLiteral("DELETE FROM T_MANAGER_MEASURE WHERE MEASUREID = :ID"))
         .bind(QStringLiteral(":ID"), id)
         .exec();

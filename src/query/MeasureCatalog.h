@@ -57,6 +57,8 @@ public:
     // Refuses the top categories, one with child categories and one with
     // measures; deletes the row otherwise.
     void DeleteCategory(const QString &id);
+    // The refusals of DeleteCategory, for asking before the confirmation.
+    void CheckCategoryDeletable(const QString &id);
     // Refuses a category with child categories (new measures go to leaves).
     void CheckMeasurePlace(const QString &categoryId);
     // The measure and its "MEASURE" conditions.

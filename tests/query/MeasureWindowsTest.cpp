@@ -134,13 +134,24 @@ TEST_F(MeasureWindowsTest, ACategoryAndAMeasureAreMadeInTheManager)
     EXPECT_TRUE(child<QPlainTextEdit>(manager, "memSQL").toPlainText().contains("A01.A0104"));
     screenshot(manager, QStringLiteral("measure-manager.png"));
 
-    // The category holds a measure: refused after the confirmation, kept.
-    ui.answer(IUiService::Answer::Ok);
+    // The category holds a measure: refused before any question, kept.
     manager.findChild<QAction *>("actDeleteCategory")->trigger();
     EXPECT_EQ(ui.texts(),
         QStringList({"指标集：O'Brien表 新增成功！", "指标：[O'Brien男性] 保存成功！",
-            "确定要删除指标集：[O'Brien表] 吗？", "下有指标!不能删除!请先删除其下级指标！"}));
+            "下有指标!不能删除!请先删除其下级指标！"}));
     EXPECT_EQ(treeTexts(*manager.Tree()), QStringList({"统计指标", "O'Brien表"}));
+
+    // The measure goes after its confirmation, then the empty category.
+    ui.answer(IUiService::Answer::Ok);
+    manager.findChild<QAction *>("actDeleteMeasure")->trigger();
+    EXPECT_EQ(manager.MeasureList()->count(), 0);
+    ui.answer(IUiService::Answer::Ok);
+    manager.findChild<QAction *>("actDeleteCategory")->trigger();
+    EXPECT_EQ(treeTexts(*manager.Tree()), QStringList({"统计指标"}));
+    EXPECT_EQ(ui.texts().mid(3),
+        QStringList({"确定要删除指标：O'Brien男性 吗？", "指标：O'Brien男性 删除成功！",
+            "确定要删除指标集：[O'Brien表] 吗？"}));
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM SQL_CONDITION WHERE MODELFLAG = 'MEASURE'").toInt(), 0);
 }
 
 TEST_F(MeasureWindowsTest, AFunctionIsPickedAndRefusedUntilFilled)

@@ -203,8 +203,8 @@ void TFrmMainMeasure::deleteCategory()
         m_ui.information(QStringLiteral("请选择要删除的指标集！"));
         return;
     }
-    if (!row.ParentId.isEmpty()
-        && !m_ui.askOkCancel(QStringLiteral("确定要删除指标集：[%1] 吗？").arg(row.MeasureName)))
+    m_catalog.CheckCategoryDeletable(row.MeasureId);
+    if (!m_ui.askOkCancel(QStringLiteral("确定要删除指标集：[%1] 吗？").arg(row.MeasureName)))
         return;
     try {
         m_catalog.DeleteCategory(row.MeasureId);
