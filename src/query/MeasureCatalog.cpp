@@ -171,6 +171,8 @@ void TMeasureCatalog::CheckMeasurePlace(const QString &categoryId)
 
 void TMeasureCatalog::DeleteMeasure(const QString &id)
 {
+    if (Find(id).IsStatistic)
+        throw TMeasureRefusal(QStringLiteral("固定指标不能删除！"));
     db::Transaction transaction(m_connection);
     db::Query(m_connection, QStringLiteral("DELETE FROM T_MANAGER_MEASURE WHERE MEASUREID = :ID AND ISCATEGORY = '0'"))
         .bind(QStringLiteral(":ID"), id)

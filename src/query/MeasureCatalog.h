@@ -61,7 +61,7 @@ public:
     void CheckCategoryDeletable(const QString &id);
     // Refuses a category with child categories (new measures go to leaves).
     void CheckMeasurePlace(const QString &categoryId);
-    // The measure and its "MEASURE" conditions.
+    // The measure and its "MEASURE" conditions; the fixed measures stay.
     void DeleteMeasure(const QString &id);
 
 private:

@@ -78,8 +78,6 @@ void RunMeasure(db::Connection &connection, const TMeasureRequest &request, cons
     }
     case TMeasureRequest::Action::Delete: {
         const TMeasureRow row = measure(catalog, request.Id);
-        if (row.IsStatistic)
-            throw TMeasureRefusal(QStringLiteral("固定指标不能删除！"));
         catalog.DeleteMeasure(row.MeasureId);
         out(QStringLiteral("deleted ") + row.MeasureId);
         return;
