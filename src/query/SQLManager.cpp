@@ -222,10 +222,11 @@ void TSQLDBManager::InsertMeasure(TSQLBuilder &builder, const TMeasure &measure)
     QVariantMap values = measureValues(builder, measure);
     values.insert(QStringLiteral(":ISSTATISTIC"), QStringLiteral("0"));
     db::Query(*m_connection,
-              QStringLiteral("INSERT INTO T_MANAGER_MEASURE(MEASUREID,MEASURENAME,PARENTID,REMARKS,CONDITION,"
-                             "DESCRIPTION,SQLTEXT,FROMTABLE,ISCATEGORY,MAINTABLE,ISSTATISTIC) values (:MEASUREID,"
-                             ":MEASURENAME,:PARENTID,:REMARKS,:CONDITION,:DESCRIPTION,:SQLTEXT,:FROMTABLE,"
-                             ":ISCATEGORY,:MAINTABLE,:ISSTATISTIC)"))
+        QStringLiteral("INSERT INTO T_MANAGER_MEASURE(MEASUREID,MEASURENAME,PARENTID,REMARKS,CONDITION,"
+                       "DESCRIPTION,SQLTEXT,FROMTABLE,ISCATEGORY,MAINTABLE,ISSTATISTIC,SORTID) SELECT "
+                       ":MEASUREID,:MEASURENAME,:PARENTID,:REMARKS,:CONDITION,:DESCRIPTION,:SQLTEXT,"
+                       ":FROMTABLE,:ISCATEGORY,:MAINTABLE,:ISSTATISTIC,COALESCE(MAX(SORTID),0)+1 "
+                       "FROM T_MANAGER_MEASURE"))
         .bind(values)
         .exec();
 }
@@ -312,6 +313,8 @@ QString TSQLDBManager::SaveMeasure(TSQLBuilder &builder, const TMeasure &measure
     db::Transaction transaction(*m_connection);
     TMeasure saved = measure;
     if (saved.MeasureId.isEmpty()) {
+        // The next SORTID is taken under the lock.
+        m_connection->exec(QStringLiteral("LOCK TABLE T_MANAGER_MEASURE IN SHARE ROW EXCLUSIVE MODE"));
         saved.MeasureId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         saveConditions(builder, saved.MeasureId, kMeasureFlag);
         InsertMeasure(builder, saved);

@@ -66,7 +66,8 @@ public:
     virtual void SaveCondition(const TSQLCondition &condition, const QString &ownerKey, const QString &modelFlag) = 0;
     virtual void DeleteConditions(const QString &ownerKey, const QString &modelFlag) = 0;
     // Both build the builder (no code texts, views, "<无>" as empty) and
-    // store its condition, readable text, statement and tables.
+    // store its condition, readable text, statement and tables; a new
+    // measure takes the next SORTID.
     virtual void InsertMeasure(TSQLBuilder &builder, const TMeasure &measure) = 0;
     virtual void UpdateMeasure(TSQLBuilder &builder, const TMeasure &measure) = 0;
 

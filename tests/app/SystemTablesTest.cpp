@@ -318,14 +318,16 @@ TEST_F(SystemTablesTest, ListColumnsNameItemsOfTheMetadata)
 
 TEST_F(SystemTablesTest, MeasureTreeHasOneEditableRootCategory)
 {
-    const auto roots = rows(QStringLiteral(
-        "SELECT measurename, iscategory, isstatistic FROM t_manager_measure WHERE coalesce(parentid, '') = ''"));
-    ASSERT_EQ(roots.size(), 1u);
+    // The "设定指标" mode lists the rows whose ISSTATISTIC is not '1', the
+    // "查看固定指标" mode the fixed ones: each has one root category.
+    const auto roots = rows(QStringLiteral("SELECT measurename, iscategory, isstatistic FROM t_manager_measure "
+                                           "WHERE coalesce(parentid, '') = '' ORDER BY isstatistic"));
+    ASSERT_EQ(roots.size(), 2u);
     EXPECT_EQ(utf8(roots.front().at(0)), "统计指标");
     EXPECT_EQ(roots.front().at(1), QStringLiteral("1"));
-    // Shown by the measure manager's "设定指标" mode, which lists the rows
-    // whose ISSTATISTIC is not '1'.
     EXPECT_NE(roots.front().at(2), QStringLiteral("1"));
+    EXPECT_EQ(utf8(roots.back().at(0)), "固定统计指标");
+    EXPECT_EQ(roots.back().at(2), QStringLiteral("1"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "manage/ui/ManageModule.h"
 #include "platform/Database.h"
 #include "platform/UiService.h"
+#include "reports/ui/FrmRptDesign.h"
 #include "rights/RunStructure.h"
 
 #include <QFileInfo>
@@ -75,6 +76,10 @@ void TfrmFlashJacket::openScreen(const TShellScreen &screen)
         openSysAdmin();
         return;
     }
+    if (screen.className == QLatin1String("TFrmRptDesign")) {
+        openReportDesigner();
+        return;
+    }
     if (screen.modal) {
         TFmPlaceholder window(screen, this);
         m_ui.execWindow(window);
@@ -91,6 +96,19 @@ void TfrmFlashJacket::openSysAdmin()
     TFmSysAdmin window(m_connection, m_dataModule.configuration(), m_folder, m_ui, m_info, reportProgram, this);
     m_ui.execWindow(window);
     m_manage.reset();
+}
+
+void TfrmFlashJacket::openReportDesigner()
+{
+    try {
+        RunStructure().load(m_connection); // already loaded by the login
+    } catch (const svc::TAppError &error) {
+        svc::ShowError(m_ui, error);
+        return;
+    }
+    reports::TFrmRptDesign window(m_connection, m_ui, *RunStructure().Views(), m_folder, this);
+    window.setWindowState(Qt::WindowMaximized);
+    m_ui.execWindow(window);
 }
 
 void TfrmFlashJacket::closeShell() { close(); }

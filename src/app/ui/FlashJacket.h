@@ -33,6 +33,8 @@ public:
 private:
     // The management screen a shell command names, if it is one.
     static std::optional<records::TManageKind> manageKind(const QString &className);
+    // The report designer, shown until the user closes it.
+    void openReportDesigner();
 
     // System maintenance, modal; the management screens start afresh after
     // it, as it may have replaced the data.
