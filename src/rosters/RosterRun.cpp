@@ -64,8 +64,14 @@ TRosterOutcome ReadRoster(db::Connection &connection, const TRosterWork &work, c
             sheet.Position = i + 1;
             sheet.Code = spec.Code;
             sheet.Label = RosterSheetLabel(spec.Name, i + 1);
-            sheet.Title = spec.Name + QStringLiteral(" 名册");
+            // A roster title that already says so is not said twice.
+            sheet.Title = spec.Name.endsWith(QStringLiteral("名册")) ? spec.Name : spec.Name + QStringLiteral(" 名册");
             readRows(connection, spec.Sql, limits.RecordsPerSheet, sheet);
+            // A stop asked for while the statement ran drops its sheet.
+            if (stop) {
+                outcome.Stopped = true;
+                break;
+            }
             if (sheet.Rows.empty())
                 continue;
             if (callbacks.Started)

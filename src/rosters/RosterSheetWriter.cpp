@@ -62,13 +62,14 @@ void WriteRosterSheet(
 }
 
 TRosterOutcome BuildRosterWorkbook(db::Connection &connection, const TRosterWork &work, const TRosterLimits &limits,
-    sheet::Workbook &book, const TRosterCallbacks &callbacks)
+    sheet::Workbook &book, const TRosterCallbacks &callbacks, const sheet::TextMeasure *measure)
 {
-    const sheet::EstimatedTextMeasure measure;
+    const sheet::EstimatedTextMeasure estimate;
+    const sheet::TextMeasure &sizes = measure ? *measure : estimate;
     const std::atomic<bool> never{false};
     TRosterCallbacks writing = callbacks;
     writing.SheetRead = [&](TRosterSheet &&data) {
-        WriteRosterSheet(book, work.Headings, data, measure);
+        WriteRosterSheet(book, work.Headings, data, sizes);
         if (callbacks.SheetRead)
             callbacks.SheetRead(std::move(data));
     };

@@ -20,10 +20,11 @@ constexpr int kRosterColumnWidthCap = 150;
 void WriteRosterSheet(
     sheet::Workbook &book, const QStringList &headings, const TRosterSheet &sheet, const sheet::TextMeasure &measure);
 
-// The whole roster into a workbook with the estimated text sizes: for the
-// administration tool and tests. Returns the outcome of the read.
+// The whole roster into a workbook, measured with measure (null: the
+// estimate of code without fonts): for the administration tool and tests.
+// Returns the outcome of the read.
 TRosterOutcome BuildRosterWorkbook(db::Connection &connection, const TRosterWork &work, const TRosterLimits &limits,
-    sheet::Workbook &book, const TRosterCallbacks &callbacks = {});
+    sheet::Workbook &book, const TRosterCallbacks &callbacks = {}, const sheet::TextMeasure *measure = nullptr);
 
 // "PartyOrg" rosters are printed across the paper.
 void ApplyRosterPaper(sheet::Workbook &book, const QString &kind);

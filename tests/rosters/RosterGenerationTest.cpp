@@ -104,7 +104,7 @@ TEST_F(RosterTest, SheetsShowHeadingsNumbersAndCodedItemsAsNames)
     const sheet::Workbook &book = built.book;
     ASSERT_EQ(book.SheetCount(), 1);
     EXPECT_EQ(book.SheetLabel(0), QStringLiteral("No.1_测试名册"));
-    EXPECT_EQ(book.CellText(1, 1, 0), QStringLiteral("测试名册 名册"));
+    EXPECT_EQ(book.CellText(1, 1, 0), QStringLiteral("测试名册"));
     EXPECT_EQ(book.MergedRange(1, 1, 0), (sheet::CellRange{1, 1, 3, 1}));
     EXPECT_EQ(book.CellFontSize(1, 1, 0), 16);
     EXPECT_EQ(book.CellText(1, 2, 0), QStringLiteral("序号"));
