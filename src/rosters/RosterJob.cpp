@@ -50,6 +50,11 @@ QStringList RunRoster(db::Connection &connection, const TRosterJobRequest &reque
     roster.Descending = found.Descending;
     roster.OneSheet = found.OneSheet;
     const TRosterWork work = BuildRosterWork(connection, *kind, base, roster);
+    if (request.PrintSql) {
+        for (const TRosterSheetSpec &sheet : work.Sheets)
+            io.Output(QString(sheet.Sql).replace(u'\n', u' '));
+        return {};
+    }
 
     sheet::Workbook book;
     TRosterCallbacks callbacks;

@@ -24,11 +24,13 @@ struct TRosterJobRequest {
     QString Template; // the template's name
     QString Unit; // unit code
     QString Out; // .xlsx or .pdf
+    bool PrintSql = false; // only the sheets' statements, one a line, no file
     TRosterLimits Limits;
 };
 
 struct TRosterJobIo {
     std::function<void(const QString &line)> Progress;
+    std::function<void(const QString &line)> Output; // the statements of PrintSql
     // Prints every sheet of the workbook into a PDF file; false on failure.
     std::function<bool(const sheet::Workbook &book, const QString &fileName)> WritePdf;
     // Text sizes with real fonts, when there are any; else the estimate.

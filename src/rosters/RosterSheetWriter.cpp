@@ -56,6 +56,13 @@ void WriteRosterSheet(
         book.FitWidth(col, s, measure);
         book.SetColumnWidth(1, std::min(book.ColumnWidth(1, col, s), kRosterColumnWidthCap) + 2, col, s);
     }
+    // The merged title keeps its room: a narrow table widens its last column.
+    int tableWidth = 0;
+    for (int col = 1; col <= lastColumn; ++col)
+        tableWidth += book.ColumnWidth(1, col, s);
+    const int titleWidth = measure.textSize(data.Title, book.FontName(book.CellFont(1, 1, s)), 16, 0, 0).width() + 8;
+    if (titleWidth > tableWidth)
+        book.SetColumnWidth(1, book.ColumnWidth(1, lastColumn, s) + titleWidth - tableWidth, lastColumn, s);
     for (int row = 1; row <= records + 2; ++row)
         book.FitHeight(row, s, measure);
     book.SetFrozen(2, 1, s);

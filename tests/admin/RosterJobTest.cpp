@@ -44,6 +44,8 @@ TEST(RosterJobArguments, AreCheckedBeforeAnythingRuns)
                                      << "a.xlsx",
             "roster needs --unit CODE"},
         {QStringList(good) << "extra", "roster: unexpected argument extra"},
+        {QStringList(good.mid(0, 6)) << "--sql", {}},
+        {QStringList(good) << "--sql", "roster takes --out or --sql, not both"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(utf8(c.args.join(u' ')));

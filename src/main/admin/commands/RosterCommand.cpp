@@ -14,6 +14,7 @@ int rosterJob(const QStringList &args)
 {
     rosters::TRosterJobIo io;
     io.Progress = PrintError;
+    io.Output = PrintLine;
     io.WritePdf = rosters::PrintRosterPdf;
     const sheet::FontTextMeasure fonts;
     io.Measure = &fonts;
@@ -23,7 +24,7 @@ int rosterJob(const QStringList &args)
 }
 
 const JobRegistration RosterJob{{QStringLiteral("roster"),
-    QStringLiteral("  roster --kind K --template NAME --unit CODE --out FILE.xlsx|FILE.pdf --home DIR\n"
+    QStringLiteral("  roster --kind K --template NAME --unit CODE --out FILE.xlsx|FILE.pdf|--sql --home DIR\n"
                    "                                      a roster of the unit and the units below it; progress and\n"
                    "                                      notes (records or sheets left out) on standard error"),
     rosterJob, true}};
@@ -36,7 +37,8 @@ rosters::TRosterJobRequest ParseRoster(const QStringList &args)
     const QCommandLineOption name(QStringLiteral("template"), QStringLiteral("template name"), QStringLiteral("NAME"));
     const QCommandLineOption unit(QStringLiteral("unit"), QStringLiteral("unit code"), QStringLiteral("CODE"));
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("output file"), QStringLiteral("FILE"));
-    JobParser job(QStringLiteral("roster"), {HomeOption(), kind, name, unit, out}, 0);
+    const QCommandLineOption sql(QStringLiteral("sql"), QStringLiteral("print the statements, one a line"));
+    JobParser job(QStringLiteral("roster"), {HomeOption(), kind, name, unit, out, sql}, 0);
     const QCommandLineParser &parser = job.parse(args);
     rosters::TRosterJobRequest request;
     request.Home = parser.value(HomeOption());
@@ -44,6 +46,7 @@ rosters::TRosterJobRequest ParseRoster(const QStringList &args)
     request.Template = parser.value(name);
     request.Unit = parser.value(unit).trimmed();
     request.Out = parser.value(out);
+    request.PrintSql = parser.isSet(sql);
     QStringList kinds;
     for (const rosters::TRosterKind &known : rosters::RosterKinds())
         kinds << known.Type;
@@ -53,8 +56,11 @@ rosters::TRosterJobRequest ParseRoster(const QStringList &args)
         fail(QStringLiteral("roster needs --template NAME"));
     if (request.Unit.isEmpty())
         fail(QStringLiteral("roster needs --unit CODE"));
-    if (!request.Out.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)
-        && !request.Out.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+    const bool fileNamed = request.Out.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)
+        || request.Out.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
+    if (request.PrintSql && parser.isSet(out))
+        fail(QStringLiteral("roster takes --out or --sql, not both"));
+    if (!request.PrintSql && !fileNamed)
         fail(QStringLiteral("roster needs --out FILE.xlsx or FILE.pdf"));
     return request;
 }
