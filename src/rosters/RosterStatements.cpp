@@ -6,7 +6,7 @@
 #include "query/SQLBuilder.h"
 #include "rosters/RosterKind.h"
 
-#include <QRegularExpression>
+#include <map>
 
 namespace rosters {
 
@@ -50,52 +50,53 @@ void AddKindConditions(const TRosterKind &kind, query::TSQLBuilder &builder)
 
 std::vector<std::pair<QString, QString>> RosterBranches(db::Connection &connection, const query::TSQLBuilder &base)
 {
-    // The base conditions only: the caller's fields and sorts give way.
-    query::TSQLBuilder branches = base.Clone();
-    while (branches.FieldCount() > 0)
-        branches.DeleteSQLField(0);
-    while (branches.SortCount() > 0)
-        branches.DeleteSort(0);
-    branches.SetMainTable(QStringLiteral("A01"));
-    branches.AddFieldByName(QStringLiteral("D01"), QStringLiteral("D0107"));
-    branches.AddFieldByName(QStringLiteral("D01"), QStringLiteral("D0101"));
-    branches.AddFieldByName(QStringLiteral("D01"), QStringLiteral("D0121"));
-    branches.AddCondition(condition(branches, QStringLiteral("D01"), QStringLiteral("D0121"), query::coIn,
-        (kBranchTypes + kLooseTypes).join(u',')));
-    branches.AddSort(std::make_shared<query::TSQLSort>(item(branches, QStringLiteral("D01"), QStringLiteral("D0107"))));
-    branches.SetDistinct(true);
-    QString sql = branches.GetSQL(false, true, true);
-    // A unit is listed for the persons in it and in every unit below it.
-    static const QRegularExpression exactJoin(
-        QStringLiteral("ON\\s+A01\\.A0160\\s*=\\s*D01\\.D0107"), QRegularExpression::CaseInsensitiveOption);
-    if (!sql.contains(exactJoin))
-        throw TRosterRefused(QStringLiteral("无法按支部生成名册：人员与党组织的连接不是按党组织代码"));
-    sql.replace(exactJoin, QStringLiteral("ON A01.A0160 LIKE D01.D0107||'%'"));
+    // The units holding persons of the set: the base conditions only, the
+    // caller's fields and sorts give way.
+    query::TSQLBuilder holding = base.Clone();
+    while (holding.FieldCount() > 0)
+        holding.DeleteSQLField(0);
+    while (holding.SortCount() > 0)
+        holding.DeleteSort(0);
+    holding.SetMainTable(QStringLiteral("A01"));
+    holding.AddField(item(holding, QStringLiteral("A01"), QStringLiteral("A0160")));
+    holding.SetDistinct(true);
+    db::LongRunning longRunning(connection);
+    QStringList holders;
+    {
+        db::Query query(connection, holding.GetSQL(false, true, true));
+        query.exec();
+        while (query.next())
+            holders << query.text(0);
+    }
 
     struct Unit {
-        QString code, name, type;
+        QString name, type;
     };
-    std::vector<Unit> units;
-    db::Query query(connection, sql);
-    query.exec();
-    while (query.next())
-        units.push_back({query.text(0), query.text(1), query.text(2)});
-
-    QStringList branchCodes;
-    for (const Unit &unit : units)
-        if (kBranchTypes.contains(unit.type))
-            branchCodes << unit.code;
-    const auto inBranch = [&](const QString &code) {
-        for (const QString &branch : branchCodes)
-            if (code.startsWith(branch + u'.'))
-                return true;
-        return false;
-    };
-    std::vector<std::pair<QString, QString>> listed;
-    for (const Unit &unit : units)
-        if (kBranchTypes.contains(unit.type) || !inBranch(unit.code))
-            listed.emplace_back(unit.code, unit.name);
-    return listed;
+    std::map<QString, Unit> units;
+    {
+        db::Query query(connection, QStringLiteral("SELECT D0107, D0101, D0121 FROM D01"));
+        query.exec();
+        while (query.next())
+            units[query.text(0)] = {query.text(1), query.text(2)};
+    }
+    // A unit is listed for the persons in it and in every unit below it:
+    // each branch on the way up from a holding unit, or the holding party
+    // group or unit without an organisation itself when no branch is above it.
+    std::map<QString, QString> listed;
+    for (const QString &holder : holders) {
+        bool inBranch = false;
+        for (QString code = holder; !code.isEmpty(); code = code.left(std::max(0, int(code.lastIndexOf(u'.'))))) {
+            const auto unit = units.find(code);
+            if (unit != units.end() && kBranchTypes.contains(unit->second.type)) {
+                listed.emplace(code, unit->second.name);
+                inBranch = true;
+            }
+        }
+        const auto own = units.find(holder);
+        if (!inBranch && own != units.end() && kLooseTypes.contains(own->second.type))
+            listed.emplace(holder, own->second.name);
+    }
+    return {listed.begin(), listed.end()};
 }
 
 TRosterWork BuildRosterWork(
@@ -135,6 +136,7 @@ TRosterWork BuildRosterWork(
         return work;
     }
     const QString plain = roster.GetSQL(false, true, true);
+    db::LongRunning longRunning(connection);
     if (!connection.scalar(QStringLiteral("SELECT EXISTS (%1)").arg(plain)).toBool())
         throw TRosterRefused(kNoRosterData);
     work.Sheets.push_back({QString(), request.Title, roster.GetSQL(true, true, true)});

@@ -61,10 +61,10 @@ TRosterWork BuildRosterWork(
     db::Connection &connection, const TRosterKind &kind, const query::TSQLBuilder &base, const TRosterRequest &request);
 
 // The branches a per-branch roster makes a sheet for, as (code, name), by
-// code: every branch or joint branch (631, 632) with a person of the base
-// set in it or below it, and every party group or unit without an
-// organisation (711, 799) that holds such a person and lies in no listed
-// branch, so that no person of the set is left out.
+// code: every branch or joint branch (631, 632) that holds a person of the
+// base set in it or below it, and every party group or unit without an
+// organisation (711, 799) that holds such a person and lies in no branch,
+// so that no person of the set is left out.
 std::vector<std::pair<QString, QString>> RosterBranches(db::Connection &connection, const query::TSQLBuilder &base);
 
 // "No." + position + "_" + the name without ":", "/", "\", "!", "[", "]" and blanks.
