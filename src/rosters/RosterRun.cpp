@@ -23,6 +23,9 @@ namespace {
 void readRows(db::Connection &connection, const QString &sql, int limit, TRosterSheet &sheet)
 {
     db::ReadOnlyTransaction transaction(connection);
+    // Every row is read: plan the cursor for the whole result, not for its
+    // first tenth (which picked nested loops over the prefix match).
+    connection.exec(QStringLiteral("SET LOCAL cursor_tuple_fraction = 1.0"));
     db::StatementCursor cursor(connection, sql);
     const int columns = cursor.columnCount();
     while (cursor.next()) {
