@@ -215,6 +215,13 @@ TEST_F(RosterWindowsTest, TheTemplateWindowKeepsTemplatesAndItemsAndBuildsThePre
     ASSERT_FALSE(saved.Id.isEmpty());
     EXPECT_EQ(TRosterTemplateStore(db()).Columns(saved.Id), window.ListedColumns());
 
+    // The popup removes the selected rows; the stored columns stay until saved.
+    window.Items()->clearSelection();
+    window.Items()->topLevelItem(0)->setSelected(true);
+    window.findChild<QAction *>(QStringLiteral("popDelete"))->trigger();
+    EXPECT_EQ(window.Items()->topLevelItemCount(), listed - 1);
+    EXPECT_EQ(int(TRosterTemplateStore(db()).Columns(saved.Id).size()), listed);
+
     ui.answer(IUiService::Answer::Yes);
     window.DeleteTemplate();
     EXPECT_EQ(window.Templates()->count(), 1);

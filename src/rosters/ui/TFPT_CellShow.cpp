@@ -407,39 +407,29 @@ void TFPT_CellShow::showCellFormat(int col, int row)
     m_sizes->setCurrentText(QString::number(size > 0 ? size : 10));
 }
 
-void TFPT_CellShow::ClearBackground()
+void TFPT_CellShow::paintDataCells(const std::function<sheet::Rgb(int col, int row)> &colour)
 {
     sheet::Workbook &book = m_cell->workbook();
     const int s = CurrentSheet();
-    const int white = book.ColorIndex(kWhite, true);
     for (int row = 3; row < book.RowCount(s); ++row)
         for (int col = 1; col < book.ColumnCount(s); ++col)
-            book.SetCellBackColor(col, row, s, white);
+            book.SetCellBackColor(col, row, s, book.ColorIndex(colour(col, row), true));
     m_cell->Redraw();
+}
+
+void TFPT_CellShow::ClearBackground()
+{
+    paintDataCells([](int, int) { return kWhite; });
 }
 
 void TFPT_CellShow::StripeRows()
 {
-    sheet::Workbook &book = m_cell->workbook();
-    const int s = CurrentSheet();
-    const int white = book.ColorIndex(kWhite, true);
-    const int grey = book.ColorIndex(kGrey, true);
-    for (int row = 3; row < book.RowCount(s); ++row)
-        for (int col = 1; col < book.ColumnCount(s); ++col)
-            book.SetCellBackColor(col, row, s, (row - 3) % 2 == 0 ? white : grey);
-    m_cell->Redraw();
+    paintDataCells([](int, int row) { return (row - 3) % 2 == 0 ? kWhite : kGrey; });
 }
 
 void TFPT_CellShow::StripeColumns()
 {
-    sheet::Workbook &book = m_cell->workbook();
-    const int s = CurrentSheet();
-    const int white = book.ColorIndex(kWhite, true);
-    const int grey = book.ColorIndex(kGrey, true);
-    for (int row = 3; row < book.RowCount(s); ++row)
-        for (int col = 1; col < book.ColumnCount(s); ++col)
-            book.SetCellBackColor(col, row, s, (col - 1) % 2 == 0 ? white : grey);
-    m_cell->Redraw();
+    paintDataCells([](int col, int) { return (col - 1) % 2 == 0 ? kWhite : kGrey; });
 }
 
 } // namespace rosters

@@ -8,7 +8,10 @@
 #include "platform/Database.h"
 #include "rosters/RosterRun.h"
 
+#include "sheet/SheetTypes.h"
+
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 class IUiService;
@@ -77,6 +80,8 @@ private:
     void showCellFormat(int col, int row);
     template <typename Change>
     void changeSelection(Change change);
+    // Every data cell of the current sheet (from row 3) gets the colour.
+    void paintDataCells(const std::function<sheet::Rgb(int col, int row)> &colour);
 
     IUiService &m_ui;
     std::unique_ptr<threadFoundCell> m_worker;

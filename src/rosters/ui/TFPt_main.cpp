@@ -8,6 +8,7 @@
 #include "rosters/RosterStatements.h"
 #include "rosters/ui/TFPT_CellShow.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -69,6 +70,11 @@ TFPt_main::TFPt_main(
     m_items->setHeaderLabels({QStringLiteral("标题"), QStringLiteral("信息集"), QStringLiteral("信息项")});
     m_items->setRootIsDecorated(false);
     m_items->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_items->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *deleteChosen = new QAction(QStringLiteral("删除选中项目"), m_items);
+    deleteChosen->setObjectName(QStringLiteral("popDelete"));
+    m_items->addAction(deleteChosen);
+    connect(deleteChosen, &QAction::triggered, this, [this] { svc::Guarded(m_ui, [this] { DeleteItems(); }); });
     middleLayout->addWidget(m_items);
     auto *title = new QHBoxLayout;
     title->addWidget(new QLabel(QStringLiteral("名册标题"), middle));
