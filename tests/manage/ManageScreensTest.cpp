@@ -14,9 +14,12 @@
 #include "sheet/Workbook.h"
 #include "sheet/ui/Cell.h"
 #include "statistics/ui/StatListWindow.h"
+#include "rosters/RosterStatements.h"
+#include "rosters/ui/TFPt_main.h"
 #include "units/ui/OrgRegCard.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -501,3 +504,52 @@ TEST_F(ManageScreensTest, StatisticsOfTheMemberScreenCountItsMembersOfTheChosenU
     // Applicants are there but not counted.
     EXPECT_GT(db().scalar("SELECT COUNT(*) FROM A01 WHERE A0159 IN ('1','2','3')").toInt(), 0);
 }
+namespace {
+
+TEST_F(ManageScreensTest, RosterCommandsOpenTheTemplateWindowOnTheScreensRecords)
+{
+    const struct {
+        TManageKind kind;
+        int number;
+        QString caption;
+        QString records; // the records of the unit's tree the roster lists
+    } cases[] = {
+        {TManageKind::Org, 23121, "打印党组织名册--选择信息项", "SELECT count(*) FROM D01 WHERE D0107 LIKE :U || '%'"},
+        {TManageKind::Org, 23122, "打印班子成员名册--选择信息项", "SELECT count(*) FROM D30 WHERE D0107 LIKE :U || '%'"},
+        {TManageKind::Applicant, 23691, "打印申请人名册--选择信息项",
+            "SELECT count(*) FROM A01 WHERE A0160 LIKE :U || '%' AND A0159 IN ('1','2','3')"},
+        {TManageKind::Applicant, 23692, "打印积极分子名册--选择信息项",
+            "SELECT count(*) FROM A01 WHERE A0160 LIKE :U || '%' AND A0159 = '2'"},
+        {TManageKind::Applicant, 23693, "打印发展对象名册--选择信息项",
+            "SELECT count(*) FROM A01 WHERE A0160 LIKE :U || '%' AND A0159 = '3'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.number);
+        auto screen = Open(c.kind, TopUnit());
+        QString caption;
+        qint64 listed = -1;
+        ui.driveWindows([&](QObject &window) {
+            auto *templates = dynamic_cast<rosters::TFPt_main *>(&window);
+            if (!templates)
+                return 0;
+            caption = templates->windowTitle();
+            // One sheet for the whole roster, so its rows are the records.
+            templates->findChild<QCheckBox *>(QStringLiteral("chkOneSheet"))->setChecked(false);
+            templates->SetPreviewOpener([&](const rosters::TRosterWork &work) {
+                listed = db().scalar(QStringLiteral("SELECT count(*) FROM (%1) q").arg(work.Sheets.front().Sql))
+                             .toLongLong();
+            });
+            templates->Preview();
+            return 0;
+        });
+        const qsizetype before = ui.messages().size();
+        screen->Dispatch(c.number);
+        EXPECT_EQ(ui.messages().size(), before) << ui.texts().join(u'\n').toStdString();
+        EXPECT_EQ(caption, c.caption);
+        const qint64 expected = db().scalar(c.records, {{QStringLiteral(":U"), TopUnit()}}).toLongLong();
+        ASSERT_GT(expected, 0);
+        EXPECT_EQ(listed, expected);
+    }
+}
+
+} // namespace

@@ -61,3 +61,8 @@ QString OfficeReader::SpreadsheetHtml(const QString &file)
 {
     return QString::fromUtf8(Convert(file, u"html:HTML (StarCalc)"_s, u"html"_s, {}));
 }
+
+QString OfficeReader::FlatSpreadsheet(const QString &file)
+{
+    return QString::fromUtf8(Convert(file, u"fods"_s, u"fods"_s, {}));
+}

@@ -19,6 +19,9 @@ public:
     // The file opened as a spreadsheet and saved as HTML (every sheet, with
     // its merges as colspan/rowspan, numbers carrying their value in sdval).
     QString SpreadsheetHtml(const QString &file);
+    // The file opened as a spreadsheet and saved as a flat OpenDocument
+    // spreadsheet (.fods): every cell with its value type and style.
+    QString FlatSpreadsheet(const QString &file);
 
 private:
     QByteArray Convert(const QString &file, const QString &target, const QString &extension,

@@ -14,6 +14,7 @@ struct AdminJob {
     QString name;
     QString usage; // its lines of --help, indented as the others
     std::function<int(const QStringList &args)> run; // args after the name; the exit code
+    bool paints = false; // draws text (PDF): runs in a GUI application, offscreen without a display
 };
 
 // One static object per job file.

@@ -8,12 +8,30 @@
 #include "sheet/WorkbookFile.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
+
+namespace {
+
+// Jobs that paint need the fonts of a GUI application; the others start
+// without any display.
+std::unique_ptr<QCoreApplication> application(int &argc, char **argv)
+{
+    const auto job = admin::Jobs().find(QString::fromLocal8Bit(argc > 1 ? argv[1] : ""));
+    if (job == admin::Jobs().end() || !job->second.paints)
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     using namespace admin;
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    const std::unique_ptr<QCoreApplication> app = application(argc, argv);
+    const QStringList args = app->arguments().mid(1);
     const QString name = args.value(0);
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || args.contains(QStringLiteral("--help"))) {
         PrintLine(UsageText());

@@ -17,6 +17,10 @@
 #include "statistics/StatKind.h"
 #include "statistics/ui/StatListWindow.h"
 #include "units/ui/ChoosePartyOrg.h"
+#include "rosters/RosterKind.h"
+#include "rosters/RosterStatements.h"
+#include "rosters/ui/TFPt_main.h"
+#include "metadata/OpenStructure.h"
 
 #include <QAction>
 #include <QApplication>
@@ -513,6 +517,36 @@ void TfmManageScreen::Dispatch(int number)
         NotYetProvided(number);
     else
         Ui().information(QStringLiteral("此功能在测试版中暂未提供！"));
+}
+
+void TfmManageScreen::OpenRoster(const QString &kindText, const QStringList &unitCodes)
+{
+    const rosters::TRosterKind *kind = rosters::FindRosterKind(kindText);
+    if (!kind || unitCodes.isEmpty())
+        return;
+    query::TSQLBuilder base(&Manage().views, kind->Business);
+    rosters::AddKindConditions(*kind, base);
+    // The chosen units and those below them, as one bracketed group.
+    meta::TDBField *code = Manage().views.Structure->FindField(
+        kind->IsLeader() ? QStringLiteral("D30") : QStringLiteral("D01"), QStringLiteral("D0107"));
+    for (int i = 0; i < unitCodes.size(); ++i) {
+        auto condition = std::make_shared<query::TSQLCondition>(code);
+        condition->Operator = query::coLeftContain;
+        condition->Value = unitCodes[i];
+        condition->LiteralPattern = true;
+        condition->Link = i + 1 < unitCodes.size() ? query::clOr : query::clAnd;
+        condition->LeftBracket = i == 0 ? QStringLiteral("(") : QString();
+        condition->RightBracket = i + 1 == unitCodes.size() ? QStringLiteral(")") : QString();
+        base.AddCondition(condition);
+    }
+    rosters::TFPt_main window(Context().connection, Ui(), *kind, std::move(base), this);
+    Ui().execWindow(window);
+}
+
+void TfmManageScreen::OpenRosterOfUnit(const QString &kind, const QString &message)
+{
+    if (NeedUnit(message))
+        OpenRoster(kind, {SelectedUnit()->code});
 }
 
 void TfmManageScreen::OpenStatistics(const QString &kindText)

@@ -94,6 +94,11 @@ protected:
     void NotYetProvided(int number);
     // The list of the combined statistics tables of a kind.
     void OpenStatistics(const QString &kindText);
+    // The roster template window of a kind over the records of the units
+    // given (each with the units below it).
+    void OpenRoster(const QString &kind, const QStringList &unitCodes);
+    // OpenRoster for the selected unit; without one, message.
+    void OpenRosterOfUnit(const QString &kind, const QString &message);
     // Persons are added to a branch, joint branch, party group or a unit not
     // yet established only.
     bool NeedPersonUnit();

@@ -48,6 +48,12 @@ bool TfmOrgManage::Command(int number)
     case 23118:
         AskDataCheck(QStringLiteral("请先选择党组织！"));
         return true;
+    case 23121:
+        OpenRosterOfUnit(QStringLiteral("PartyOrg"), QStringLiteral("请先选择党组织！"));
+        return true;
+    case 23122:
+        OpenRosterOfUnit(QStringLiteral("Leader"), QStringLiteral("请先选择党组织！"));
+        return true;
     case 23172:
         if (NeedUnit(EmptyListMessage()))
             OpenCard(records::TCardMode::Existing);

@@ -86,13 +86,14 @@ bool TfmPMManage::Command(int number)
         if (Manage().openScreen && NeedUnit(QStringLiteral("请先选择党组织！")))
             Manage().openScreen(TManageKind::History, SelectedUnit()->code);
         return true;
-    case 23391:
-        // The roster printer comes later; the units are chosen already.
-        if (!TfrmChoosePartyOrg::Choose(Context().connection, Ui(), Manage().info.CurrentUser.PartyOrgID,
-                                        QStringLiteral("打印党员名册--选择党组织"), true, true)
-                 .empty())
-            NotYetProvided(number);
+    case 23391: {
+        QStringList codes;
+        for (const records::TOrgNode &unit : TfrmChoosePartyOrg::Choose(Context().connection, Ui(),
+                 Manage().info.CurrentUser.PartyOrgID, QStringLiteral("打印党员名册--选择党组织"), true, true))
+            codes << unit.code;
+        OpenRoster(QStringLiteral("PartyMember"), codes);
         return true;
+    }
     case 23392:
     case 23394:
         if (!TfrmShowPartyMember(Context().connection, Ui(), Manage().info.CurrentUser.PartyOrgID, this)
@@ -183,6 +184,15 @@ bool TfmAppPMManage::Command(int number)
     case 23642:
         if (RunReceivePartyMember(transferWindows(Manage()), true, TfrmReceivePartyMember::Mode::Package, this))
             Refresh();
+        return true;
+    case 23691:
+        OpenRosterOfUnit(QStringLiteral("ApplyPartyMember"), QStringLiteral("请先选择组织！"));
+        return true;
+    case 23692:
+        OpenRosterOfUnit(QStringLiteral("ActiveMember"), QStringLiteral("请先选择组织！"));
+        return true;
+    case 23693:
+        OpenRosterOfUnit(QStringLiteral("ArrangedMember"), QStringLiteral("请先选择组织！"));
         return true;
     default:
         return false;
