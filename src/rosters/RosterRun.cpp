@@ -1,7 +1,7 @@
 #include "rosters/RosterRun.h"
 
 #include "platform/Database.h"
-#include "platform/StatementCursor.h"
+#include "platform/CopyOut.h"
 
 namespace rosters {
 
@@ -23,10 +23,8 @@ namespace {
 void readRows(db::Connection &connection, const QString &sql, int limit, TRosterSheet &sheet)
 {
     db::ReadOnlyTransaction transaction(connection);
-    // Every row is read: plan the cursor for the whole result, not for its
-    // first tenth (which picked nested loops over the prefix match).
-    connection.exec(QStringLiteral("SET LOCAL cursor_tuple_fraction = 1.0"));
-    db::StatementCursor cursor(connection, sql);
+    // Streamed and planned for every row, as psql's copy of it would be.
+    db::CopyOut cursor(connection, sql);
     const int columns = cursor.columnCount();
     while (cursor.next()) {
         if (int(sheet.Rows.size()) == limit) {
@@ -36,7 +34,8 @@ void readRows(db::Connection &connection, const QString &sql, int limit, TRoster
         QStringList row;
         row.reserve(columns);
         for (int c = 0; c < columns; ++c)
-            row << cursor.value(c).toString().trimmed();
+            row << (cursor.isBoolean(c) ? QString::fromLatin1(cursor.text(c) == "t" ? "true" : "false")
+                                        : QString::fromUtf8(cursor.text(c)).trimmed());
         sheet.Rows.push_back(std::move(row));
     }
 }

@@ -225,6 +225,9 @@ TEST_F(TransferWindowsTest, TheWizardCarriesAMemberOutByFile)
     choose(*window, key);
     EXPECT_EQ(names(*window, "ListChosen"), QStringList{name});
     EXPECT_FALSE(names(*window, "ListAvailable").contains(name));
+    if (const QString folder = qEnvironmentVariable("TESSALY_SCREENSHOTS"); !folder.isEmpty()) {
+        EXPECT_TRUE(window->grab().save(QDir(folder).filePath(QStringLiteral("transfer-out-choose.png"))));
+    }
 
     // A stand-alone installation has no way to choose: the data page follows.
     press(*window, "BtnNext");
@@ -461,6 +464,35 @@ TEST_F(TransferWindowsTest, AnApplicantGoesOutAndTheWizardCloses)
     EXPECT_EQ(lastText(), name + QStringLiteral("转往接收市委党委的文件已生成!"));
     EXPECT_EQ(packagesWritten(), QStringList{name + QStringLiteral("_转出信息20240301.rar")});
     EXPECT_EQ(value(db(), "SELECT count(*) FROM A01 WHERE A0000=:KEY", key), "0");
+}
+
+TEST_F(TransferWindowsTest, ARefusedDatabaseChangeIsShownAndLeavesThePersonAndNoPackage)
+{
+    const QString key = member();
+    const QString status = statusOf(key);
+    const QString departure = "SELECT COALESCE(C0317,'-')||'/'||COALESCE(C0327,'-') FROM C03 WHERE A0000=:KEY";
+    const QString departed = value(db(), departure, key);
+    // The server refuses the status change, after the package was written and the departure recorded.
+    db::Connection super(TestCluster::instance().superuserSettings(databaseName()));
+    super.exec("CREATE FUNCTION refuse_status() RETURNS trigger LANGUAGE plpgsql AS "
+               "$$ BEGIN RAISE EXCEPTION 'status change refused'; END $$");
+    super.exec(
+        "CREATE TRIGGER refuse_status BEFORE UPDATE OF A0159 ON A01 FOR EACH ROW EXECUTE FUNCTION refuse_status()");
+    auto window = comeOut(TVersionType::vtSingle);
+    choose(*window, key);
+    press(*window, "BtnNext");
+    enterData(*window);
+    press(*window, "BtnNext");
+    press(*window, "BtnNext");
+    ASSERT_FALSE(ui.messages().isEmpty());
+    EXPECT_EQ(ui.messages().last().icon, IUiService::Icon::Warning);
+    EXPECT_NE(lastText().indexOf("status change refused"), -1) << utf8(lastText());
+    EXPECT_TRUE(ui.progressLogs().back().closed) << "the progress window closed before the message";
+    EXPECT_EQ(statusOf(key), status);
+    EXPECT_EQ(value(db(), departure, key), departed);
+    EXPECT_TRUE(packagesWritten().isEmpty());
+    EXPECT_FALSE(window->Transferred());
+    EXPECT_EQ(page(*window), QStringLiteral("PageFolder")) << "the wizard stays with its input";
 }
 
 class ReceiveWindowTest : public TransferWindowsTest {

@@ -126,7 +126,7 @@ QWidget *TfrmReceivePartyMember::buildPackagePage()
     fileRow->addWidget(browse);
 
     m_person = grid(QStringLiteral("ListPerson"),
-        {{"姓名", 60}, {"性别", 40}, {"出生日期", 60}, {"籍贯", 100}, {"民族", 50}, {"人员状态", 90}}, page);
+        {{"姓名", 60}, {"性别", 40}, {"出生日期", 80}, {"籍贯", 100}, {"民族", 50}, {"人员状态", 90}}, page);
     m_person->setMaximumHeight(70);
 
     auto *entry = new QGroupBox(QStringLiteral("转入信息"), page);
@@ -172,7 +172,7 @@ QWidget *TfrmReceivePartyMember::buildBranchPage()
     (new QVBoxLayout(units))->addWidget(m_tree);
     auto *persons = new QGroupBox(QStringLiteral("待接收人员"), page);
     m_waiting = grid(QStringLiteral("ListWaiting"),
-        {{"姓名", 70}, {"转出党组织", 150}, {"转移时间", 80}, {"转入党组织", 150}}, persons);
+        {{"姓名", 60}, {"转出党组织", 120}, {"转移时间", 70}, {"转入党组织", 120}}, persons);
     (new QVBoxLayout(persons))->addWidget(m_waiting);
     auto *lists = new QHBoxLayout;
     lists->addWidget(units, 2);
