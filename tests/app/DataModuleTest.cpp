@@ -126,17 +126,6 @@ TEST_F(DataModuleTest, ServerThatNeverAnswersEndsInTheConnectionMessageWithTheGa
     EXPECT_LE(*std::max_element(positions.begin(), positions.end()), TDMComPty::GaugeMax);
 }
 
-TEST_F(DataModuleTest, UpdaterConnectsOnlyWhereAConfigurationExists)
-{
-    QTemporaryDir nothing;
-    EXPECT_EQ(connectUpdater(nothing.path(), nullptr, [](int) {}), nullptr);
-
-    ProgramFolder folder(QStringLiteral("localhost"), TestCluster::instance().port(), databaseName(), false);
-    const auto connection = connectUpdater(folder.path(), nullptr, [](int) {});
-    ASSERT_NE(connection, nullptr);
-    EXPECT_EQ(connection->scalar(QStringLiteral("SELECT current_database()")).toString(), databaseName());
-}
-
 // A whole installation: folder prepared, launcher started, database installed,
 // then the data module of the program connects, and the server stops.
 TEST(InstallationTest, InitialisedFolderStartsConnectsAndStops)

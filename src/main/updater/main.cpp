@@ -1,6 +1,7 @@
-// The upgrade program. Its update run and editor come later; for now it
-// connects to the installation given as argument and reports the result.
-#include "app/DataModule.h"
+// The upgrade program.
+#include "platform/RegistryStore.h"
+#include "updater/UpdaterConnection.h"
+#include "updater/UpdaterStart.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -8,11 +9,9 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString argument = app.arguments().value(1);
-    const QString folder = argument.isEmpty() || argument == QLatin1String("-edit")
-        ? QCoreApplication::applicationDirPath()
-        : argument;
-    const auto connection = connectUpdater(folder);
+    const updater::TUpdaterStart start =
+        updater::PrepareStart(app.arguments().value(1), QCoreApplication::applicationDirPath(), RegistryStore());
+    const auto connection = updater::ConnectUpdater(start.Folders.InstallDir);
     std::printf("%s\n", connection ? "connected" : "no connection");
     return connection ? 0 : 1;
 }
