@@ -199,6 +199,7 @@ void TUpdateRun::xmlData(db::Connection &connection, const TUpdateItem &item, QS
         if (!sql.isEmpty())
             connection.exec(sql);
         if (!table.isEmpty() && !fileName.isEmpty()) {
+            const QString local = packages::LocalTable(connection, table).Name;
             const QString path = localPath(item.Param(QStringLiteral("SourceDir")), fileName);
             const qint64 total = countRows(path);
             const QString countLine = QStringLiteral("    总记录%1条").arg(total);
@@ -208,7 +209,7 @@ void TUpdateRun::xmlData(db::Connection &connection, const TUpdateItem &item, QS
                     m_report.Log(countLine + QStringLiteral(" 完成了%1%").arg(rows * 100 / total), true);
             });
             m_report.Log(countLine + QStringLiteral(" 完成了100%"), true);
-            vacuum.append(packages::LocalTable(connection, table).Name);
+            vacuum.append(local);
         }
         savepoint.commit();
         m_report.Log(remarks + QStringLiteral(" 成功！"));
