@@ -5,6 +5,7 @@
 #include "platform/SchemaInstaller.h"
 #include "support/ScriptedUi.h"
 #include "support/TestCluster.h"
+#include "platform/RegistryStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,6 +146,8 @@ TEST(InstallationTest, InitialisedFolderStartsConnectsAndStops)
     EXPECT_TRUE(QFile::exists(home + QStringLiteral("/statistics.ini")));
     EXPECT_TRUE(QDir(home).exists(QStringLiteral("信息输出")));
     EXPECT_TRUE(QFile::exists(home + QStringLiteral("/FlashForm/Jacket/vtSingle.html")));
+    // Update packages find the installation through the registry store.
+    EXPECT_EQ(RegistryStore().readString(registry::InstallRoot, registry::InstallPath, registry::InstallKey), home);
 
     ScriptedUi ui;
     TSystemInfo info;
