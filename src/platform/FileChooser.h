@@ -20,6 +20,13 @@ public:
     // nothing when the user cancels.
     virtual std::optional<TChosenFile> saveFile(const QString &caption, const QString &folder,
                                                 const QStringList &filters) = 0;
+    // The open dialog for an existing file, and the folder dialog; nothing
+    // when the user cancels (and from choosers without windows).
+    virtual std::optional<QString> openFile(const QString &, const QString &, const QStringList &)
+    {
+        return std::nullopt;
+    }
+    virtual std::optional<QString> chooseFolder(const QString &, const QString &) { return std::nullopt; }
 };
 
 } // namespace svc

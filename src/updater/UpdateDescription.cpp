@@ -5,6 +5,8 @@
 #include "updater/UpdateError.h"
 
 #include <QFile>
+#include <QHash>
+#include <algorithm>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -196,6 +198,28 @@ void TUpdateDescription::Write(const QString &path) const
     xml.writeEndDocument();
     if (xml.hasError() || !file.commit())
         throw TUpdateError(QStringLiteral("无法写入文件“%1”：%2").arg(path, file.errorString()));
+}
+
+QList<TUpdateItem> MergeByKind(
+    const QList<TUpdateItem> &original, const QList<QPair<QString, QList<TUpdateItem>>> &byKind)
+{
+    QHash<QString, qsizetype> taken;
+    QList<TUpdateItem> merged;
+    for (const TUpdateItem &item : original) {
+        const auto edited =
+            std::find_if(byKind.cbegin(), byKind.cend(), [&item](const auto &kind) { return kind.first == item.Kind; });
+        if (edited == byKind.cend()) {
+            merged.append(item);
+            continue;
+        }
+        qsizetype &next = taken[item.Kind];
+        if (next < edited->second.size())
+            merged.append(edited->second.at(next++));
+    }
+    for (const auto &[kind, items] : byKind)
+        for (qsizetype i = taken.value(kind); i < items.size(); ++i)
+            merged.append(items.at(i));
+    return merged;
 }
 
 } // namespace updater

@@ -3,6 +3,7 @@
 // and DataBase carries its parameters as <Col ColType="NAME">value</Col>.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -45,5 +46,11 @@ struct TUpdateDescription {
 
     int ProgressTotal() const { return CopyItems.size() + DataItems.size(); }
 };
+
+// The database items again after an editor changed them kind by kind: each
+// kept item in its old place, taken in order from its kind's list, the new
+// ones of each kind after them, kind by kind in the order given; items of other kinds stay where they were.
+QList<TUpdateItem> MergeByKind(
+    const QList<TUpdateItem> &original, const QList<QPair<QString, QList<TUpdateItem>>> &byKind);
 
 } // namespace updater

@@ -16,11 +16,13 @@ namespace updater {
 
 namespace {
 
+// One line per item in the log: the server's first line says what failed
+// (its "LINE 1:" and caret lines follow).
 QString reasonOf(const std::exception &e)
 {
-    if (const auto *app = dynamic_cast<const svc::TAppError *>(&e))
-        return app->message();
-    return QString::fromUtf8(e.what());
+    const auto *app = dynamic_cast<const svc::TAppError *>(&e);
+    const QString message = app ? app->message() : QString::fromUtf8(e.what());
+    return message.section(u'\n', 0, 0).trimmed();
 }
 
 QString quotedName(QString name) { return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"'; }
@@ -161,7 +163,7 @@ void TUpdateRun::applyDatabase(db::Connection *connection)
         m_result.DatabaseApplied = true;
     } catch (const db::Error &e) {
         ++m_result.Failures;
-        m_report.Log(QStringLiteral("数据库版本%1无法记录：%2，数据库更新已全部撤销。").arg(version, e.message()));
+        m_report.Log(QStringLiteral("数据库版本%1无法记录：%2，数据库更新已全部撤销。").arg(version, reasonOf(e)));
         return;
     }
     // VACUUM cannot run inside a transaction; a failure changes nothing.
@@ -183,7 +185,7 @@ void TUpdateRun::sqlData(db::Connection &connection, const TUpdateItem &item)
         savepoint.commit();
         m_report.Log(remarks + QStringLiteral(" 成功"));
     } catch (const db::Error &e) {
-        fail(remarks + QStringLiteral(" 失败：") + e.message());
+        fail(remarks + QStringLiteral(" 失败：") + reasonOf(e));
     }
 }
 

@@ -93,3 +93,21 @@ std::optional<svc::TChosenFile> ScriptedUi::saveFile(const QString &caption, con
     m_files.pop_front();
     return file;
 }
+
+std::optional<QString> ScriptedUi::nextPath(const QString &caption)
+{
+    if (m_paths.empty()) {
+        ADD_FAILURE() << "unscripted file or folder dialog: " << caption.toStdString();
+        return std::nullopt;
+    }
+    auto path = std::move(m_paths.front());
+    m_paths.pop_front();
+    return path;
+}
+
+std::optional<QString> ScriptedUi::openFile(const QString &caption, const QString &, const QStringList &)
+{
+    return nextPath(caption);
+}
+
+std::optional<QString> ScriptedUi::chooseFolder(const QString &caption, const QString &) { return nextPath(caption); }

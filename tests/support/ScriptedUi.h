@@ -45,6 +45,10 @@ public:
     void chooseFile(std::optional<svc::TChosenFile> file) { m_files.push_back(std::move(file)); }
     std::optional<svc::TChosenFile> saveFile(const QString &caption, const QString &folder,
                                              const QStringList &filters) override;
+    // Answers for the next open-file and folder dialogs, in order (nothing = the user cancels).
+    void choosePath(std::optional<QString> path) { m_paths.push_back(std::move(path)); }
+    std::optional<QString> openFile(const QString &caption, const QString &folder, const QStringList &filters) override;
+    std::optional<QString> chooseFolder(const QString &caption, const QString &folder) override;
     int execWindow(QObject &window) override;
 
     const QList<Message> &messages() const { return m_messages; }
@@ -57,6 +61,8 @@ public:
 private:
     std::deque<Answer> m_answers;
     std::deque<std::optional<svc::TChosenFile>> m_files;
+    std::deque<std::optional<QString>> m_paths;
+    std::optional<QString> nextPath(const QString &caption);
     QList<Message> m_messages;
     std::deque<ProgressLog> m_progress;
     WindowDriver m_driver;

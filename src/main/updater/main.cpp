@@ -1,17 +1,19 @@
-// The upgrade program.
+// The upgrade program: "updater" shows the update window, "updater -edit"
+// the editor of update.xml, "updater FOLDER" only connects to that
+// installation and says whether it could.
 #include "platform/RegistryStore.h"
-#include "updater/UpdaterConnection.h"
+#include "platform/ui/GuardedApplication.h"
+#include "platform/ui/QtUi.h"
 #include "updater/UpdaterStart.h"
-
-#include <QCoreApplication>
-#include <cstdio>
+#include "updater/ui/UpdaterProgram.h"
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("updater"));
+    QtUi ui;
+    app.SetUi(&ui);
     const updater::TUpdaterStart start =
         updater::PrepareStart(app.arguments().value(1), QCoreApplication::applicationDirPath(), RegistryStore());
-    const auto connection = updater::ConnectUpdater(start.Folders.InstallDir);
-    std::printf("%s\n", connection ? "connected" : "no connection");
-    return connection ? 0 : 1;
+    return updater::RunUpdaterProgram(start, ui);
 }

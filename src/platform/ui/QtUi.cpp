@@ -3,6 +3,7 @@
 #include "platform/ui/FmProgressBar.h"
 #include "platform/ui/QtFileChooser.h"
 
+#include <QFileDialog>
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
@@ -69,6 +70,12 @@ IUiService::Answer QtUi::message(const QString &caption, const QString &text, Bu
         box.exec();
         return box.clickedButton() == static_cast<QAbstractButton *>(ok) ? Answer::Ok : Answer::Cancel;
     }
+    case Buttons::RetryCancel: {
+        auto *retry = box.addButton(QStringLiteral("重试"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        box.exec();
+        return box.clickedButton() == static_cast<QAbstractButton *>(retry) ? Answer::Retry : Answer::Cancel;
+    }
     }
     return Answer::Ok;
 }
@@ -98,4 +105,18 @@ std::optional<svc::TChosenFile> QtUi::saveFile(const QString &caption, const QSt
                                                const QStringList &filters)
 {
     return QtFileChooser(m_owner).saveFile(caption, folder, filters);
+}
+
+std::optional<QString> QtUi::openFile(const QString &caption, const QString &folder, const QStringList &filters)
+{
+    const QString file = QFileDialog::getOpenFileName(
+        m_owner ? m_owner : QApplication::activeWindow(), caption, folder, filters.join(QStringLiteral(";;")));
+    return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
+}
+
+std::optional<QString> QtUi::chooseFolder(const QString &caption, const QString &folder)
+{
+    const QString chosen =
+        QFileDialog::getExistingDirectory(m_owner ? m_owner : QApplication::activeWindow(), caption, folder);
+    return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
 }

@@ -14,6 +14,8 @@ public:
     std::unique_ptr<IProgress> progress(const QString &text, int minimum, int maximum, bool cancellable) override;
     std::optional<svc::TChosenFile> saveFile(const QString &caption, const QString &folder,
                                              const QStringList &filters) override;
+    std::optional<QString> openFile(const QString &caption, const QString &folder, const QStringList &filters) override;
+    std::optional<QString> chooseFolder(const QString &caption, const QString &folder) override;
     int execWindow(QObject &window) override;
 
 private:
