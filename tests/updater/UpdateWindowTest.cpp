@@ -43,6 +43,15 @@ void waitForRun(TfmUpdate &window)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.running(); }, 120000));
 }
 
+// TESSALY_UPDATER_SCREENSHOTS=docs/screens keeps pictures of the windows.
+void saveScreenshot(QWidget &window, const char *name)
+{
+    const QPixmap picture = window.grab();
+    EXPECT_FALSE(picture.isNull());
+    if (const QString folder = qEnvironmentVariable("TESSALY_UPDATER_SCREENSHOTS"); !folder.isEmpty())
+        EXPECT_TRUE(picture.save(QDir(folder).filePath(QLatin1String(name))));
+}
+
 } // namespace
 
 class UpdateWindowTest : public UpdatePackageTest {
@@ -96,7 +105,7 @@ TEST_F(UpdateWindowTest, RunShowsLogAndProgressAndRefusesToCloseMeanwhile)
 
     QTest::mouseClick(child<QPushButton>(window, "btnHindShadow"), Qt::LeftButton);
     EXPECT_FALSE(child<QWidget>(window, "pnlShadow")->isVisible());
-    EXPECT_TRUE(window.grab().save(QStringLiteral(TESSALY_SOURCE_DIR "/docs/screens/updater-run.png")));
+    saveScreenshot(window, "updater-run.png");
     QTest::mouseClick(upgrade, Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
 }
@@ -208,7 +217,7 @@ TEST_F(UpdateWindowTest, EditorSavesTheFieldsAndListsKeepingTheItemsOrder)
     EXPECT_TRUE(ui.texts().last().startsWith(
         QStringLiteral("无法读取“%1”").arg(package.filePath(QStringLiteral("data/logo.bin")))));
     EXPECT_EQ(child<QLineEdit>(editor, "edtVersion")->text(), QStringLiteral("20070401")); // kept
-    EXPECT_TRUE(editor.grab().save(QStringLiteral(TESSALY_SOURCE_DIR "/docs/screens/updater-editor.png")));
+    saveScreenshot(editor, "updater-editor.png");
 }
 
 TEST_F(UpdateWindowTest, FileGenerationRunsStatementsReadOnlyAndExportsResultsAndBlobs)
