@@ -200,13 +200,7 @@ TEST_F(UpdatePackageTest, RunningProgramKeepsItsFileAndTheNewOneIsInPlace)
 TEST_F(UpdatePackageTest, LockedFileIsAskedAboutUntilFreeOrGivenUp)
 {
     const QString target = installPath(QStringLiteral("doc/readme.txt"));
-    QDir().mkpath(installPath(QStringLiteral("doc")));
-    QFile old(target);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old");
-    old.close();
-    int lock = ::open(QFile::encodeName(target).constData(), O_RDONLY);
-    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    int lock = lockInstalledReadme();
     ASSERT_TRUE(FileInUse(target));
     TUpdateDescription package = standardPackage();
     package.HasDataBase = false;

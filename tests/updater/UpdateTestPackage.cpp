@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <fcntl.h>
+#include <sys/file.h>
 
 using namespace updater;
 
@@ -121,4 +123,17 @@ QString UpdatePackageTest::installedVersion()
 qint64 UpdatePackageTest::count(const QString &table)
 {
     return db().scalar(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
+}
+
+int UpdatePackageTest::lockInstalledReadme() const
+{
+    QDir().mkpath(installPath(QStringLiteral("doc")));
+    const QString target = installPath(QStringLiteral("doc/readme.txt"));
+    QFile old(target);
+    EXPECT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    const int lock = ::open(QFile::encodeName(target).constData(), O_RDONLY);
+    EXPECT_EQ(::flock(lock, LOCK_EX), 0);
+    return lock;
 }

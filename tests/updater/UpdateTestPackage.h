@@ -45,6 +45,9 @@ protected:
     QString installedVersion();
     qint64 count(const QString &table);
     QString installPath(const QString &relative) const;
+    // The installed doc/readme.txt, holding "old", locked as another program
+    // would lock it; the descriptor of the lock (closing it lets go).
+    int lockInstalledReadme() const;
 
     std::unique_ptr<TestInstallation> installation;
     QTemporaryDir package;

@@ -21,8 +21,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 using namespace updater;
@@ -113,13 +111,7 @@ TEST_F(UpdateWindowTest, RunShowsLogAndProgressAndRefusesToCloseMeanwhile)
 TEST_F(UpdateWindowTest, FileInUseIsAskedOnTheWindowsThread)
 {
     const QString target = installPath(QStringLiteral("doc/readme.txt"));
-    QDir().mkpath(installPath(QStringLiteral("doc")));
-    QFile old(target);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old");
-    old.close();
-    const int lock = ::open(QFile::encodeName(target).constData(), O_RDONLY);
-    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    const int lock = lockInstalledReadme();
     TUpdateDescription package = standardPackage();
     package.HasDataBase = false;
     package.DataItems.clear();
