@@ -83,33 +83,3 @@ void TDMComPty::startLocalServer(IProgress &progress)
         wait(500);
     }
 }
-
-std::unique_ptr<db::Connection> connectUpdater(const QString &installFolder, int *serverProcessId,
-                                               const std::function<void(int)> &wait)
-{
-    const QString folder = installFolder;
-    if (!QFileInfo::exists(QDir(folder).filePath(QLatin1String(TConfiguration::FileName))))
-        return nullptr;
-    const TConfiguration config = TConfiguration::read(folder, TConfiguration::Program::Updater);
-    const auto pause = wait ? wait : std::function<void(int)>(sleepMs);
-    if (LocalServer::pingState(config.pingString()) == LocalServer::Ping::NoServer) {
-        const LocalServer server(folder);
-        if (QFileInfo(server.binDir()).isDir()) {
-            const int pid = server.start(config.Port);
-            if (serverProcessId)
-                *serverProcessId = pid;
-            pause(2000);
-            for (int attempt = 0; attempt < 10; ++attempt) {
-                const LocalServer::Ping state = LocalServer::pingState(config.pingString());
-                if (state != LocalServer::Ping::NoServer && state != LocalServer::Ping::Starting)
-                    break;
-                pause(500);
-            }
-        }
-    }
-    try {
-        return std::make_unique<db::Connection>(config.connectionSettings(TConfiguration::Program::Updater));
-    } catch (const db::Error &) {
-        return nullptr;
-    }
-}

@@ -40,9 +40,3 @@ private:
     TSystemInfo &m_info;
     TConfiguration m_config;
 };
-
-// The updater's connection: the installation folder comes from the argument
-// (a folder, or "" / "-edit" for the caller's own folder). False when the
-// folder holds no statistics.ini or the connection does not open.
-std::unique_ptr<db::Connection> connectUpdater(const QString &installFolder, int *serverProcessId = nullptr,
-                                               const std::function<void(int)> &wait = {});

@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "platform/DatabaseRole.h"
 #include "platform/IniFile.h"
+#include "platform/RegistryStore.h"
 #include "platform/SchemaInstaller.h"
 #include "rights/InitialPassword.h"
 
@@ -86,6 +87,11 @@ void Installation::initialise(const QString &programDir, int port, const Report 
         writeConfiguration(chosen);
         report(QStringLiteral("configuration written (port %1)").arg(chosen));
     }
+    // Update packages find the installation through this entry.
+    const RegistryStore registryStore;
+    registryStore.writeString(
+        registry::InstallRoot, registry::InstallPath, registry::InstallKey, QDir(m_folder).absolutePath());
+    report(QStringLiteral("installation folder recorded in %1").arg(registryStore.path()));
     ensureServer(report);
     secureDatabaseLogin(report);
 

@@ -23,32 +23,6 @@ const QString kArchiveDigest = QStringLiteral("ArchiveDigest");
 
 QString errorText(const QString &detail) { return QStringLiteral("错误：") + detail; }
 
-// The document as text: the declared encoding decides (GBK and its
-// relatives, or UTF-8 when none is declared); bytes that are not text in it
-// are an error rather than replacement characters.
-QString decodeDocument(const QByteArray &document)
-{
-    static const QRegularExpression declaration(
-        QStringLiteral(R"(^\s*<\?xml[^>]*?encoding\s*=\s*["']([A-Za-z0-9_.:-]+)["'])"));
-    const QByteArray head = document.left(200);
-    const QRegularExpressionMatch match = declaration.match(QString::fromLatin1(head));
-    const QString encoding = match.hasMatch() ? match.captured(1).toUpper() : QStringLiteral("UTF-8");
-    try {
-        if (encoding == QLatin1String("GBK") || encoding == QLatin1String("GB2312")
-            || encoding == QLatin1String("GB18030") || encoding == QLatin1String("CP936"))
-            return gbk::decodeStrict(document);
-    } catch (const gbk::EncodingError &e) {
-        throw TPackageError(errorText(e.message()));
-    }
-    if (encoding != QLatin1String("UTF-8") && encoding != QLatin1String("UTF8"))
-        throw TPackageError(errorText(QStringLiteral("不支持的编码“%1”").arg(encoding)));
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(document);
-    if (utf8.hasError())
-        throw TPackageError(errorText(QStringLiteral("文字不是有效的UTF-8编码")));
-    return text;
-}
-
 } // namespace
 
 QString TPackageInfo::ElementName(TPackageValue which)
@@ -85,7 +59,7 @@ void TPackageInfo::FromBytes(const QByteArray &document)
 {
     // The text is decoded already; the declaration, which names the code
     // page, has done its work and would only make the reader decode again.
-    QString text = decodeDocument(document);
+    QString text = DecodeXmlDocument(document);
     static const QRegularExpression declaration(QStringLiteral(R"(^\s*<\?xml[^?]*\?>)"));
     text.remove(declaration);
     QXmlStreamReader reader(text);

@@ -347,7 +347,8 @@ bool TRecordSetReader::Next()
     return true;
 }
 
-qint64 LoadRecordSet(db::Connection &connection, const QString &table, const QString &path)
+qint64 LoadRecordSet(db::Connection &connection, const QString &table, const QString &path,
+    const std::function<void(qint64 rows)> &rowLoaded)
 {
     const TLocalTable local = LocalTable(connection, table);
     TRecordSetReader reader(path);
@@ -390,6 +391,8 @@ qint64 LoadRecordSet(db::Connection &connection, const QString &table, const QSt
         }
         query.exec();
         ++rows;
+        if (rowLoaded)
+            rowLoaded(rows);
     }
     transaction.commit();
     return rows;

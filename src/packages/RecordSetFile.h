@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <QXmlStreamReader>
+#include <functional>
 #include <memory>
 
 namespace db {
@@ -79,8 +80,10 @@ private:
 // by name, those the table lacks are skipped, values are bound; '' for a
 // column of another type than text is written as NULL. One
 // transaction (a savepoint inside the caller's): any failure leaves the
-// table as it was. Returns the rows added.
-qint64 LoadRecordSet(db::Connection &connection, const QString &table, const QString &path);
+// table as it was. Returns the rows added. rowLoaded, when given, is called
+// with the count after each row.
+qint64 LoadRecordSet(db::Connection &connection, const QString &table, const QString &path,
+    const std::function<void(qint64 rows)> &rowLoaded = {});
 
 // True when the name can be a table name and a file name: a letter, then
 // letters, digits and "_".

@@ -8,4 +8,9 @@ namespace packages {
 
 bool XmlCanHold(const QString &text);
 
+// An XML document as text: the declared encoding decides (GBK and its
+// relatives, or UTF-8 when none is declared); bytes that are not text in it,
+// and other encodings, throw TPackageError ("错误：" and the reason).
+QString DecodeXmlDocument(const QByteArray &document);
+
 } // namespace packages

@@ -33,6 +33,8 @@ IUiService::Answer ConsoleUi::message(const QString &caption, const QString &tex
         return m_answerYes ? Answer::Yes : Answer::No;
     case Buttons::OkCancel:
         return m_answerYes ? Answer::Ok : Answer::Cancel;
+    case Buttons::RetryCancel:
+        return Answer::Cancel; // retrying unattended would never end
     }
     return Answer::Ok;
 }

@@ -27,9 +27,9 @@ public:
 // The service is also the screens' file chooser.
 class IUiService : public svc::IFileChooser {
 public:
-    enum class Buttons { Ok, YesNo, OkCancel };
+    enum class Buttons { Ok, YesNo, OkCancel, RetryCancel };
     enum class Icon { Information, Warning, Error, Question };
-    enum class Answer { Ok, Cancel, Yes, No };
+    enum class Answer { Ok, Cancel, Yes, No, Retry };
 
     virtual ~IUiService() = default;
 

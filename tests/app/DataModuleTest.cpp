@@ -5,6 +5,7 @@
 #include "platform/SchemaInstaller.h"
 #include "support/ScriptedUi.h"
 #include "support/TestCluster.h"
+#include "platform/RegistryStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,17 +127,6 @@ TEST_F(DataModuleTest, ServerThatNeverAnswersEndsInTheConnectionMessageWithTheGa
     EXPECT_LE(*std::max_element(positions.begin(), positions.end()), TDMComPty::GaugeMax);
 }
 
-TEST_F(DataModuleTest, UpdaterConnectsOnlyWhereAConfigurationExists)
-{
-    QTemporaryDir nothing;
-    EXPECT_EQ(connectUpdater(nothing.path(), nullptr, [](int) {}), nullptr);
-
-    ProgramFolder folder(QStringLiteral("localhost"), TestCluster::instance().port(), databaseName(), false);
-    const auto connection = connectUpdater(folder.path(), nullptr, [](int) {});
-    ASSERT_NE(connection, nullptr);
-    EXPECT_EQ(connection->scalar(QStringLiteral("SELECT current_database()")).toString(), databaseName());
-}
-
 // A whole installation: folder prepared, launcher started, database installed,
 // then the data module of the program connects, and the server stops.
 TEST(InstallationTest, InitialisedFolderStartsConnectsAndStops)
@@ -156,6 +146,8 @@ TEST(InstallationTest, InitialisedFolderStartsConnectsAndStops)
     EXPECT_TRUE(QFile::exists(home + QStringLiteral("/statistics.ini")));
     EXPECT_TRUE(QDir(home).exists(QStringLiteral("信息输出")));
     EXPECT_TRUE(QFile::exists(home + QStringLiteral("/FlashForm/Jacket/vtSingle.html")));
+    // Update packages find the installation through the registry store.
+    EXPECT_EQ(RegistryStore().readString(registry::InstallRoot, registry::InstallPath, registry::InstallKey), home);
 
     ScriptedUi ui;
     TSystemInfo info;

@@ -4,6 +4,8 @@
 #include "platform/UiService.h"
 #include "platform/ui/GuardedApplication.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,6 +34,12 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The programs' guard of event dispatch; tests that check it give it
     // their scripted UI service for a while.
+    // The updater's registry store of the tests, never the user's own; the
+    // administration tool the tests start inherits it.
+    QTemporaryDir registryDir;
+    if (qEnvironmentVariableIsEmpty("TESSALY_REGISTRY"))
+        qputenv(
+            "TESSALY_REGISTRY", QFile::encodeName(QDir(registryDir.path()).filePath(QStringLiteral("registry.ini"))));
     TGuardedApplication application(argc, argv);
     EscapedErrorsFail escaped;
     application.SetUi(&escaped);

@@ -1,18 +1,19 @@
-// The upgrade program. Its update run and editor come later; for now it
-// connects to the installation given as argument and reports the result.
-#include "app/DataModule.h"
-
-#include <QCoreApplication>
-#include <cstdio>
+// The upgrade program: "updater" shows the update window, "updater -edit"
+// the editor of update.xml, "updater FOLDER" only connects to that
+// installation and says whether it could.
+#include "platform/RegistryStore.h"
+#include "platform/ui/GuardedApplication.h"
+#include "platform/ui/QtUi.h"
+#include "updater/UpdaterStart.h"
+#include "updater/ui/UpdaterProgram.h"
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QString argument = app.arguments().value(1);
-    const QString folder = argument.isEmpty() || argument == QLatin1String("-edit")
-        ? QCoreApplication::applicationDirPath()
-        : argument;
-    const auto connection = connectUpdater(folder);
-    std::printf("%s\n", connection ? "connected" : "no connection");
-    return connection ? 0 : 1;
+    TGuardedApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("updater"));
+    QtUi ui;
+    app.SetUi(&ui);
+    const updater::TUpdaterStart start =
+        updater::PrepareStart(app.arguments().value(1), QCoreApplication::applicationDirPath(), RegistryStore());
+    return updater::RunUpdaterProgram(start, ui);
 }

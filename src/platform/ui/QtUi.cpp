@@ -3,6 +3,7 @@
 #include "platform/ui/FmProgressBar.h"
 #include "platform/ui/QtFileChooser.h"
 
+#include <QFileDialog>
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
@@ -68,6 +69,12 @@ IUiService::Answer QtUi::message(const QString &caption, const QString &text, Bu
         box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
         box.exec();
         return box.clickedButton() == static_cast<QAbstractButton *>(ok) ? Answer::Ok : Answer::Cancel;
+    }
+    case Buttons::RetryCancel: {
+        auto *retry = box.addButton(QStringLiteral("重试"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        box.exec();
+        return box.clickedButton() == static_cast<QAbstractButton *>(retry) ? Answer::Retry : Answer::Cancel;
     }
     }
     return Answer::Ok;

@@ -1,0 +1,261 @@
+// The update run against a test installation: copies, the version gate, the
+// database items and what the log says about each.
+#include "updater/FileReplace.h"
+#include "updater/UpdateRun.h"
+#include "updater/UpdateTestPackage.h"
+#include "updater/UpdaterConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace updater;
+
+namespace {
+
+const QString kXmlCount = QStringLiteral("    总记录450条");
+
+} // namespace
+
+TEST_F(UpdatePackageTest, FullRunCopiesAppliesAndLogsEveryItem)
+{
+    const TUpdateDescription description = writeDescription(standardPackage());
+    RecordingReport report;
+    auto connection = ConnectUpdater(installation->path(), nullptr, [](int) {});
+    ASSERT_NE(connection, nullptr);
+    const TUpdateResult result = TUpdateRun(description, folders(), report).Run(connection.get());
+
+    const QString doc = installation->path() + QStringLiteral("\\doc");
+    ASSERT_EQ(report.lines.size(), 10) << report.lines.join(u'\n').toStdString();
+    EXPECT_EQ(report.lines[0], QStringLiteral("文件[readme.txt]移动到[%1]").arg(doc));
+    EXPECT_EQ(report.lines[1], QStringLiteral("未找到文件[missing.txt]"));
+    EXPECT_EQ(report.lines[2], QStringLiteral("记录日志 成功"));
+    EXPECT_TRUE(report.lines[3].startsWith(QStringLiteral("修改数据库记录 失败：")));
+    EXPECT_TRUE(report.lines[3].contains(QStringLiteral("no_such_table"))) << report.lines[3].toStdString();
+    EXPECT_EQ(report.lines[4], QStringLiteral("upd_target表的更新 开始..."));
+    EXPECT_EQ(report.lines[5], kXmlCount + QStringLiteral(" 完成了100%"));
+    EXPECT_EQ(report.lines[6], QStringLiteral("upd_target表的更新 成功！"));
+    EXPECT_EQ(report.lines[7], QStringLiteral("大对象的更新  成功!"));
+    EXPECT_EQ(report.lines[8], QStringLiteral("无记录的大对象  失败!查询没有返回记录"));
+    EXPECT_EQ(report.lines[9], TUpdateRun::FailedLine(2));
+    EXPECT_EQ(report.lines[9], QStringLiteral("升级结束，有2项失败，请查看以上记录后点击“关闭”关闭升级程序。"));
+    EXPECT_EQ(result.Failures, 2);
+    EXPECT_TRUE(result.DatabaseApplied);
+    EXPECT_EQ(report.steps, 9); // every item, the one without a destination and the unknown kind too
+
+    // The record count first, then replaced after 200 and 400 rows and at the end.
+    const int first = report.calls.indexOf(qMakePair(kXmlCount, false));
+    ASSERT_GE(first, 0);
+    const QList<QPair<QString, bool>> replaced = report.calls.mid(first + 1, 3);
+    EXPECT_EQ(replaced,
+        (QList<QPair<QString, bool>>{{kXmlCount + QStringLiteral(" 完成了44%"), true},
+            {kXmlCount + QStringLiteral(" 完成了88%"), true}, {kXmlCount + QStringLiteral(" 完成了100%"), true}}));
+
+    EXPECT_EQ(ReadAll(installPath(QStringLiteral("doc/readme.txt"))), QByteArray("new readme\n"));
+    EXPECT_FALSE(QFileInfo::exists(installPath(QStringLiteral("readme.txt"))));
+    EXPECT_EQ(count(QStringLiteral("upd_log")), 1);
+    EXPECT_EQ(count(QStringLiteral("upd_target")), 450);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT note FROM upd_target WHERE id = 450")).toString(),
+        QStringLiteral("line\nbreak"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT body FROM upd_blob WHERE id = 2")).toByteArray(),
+        QByteArray("\x00\x01\xff\xfe blob", 9));
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT body FROM upd_blob WHERE id = 1")).isNull());
+    EXPECT_EQ(installedVersion(), QStringLiteral("20070315"));
+    EXPECT_EQ(count(QStringLiteral("versioninfo")), 2);
+
+    // The same package again: the version is installed, nothing is applied twice.
+    RecordingReport again;
+    const TUpdateResult second = TUpdateRun(description, folders(), again).Run(connection.get());
+    EXPECT_EQ(again.lines,
+        (QStringList{report.lines[0], report.lines[1], TUpdateRun::SameVersionLine(), TUpdateRun::FinishedLine()}));
+    EXPECT_EQ(second.Failures, 0);
+    EXPECT_FALSE(second.DatabaseApplied);
+    EXPECT_EQ(again.steps, 9);
+    EXPECT_EQ(count(QStringLiteral("upd_log")), 1);
+    EXPECT_EQ(count(QStringLiteral("upd_target")), 450);
+    EXPECT_EQ(count(QStringLiteral("versioninfo")), 2);
+}
+
+TEST_F(UpdatePackageTest, NewerInstalledDatabaseSkipsTheItemsButNotTheCopies)
+{
+    db().exec(QStringLiteral("INSERT INTO versioninfo VALUES ('20991231', '', '')"));
+    const TUpdateDescription description = writeDescription(standardPackage());
+    RecordingReport report;
+    const TUpdateResult result = TUpdateRun(description, folders(), report).Run(&db());
+    ASSERT_EQ(report.lines.size(), 4);
+    EXPECT_EQ(report.lines[2], QStringLiteral("升级包数据库落后于当前软件，数据库更新被跳过。"));
+    EXPECT_EQ(report.lines[3], TUpdateRun::FinishedLine());
+    EXPECT_EQ(result.Failures, 0);
+    EXPECT_EQ(report.steps, 9);
+    EXPECT_EQ(ReadAll(installPath(QStringLiteral("doc/readme.txt"))), QByteArray("new readme\n"));
+    EXPECT_EQ(count(QStringLiteral("upd_log")), 0);
+    EXPECT_EQ(count(QStringLiteral("upd_target")), 0);
+    EXPECT_EQ(installedVersion(), QStringLiteral("20991231"));
+}
+
+// The version row is written last in the items' transaction: when it cannot
+// be written, no item stays applied, so the next run starts clean.
+TEST_F(UpdatePackageTest, VersionRowThatCannotBeWrittenUndoesTheItems)
+{
+    TUpdateDescription package = standardPackage();
+    package.DatabaseVersion = QStringLiteral("20070315-") + QString(40, u'x'); // longer than the column
+    const TUpdateDescription description = writeDescription(package);
+    RecordingReport report;
+    const TUpdateResult result = TUpdateRun(description, folders(), report).Run(&db());
+    EXPECT_FALSE(result.DatabaseApplied);
+    EXPECT_EQ(result.Failures, 3);
+    EXPECT_TRUE(report.lines.contains(QStringLiteral("记录日志 成功")));
+    const QString undone = report.lines.value(report.lines.size() - 2);
+    EXPECT_TRUE(undone.startsWith(QStringLiteral("数据库版本%1无法记录：").arg(package.DatabaseVersion)))
+        << undone.toStdString();
+    EXPECT_TRUE(undone.endsWith(QStringLiteral("数据库更新已全部撤销。")));
+    EXPECT_EQ(count(QStringLiteral("upd_log")), 0);
+    EXPECT_EQ(count(QStringLiteral("upd_target")), 0);
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT body FROM upd_blob WHERE id = 2")).isNull());
+    EXPECT_EQ(installedVersion(), QStringLiteral("20070101"));
+}
+
+TEST_F(UpdatePackageTest, FailingXmlDataKeepsNothingOfItsOwnStatementOrRows)
+{
+    TUpdateDescription package;
+    package.DatabaseVersion = QStringLiteral("20070315");
+    package.HasDataBase = true;
+    // The statement runs, then the table name is refused: both go.
+    package.DataItems = {Item(QStringLiteral("XmlData"),
+        {{QStringLiteral("SqlText"), QStringLiteral("INSERT INTO upd_log VALUES (7)")},
+            {QStringLiteral("CpName"), QStringLiteral("upd_target; DROP TABLE upd_log")},
+            {QStringLiteral("SourceDir"), QStringLiteral("$ExeDir$\\data")},
+            {QStringLiteral("FileName"), QStringLiteral("upd_target.xml")}})};
+    RecordingReport report;
+    const TUpdateResult result = TUpdateRun(writeDescription(package), folders(), report).Run(&db());
+    EXPECT_EQ(result.Failures, 1);
+    ASSERT_EQ(report.lines.size(), 3);
+    EXPECT_TRUE(report.lines[1].startsWith(QStringLiteral("upd_target; DROP TABLE upd_log表的更新 失败！")))
+        << report.lines[1].toStdString();
+    EXPECT_EQ(count(QStringLiteral("upd_log")), 0);
+    EXPECT_EQ(count(QStringLiteral("upd_target")), 0);
+    EXPECT_EQ(installedVersion(), QStringLiteral("20070315")); // the other items (none) and the version stand
+}
+
+TEST_F(UpdatePackageTest, EmptyPackageDoesNotClaimToHaveUpgraded)
+{
+    RecordingReport report;
+    const TUpdateResult result = TUpdateRun(TUpdateDescription(), folders(), report).Run(&db());
+    EXPECT_EQ(report.lines, QStringList{TUpdateRun::EmptyLine()});
+    EXPECT_FALSE(report.lines.contains(TUpdateRun::FinishedLine()));
+    EXPECT_EQ(result.Failures, 0);
+}
+
+TEST_F(UpdatePackageTest, WithoutConnectionTheDatabaseItemsFail)
+{
+    const TUpdateDescription description = writeDescription(standardPackage());
+    RecordingReport report;
+    const TUpdateResult result = TUpdateRun(description, folders(), report).Run(nullptr);
+    EXPECT_EQ(result.Failures, 6);
+    EXPECT_EQ(report.lines.last(), TUpdateRun::FailedLine(6));
+    EXPECT_EQ(installedVersion(), QStringLiteral("20070101"));
+}
+
+TEST_F(UpdatePackageTest, RunningProgramKeepsItsFileAndTheNewOneIsInPlace)
+{
+    const QString bin = installPath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    const QString program = bin + QStringLiteral("/worker");
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), program));
+    QProcess running;
+    running.start(program, {QStringLiteral("60")});
+    ASSERT_TRUE(running.waitForStarted());
+    const QString exeLink = QStringLiteral("/proc/%1/exe").arg(running.processId());
+    const QByteArray old = ReadAll(exeLink);
+
+    QFile replacement(package.filePath(QStringLiteral("worker")));
+    ASSERT_TRUE(replacement.open(QIODevice::WriteOnly));
+    replacement.write("#!/bin/sh\necho new\n");
+    replacement.close();
+    replacement.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TUpdateDescription package;
+    package.CopyItems = {Item(QStringLiteral("file"),
+        {{QStringLiteral("SourceDir"), QStringLiteral("$ExeDir$")},
+            {QStringLiteral("FileName"), QStringLiteral("worker")},
+            {QStringLiteral("DestinationDir"), QStringLiteral("$InstallDir$\\bin")}})};
+    RecordingReport report;
+    const TUpdateResult result = TUpdateRun(package, folders(), report).Run(nullptr);
+    EXPECT_EQ(result.Failures, 0);
+    EXPECT_EQ(report.lines.last(), TUpdateRun::FinishedLine());
+    EXPECT_EQ(running.state(), QProcess::Running);
+    EXPECT_TRUE(QFile::symLinkTarget(exeLink).endsWith(QStringLiteral(" (deleted)")));
+    EXPECT_EQ(ReadAll(exeLink), old); // the running program still has its own bytes
+    EXPECT_EQ(ReadAll(program), QByteArray("#!/bin/sh\necho new\n"));
+    EXPECT_TRUE(QFileInfo(program).isExecutable());
+    EXPECT_EQ(
+        QDir(bin).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("worker")}); // no temporary left
+    running.kill();
+    running.waitForFinished();
+}
+
+TEST_F(UpdatePackageTest, LockedFileIsAskedAboutUntilFreeOrGivenUp)
+{
+    const QString target = installPath(QStringLiteral("doc/readme.txt"));
+    int lock = lockInstalledReadme();
+    ASSERT_TRUE(FileInUse(target));
+    TUpdateDescription package = standardPackage();
+    package.HasDataBase = false;
+    package.DataItems.clear();
+    const QString line = QStringLiteral("文件[readme.txt]移动到[%1\\doc]").arg(installation->path());
+    const QString question = QStringLiteral("文件【%1】正在被使用，无法复制。").arg(QDir::cleanPath(target));
+
+    RecordingReport cancelled;
+    const TUpdateResult given = TUpdateRun(package, folders(), cancelled).Run(nullptr);
+    EXPECT_EQ(cancelled.questions, QStringList{question});
+    EXPECT_EQ(cancelled.lines.first(), line + QStringLiteral(" 失败"));
+    EXPECT_EQ(given.Failures, 1);
+    EXPECT_EQ(ReadAll(target), QByteArray("old"));
+
+    RecordingReport retried;
+    retried.answer = [&] {
+        if (retried.questions.size() == 2) {
+            ::close(lock); // the other program lets go
+            lock = -1;
+        }
+        return true;
+    };
+    const TUpdateResult done = TUpdateRun(package, folders(), retried).Run(nullptr);
+    EXPECT_EQ(retried.questions.size(), 2);
+    EXPECT_EQ(retried.lines.first(), line);
+    EXPECT_EQ(done.Failures, 0);
+    EXPECT_EQ(ReadAll(target), QByteArray("new readme\n"));
+    if (lock >= 0)
+        ::close(lock);
+}
+
+TEST_F(UpdatePackageTest, CopyErrorIsAFailureWithItsReason)
+{
+    TUpdateDescription package = standardPackage();
+    package.HasDataBase = false;
+    package.DataItems.clear();
+    // The destination folder cannot be made: a file of that name is in the way.
+    QFile blocker(installPath(QStringLiteral("doc")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    RecordingReport report;
+    const TUpdateResult result = TUpdateRun(package, folders(), report).Run(nullptr);
+    EXPECT_EQ(result.Failures, 1);
+    EXPECT_TRUE(report.lines.first().startsWith(
+        QStringLiteral("文件[readme.txt]移动到[%1\\doc] 失败：无法创建文件夹").arg(installation->path())))
+        << report.lines.first().toStdString();
+    EXPECT_EQ(report.lines.last(), TUpdateRun::FailedLine(1));
+}
+
+TEST_F(UpdatePackageTest, UpdaterConnectsOnlyWhereAConfigurationExists)
+{
+    QTemporaryDir nothing;
+    EXPECT_EQ(ConnectUpdater(nothing.path(), nullptr, [](int) {}), nullptr);
+    EXPECT_EQ(ConnectUpdater(QString(), nullptr, [](int) {}), nullptr);
+    const auto connection = ConnectUpdater(installation->path(), nullptr, [](int) {});
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->scalar(QStringLiteral("SELECT current_database()")).toString(), databaseName());
+}
