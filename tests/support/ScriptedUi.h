@@ -2,6 +2,7 @@
 // answers questions from a script.
 #pragma once
 
+#include "platform/FileOpener.h"
 #include "platform/UiService.h"
 
 #include <QList>
@@ -9,7 +10,7 @@
 #include <deque>
 #include <functional>
 
-class ScriptedUi : public IUiService {
+class ScriptedUi : public IUiService, public svc::IFileOpener {
 public:
     struct Message {
         QString caption;
@@ -41,10 +42,15 @@ public:
     Answer message(const QString &caption, const QString &text, Buttons buttons, Icon icon) override;
     std::unique_ptr<IProgress> progress(const QString &text, int minimum, int maximum, bool cancellable) override;
 
-    // Answers for the next save dialogs, in order (nothing = the user cancels).
+    // Answers for the next save and open dialogs, in order (nothing = the user cancels).
     void chooseFile(std::optional<svc::TChosenFile> file) { m_files.push_back(std::move(file)); }
     std::optional<svc::TChosenFile> saveFile(const QString &caption, const QString &folder,
                                              const QStringList &filters) override;
+    std::optional<svc::TChosenFile> openFile(
+        const QString &caption, const QString &folder, const QStringList &filters) override
+    {
+        return saveFile(caption, folder, filters);
+    }
     int execWindow(QObject &window) override;
 
     const QList<Message> &messages() const { return m_messages; }

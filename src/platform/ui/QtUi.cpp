@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QProgressDialog>
@@ -92,6 +93,17 @@ int QtUi::execWindow(QObject &window)
     loop.exec();
     widget->removeEventFilter(&watcher);
     return 0;
+}
+
+std::optional<svc::TChosenFile> QtUi::openFile(
+    const QString &caption, const QString &folder, const QStringList &filters)
+{
+    QString selected = filters.value(0);
+    const QString fileName = QFileDialog::getOpenFileName(m_owner ? m_owner : QApplication::activeWindow(), caption,
+        folder, filters.join(QStringLiteral(";;")), &selected);
+    if (fileName.isEmpty())
+        return std::nullopt;
+    return svc::TChosenFile{fileName, int(std::max<qsizetype>(0, filters.indexOf(selected)))};
 }
 
 std::optional<svc::TChosenFile> QtUi::saveFile(const QString &caption, const QString &folder,

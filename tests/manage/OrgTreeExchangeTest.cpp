@@ -1,0 +1,73 @@
+// The organisation screen's tree export (23183) and import (23184): the
+// whole tree leaves as a package and comes back into an empty tree.
+#include "ManageFixture.h"
+
+#include "codes/ui/FastTreeView.h"
+#include "units/OrgTreeExport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using records::TManageKind;
+
+namespace {
+
+QString Units(db::Connection &connection)
+{
+    QStringList rows;
+    for (const QStringList &row : db::rowsAsText(connection, "SELECT d::text FROM D01 d ORDER BY D0107"))
+        rows << row.first();
+    return rows.join('\n');
+}
+
+} // namespace
+
+class OrgTreeExchangeTest : public ManageFixture {
+protected:
+    void SetUp() override
+    {
+        ManageFixture::SetUp();
+        module = std::make_unique<TManageModule>(db(), ui, info, *run.Views(), program.path());
+    }
+    QTemporaryDir program;
+};
+
+TEST_F(OrgTreeExchangeTest, TheTreeLeavesAsAPackageAndComesBackIntoAnEmptyTree)
+{
+    const QString before = Units(db());
+    const QString top = TopUnit();
+    {
+        auto screen = Open(TManageKind::Org);
+        screen->Dispatch(23183);
+        EXPECT_EQ(ui.texts().last(), QStringLiteral("导出成功"));
+    }
+    const QString file = records::OrgTreeExportFile(program.path(), top, QDate::currentDate());
+    ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+
+    db().exec("DELETE FROM A01");
+    db().exec("DELETE FROM D01");
+    auto screen = Open(TManageKind::Org);
+    // Not a package: refused, the tree stays empty.
+    const QString broken = program.filePath("broken.rar");
+    {
+        QFile junk(broken);
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("no package");
+    }
+    ui.chooseFile(svc::TChosenFile{broken, 0});
+    screen->Dispatch(23184);
+    EXPECT_TRUE(ui.texts().last().startsWith(QStringLiteral("导入失败\n解压文件失败，请重试！")))
+        << ui.texts().last().toStdString();
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM D01").toInt(), 0);
+
+    ui.chooseFile(svc::TChosenFile{file, 0});
+    screen->Dispatch(23184);
+    EXPECT_EQ(ui.texts().last(), QStringLiteral("导入成功"));
+    EXPECT_EQ(Units(db()).toStdString(), before.toStdString());
+    ASSERT_GT(screen->OrgTree()->Tree().NodeCount(), 1);
+    EXPECT_EQ(screen->OrgTree()->IdAt(0), top);
+
+    // With units, import is refused before any dialog.
+    screen->Dispatch(23184);
+    EXPECT_EQ(ui.texts().last(), QStringLiteral("已经存在组织信息，您不能使用组织树导入功能"));
+}
