@@ -10,6 +10,8 @@
 #include "exchange/ui/ExportInfo.h"
 #include "exchange/ui/Import.h"
 #include "exchange/ui/SendArchitect.h"
+#include "exchange/ui/DisplayDataReceiveInfoList.h"
+#include "exchange/ReceivedPackages.h"
 #include "packages/Package.h"
 #include "packages/PackageInfo.h"
 #include "support/AppTestSupport.h"
@@ -19,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 namespace {
@@ -203,4 +207,54 @@ TEST_F(ExchangeWindowsTest, TheStructureWindowSendsTheTickedOwnSets)
     const packages::TOpenedPackage package(window.PackagePath());
     EXPECT_EQ(package.Info().Value(packages::TPackageValue::DataType), QStringLiteral("信息体系结构"));
     EXPECT_TRUE(package.Tables().contains("OS_TABLE"));
+}
+
+TEST_F(ExchangeWindowsTest, TheNetworkListReceivesAReportUpOnceAndMarksIt)
+{
+    const QString name = "上报_" + unit;
+    QDir().mkpath(program.filePath("信息输入/接收信息"));
+    exchange::TUnitExport(high(), *run.Views())
+        .Run(exchange::TExportKind::ReportUp, unit, exchange::ReceivedPackagePath(program.path(), name));
+    db::Query(high(),
+        "INSERT INTO SYS_DATARECEIVE_INFO (ID, RECEIVEDATE, FULLNAME, PACKAGESTATUS, DATATYPE, FLAG) "
+        "VALUES (1, '', :N, '未入库', '信息上报', '0'), (2, '', '报表', '未入库', '报表数据', '0'), "
+        "(3, '', '旧包', '已入库', '信息上报', '0'), (4, '', 'x'' OR ''1''=''1', '未入库', '信息上报', '0')")
+        .bind(":N", name)
+        .exec();
+    TUser receiving;
+    receiving.PartyOrgID = parent;
+    ui.driveWindows([&](QObject &shown) {
+        if (shown.objectName() == QLatin1String("frmImport")) {
+            EXPECT_EQ(child<QTreeWidget>(shown, "lstShowPackageInfo").topLevelItemCount(), 1);
+            press(shown, "btnOK");
+            return static_cast<QDialog &>(shown).result();
+        }
+        EXPECT_EQ(shown.property("windowTitle").toString(), QStringLiteral("网络接收文件列表"));
+        auto &grid = child<QTableWidget>(shown, "dbgrdReceive");
+        EXPECT_EQ(grid.rowCount(), 3);
+        const QList<std::pair<int, QString>> refused = {
+            {1, "所选文件类型为报表数据类型,请到报表管理模块中进行接收!"}, {2, "文件不存在!"}};
+        for (const auto &[row, message] : refused) {
+            grid.selectRow(row);
+            press(shown, "BtnReceive");
+            EXPECT_EQ(ui.texts().last(), message);
+        }
+        saveScreenshot(shown, QStringLiteral("DisplayDataReceiveInfoList"));
+        grid.selectRow(0);
+        press(shown, "BtnReceive");
+        EXPECT_EQ(ui.texts().last(), QStringLiteral("接收成功！"));
+        EXPECT_EQ(grid.rowCount(), 2);
+        child<QRadioButton>(shown, "rbReceived").setChecked(true);
+        EXPECT_EQ(grid.rowCount(), 2);
+        grid.selectRow(1);
+        press(shown, "BtnReceive");
+        EXPECT_EQ(ui.texts().last(), QStringLiteral("数据已经接收,不可重复接收!"));
+        press(shown, "BtnClose");
+        return static_cast<QDialog &>(shown).result();
+    });
+    TDisplayDataReceiveInfoList(high(), ui, highInfo, &receiving, program.path()).Execute();
+    EXPECT_EQ(
+        high().scalar("SELECT PACKAGESTATUS || ' ' || RECEIVEDATE FROM SYS_DATARECEIVE_INFO WHERE ID = 1").toString(),
+        QStringLiteral("已入库 ") + QDate::currentDate().toString("yyyy.MM.dd"));
+    EXPECT_EQ(high().scalar("SELECT count(*) FROM SYS_DATARECEIVE_INFO WHERE PACKAGESTATUS = '已入库'").toInt(), 2);
 }
