@@ -2,9 +2,12 @@
 
 #include "context/Configuration.h"
 #include "context/SystemInfo.h"
+#include "exchange/ExchangeError.h"
+#include "exchange/StructureReceive.h"
 #include "platform/Database.h"
 #include "rights/RunStructure.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace exchange {
@@ -36,9 +39,53 @@ TExportKind ExportKindOf(const QString &word)
     return *kind;
 }
 
+namespace {
+
+int RunStructureSend(
+    db::Connection &connection, const TExportRequest &request, const TJobOutput &out, const TJobOutput &err)
+{
+    TRunStructure structure;
+    structure.load(connection);
+    QList<TOwnSet> sets;
+    for (const TOwnBusiness &business : OwnSets(*structure.Views()))
+        for (const TOwnSet &set : business.Sets)
+            if (request.Sets.isEmpty() || request.Sets.contains(set.Table, Qt::CaseInsensitive))
+                sets << set;
+    for (const QString &asked : request.Sets) {
+        const bool found = std::any_of(sets.begin(), sets.end(),
+            [&](const TOwnSet &set) { return set.Table.compare(asked, Qt::CaseInsensitive) == 0; });
+        if (!found)
+            throw TExchangeError(QStringLiteral("信息集%1不是本单位自定义的信息集，不能下发").arg(asked));
+    }
+    const QString name =
+        connection
+            .scalar(QStringLiteral("SELECT D0101 FROM D01 WHERE D0107 = :C"), {{QStringLiteral(":C"), request.Unit}})
+            .toString();
+    const TStructureSendResult result =
+        TStructureSend(connection).Run(request.Unit, name, sets, request.Out, ProgressTo(err));
+    out(QStringLiteral("%1 %2: tables %3").arg(StructureKindText(), request.Out, result.Tables.join(QLatin1Char('+'))));
+    return 0;
+}
+
+int RunStructureReceive(db::Connection &connection, const QString &org, const TImportRequest &request,
+    const TJobOutput &out, const TJobOutput &err)
+{
+    TStructureReceive receiver(connection, org);
+    receiver.Open(request.File);
+    const TStructureReceiveResult result = receiver.Receive(nullptr, ProgressTo(err));
+    out(QStringLiteral("%1 received: sets %2, code tables %3 (%4)")
+            .arg(StructureKindText(), result.Sets.join(QLatin1Char('+')), result.CodeTables.join(QLatin1Char('+')),
+                result.OwnerType));
+    return 0;
+}
+
+} // namespace
+
 int RunExportJob(const TExportRequest &request, const TJobOutput &out, const TJobOutput &err)
 {
     db::Connection connection(SettingsOf(request.Home));
+    if (request.Structure)
+        return RunStructureSend(connection, request, out, err);
     TRunStructure structure;
     structure.load(connection);
     const TExportResult result =
@@ -58,6 +105,8 @@ int RunImportJob(const TImportRequest &request, const TJobOutput &out, const TJo
     const QString org = request.Org.isEmpty()
         ? connection.scalar(QStringLiteral("SELECT D0107 FROM D01 ORDER BY D0107 LIMIT 1")).toString()
         : request.Org;
+    if (request.Mode == TReceiveMode::ArchitectReceive)
+        return RunStructureReceive(connection, org, request, out, err);
     TUnitReceive receiver(connection, org);
     receiver.Open(request.File, request.Mode, request.NewCode);
     const TSystemInfo tuning;

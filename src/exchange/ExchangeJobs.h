@@ -4,6 +4,7 @@
 // (TExchangeError, TPackageError, db::Error) with the window's message.
 #pragma once
 
+#include "exchange/StructureSend.h"
 #include "exchange/UnitExport.h"
 #include "exchange/UnitReceive.h"
 
@@ -17,6 +18,8 @@ struct TExportRequest {
     TExportKind Kind = TExportKind::ReportUp;
     QString Unit;
     QString Out;
+    bool Structure = false; // the structure send instead of Kind
+    QStringList Sets; // structure: the own sets to send; empty: all of them
 };
 
 struct TImportRequest {
@@ -29,7 +32,8 @@ struct TImportRequest {
 
 using TJobOutput = std::function<void(const QString &)>;
 
-// "up", "return", "transfer", "backup"; std::runtime_error for others.
+// "up", "return", "transfer", "backup"; std::runtime_error for others
+// ("structure" is the request's Structure flag).
 TExportKind ExportKindOf(const QString &word);
 
 int RunExportJob(const TExportRequest &request, const TJobOutput &out, const TJobOutput &err);

@@ -1,6 +1,7 @@
 #include "exchange/UnitReceive.h"
 
 #include "exchange/ExchangeError.h"
+#include "exchange/ReceiveLog.h"
 #include "exchange/Statistics.h"
 #include "exchange/UnitExport.h"
 #include "exchange/UnitScope.h"
@@ -49,6 +50,8 @@ const QList<QPair<QString, QString>> &UnitCodeItems()
 
 TReceiveMode ReceiveModeOf(const QString &text)
 {
+    if (text == QLatin1String("8"))
+        return TReceiveMode::ArchitectReceive;
     if (text == QLatin1String("10"))
         return TReceiveMode::InfoClassReceive;
     if (text == QLatin1String("11"))
@@ -78,6 +81,8 @@ void TUnitReceive::Open(const QString &packagePath, TReceiveMode mode, const QSt
     const QString code = info.Value(packages::TPackageValue::OrgCode);
 
     switch (mode) {
+    case TReceiveMode::ArchitectReceive:
+        throw TExchangeError(QStringLiteral("信息体系结构包请用【信息集接收】功能接收"));
     case TReceiveMode::InfoReceive:
         if (type == KindText(TExportKind::Return)) {
             if (m_connection.scalar(QStringLiteral("SELECT count(*) FROM D01")).toInt() > 0)
@@ -177,12 +182,7 @@ TReceiveResult TUnitReceive::Receive(int initRecordCount, int changeDegree, cons
     try {
         db::Transaction transaction(m_connection);
         merge(progress);
-        const int id =
-            m_connection.scalar(QStringLiteral("SELECT coalesce(max(ID), 0) FROM SYS_DATARECEIVE_INFO")).toInt();
-        db::Query(m_connection, QStringLiteral("INSERT INTO SYS_DATARECEIVE_INFO(ID, RECEIVEDATE) VALUES (:ID, :DATE)"))
-            .bind({{QStringLiteral(":ID"), id + 1},
-                {QStringLiteral(":DATE"), QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"))}})
-            .exec();
+        LogReceive(m_connection);
         transaction.commit();
     } catch (const svc::TAppError &e) {
         throw TExchangeError(

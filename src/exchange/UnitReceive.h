@@ -21,9 +21,10 @@ class TOpenedPackage;
 
 namespace exchange {
 
-enum class TReceiveMode { InfoReceive, InfoClassReceive, InfoResume };
+enum class TReceiveMode { InfoReceive, ArchitectReceive, InfoClassReceive, InfoResume };
 
-// "6", "10", "11"; anything else is InfoReceive.
+// "6", "8", "10", "11"; anything else is InfoReceive. ArchitectReceive is
+// TStructureReceive's.
 TReceiveMode ReceiveModeOf(const QString &text);
 
 struct TReceiveResult {

@@ -371,13 +371,40 @@ qint64 LoadRecordSet(db::Connection &connection, const QString &table, const QSt
     }
     if (sources.isEmpty())
         throw TPackageError(QStringLiteral("数据文件%1与表%2没有相同的列").arg(path, local.Name));
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(quoted(local.Name), names.join(u','), placeholders.join(u','));
+    // Rows go in batches of one multi-row INSERT each: a statement per row
+    // would cost a round trip per row.
+    const int batchRows = std::max(1, std::min(500, 30000 / int(sources.size())));
+    const auto insertOf = [&](int count) {
+        QStringList tuples;
+        for (int r = 0; r < count; ++r) {
+            QStringList markers;
+            for (int i : sources)
+                markers.append(QStringLiteral(":P%1_%2").arg(r).arg(i));
+            tuples.append(QLatin1Char('(') + markers.join(u',') + QLatin1Char(')'));
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+            .arg(quoted(local.Name), names.join(u','), tuples.join(u','));
+    };
     // The statement outlives the transaction: it is freed after a rollback,
     // not inside an aborted transaction.
-    db::Query query(connection, insert);
+    db::Query full(connection, insertOf(batchRows));
+    std::unique_ptr<db::Query> rest;
     db::Transaction transaction(connection);
     qint64 rows = 0;
+    int pending = 0;
+    QVariantMap values;
+    const auto flush = [&](bool whole) {
+        if (pending == 0)
+            return;
+        db::Query *query = &full;
+        if (!whole) {
+            rest = std::make_unique<db::Query>(connection, insertOf(pending));
+            query = rest.get();
+        }
+        query->bind(values).exec();
+        values.clear();
+        pending = 0;
+    };
     while (reader.Next()) {
         for (int i : sources) {
             QVariant value = reader.Value(i);
@@ -387,13 +414,15 @@ qint64 LoadRecordSet(db::Connection &connection, const QString &table, const QSt
             if (!value.isValid())
                 value = reader.Columns()[i].Type == TColumnType::Binary ? QVariant(QMetaType::fromType<QByteArray>())
                                                                         : QVariant(QMetaType::fromType<QString>());
-            query.bind(QStringLiteral(":P%1").arg(i), value);
+            values.insert(QStringLiteral(":P%1_%2").arg(pending).arg(i), value);
         }
-        query.exec();
         ++rows;
+        if (++pending == batchRows)
+            flush(true);
         if (rowLoaded)
             rowLoaded(rows);
     }
+    flush(false);
     transaction.commit();
     return rows;
 }

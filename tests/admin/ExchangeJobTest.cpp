@@ -18,8 +18,10 @@ TEST(ExchangeArgumentsTest, WrongArgumentsAreRefusedByName)
     } cases[] = {
         {true, {"--kind", "up", "--unit", "001"}, "export needs --kind, --unit and --out"},
         {true, {"--kind", "sideways", "--unit", "001", "--out", "x.rar"}, "--kind is up, return, transfer or backup"},
-        {false, {"x.rar"}, "import needs --mode 6, 10 or 11"},
-        {false, {"--mode", "7", "x.rar"}, "import needs --mode 6, 10 or 11"},
+        {true, {"--kind", "up", "--unit", "001", "--out", "x.rar", "--sets", "A90"},
+            "--sets goes with --kind structure"},
+        {false, {"x.rar"}, "import needs --mode 6, 8, 10 or 11"},
+        {false, {"--mode", "7", "x.rar"}, "import needs --mode 6, 8, 10 or 11"},
         {false, {"--mode", "6"}, "import needs the package file"},
         {false, {"--mode", "10", "x.rar"}, "--new-code goes with --mode 10, and mode 10 needs it"},
         {false, {"--mode", "6", "x.rar", "--new-code", "002.001"},
@@ -41,6 +43,11 @@ TEST(ExchangeArgumentsTest, WrongArgumentsAreRefusedByName)
     EXPECT_EQ(in.NewCode, QStringLiteral("002.001"));
     EXPECT_EQ(admin::ParseExport({"--kind", "transfer", "--unit", "001", "--out", "x"}).Kind,
         exchange::TExportKind::TransferOut);
+    const exchange::TExportRequest structure =
+        admin::ParseExport({"--kind", "structure", "--unit", "001", "--out", "x", "--sets", "A90,C90"});
+    EXPECT_TRUE(structure.Structure);
+    EXPECT_EQ(structure.Sets, (QStringList{"A90", "C90"}));
+    EXPECT_EQ(admin::ParseImport({"--mode", "8", "p.rar"}).Mode, exchange::TReceiveMode::ArchitectReceive);
 }
 
 struct JobRun {
@@ -108,6 +115,48 @@ TEST_F(ExchangeJobTest, AUnitMovesOutAndBackInUnderAnotherParent)
     EXPECT_EQ(dump(),
         (QStringList{"001|", "001.002|001", "001.002.901|001.002", "001.002.901.001|001.002.901", "P1|001.002.901|5",
             "P2|001.002.901.001|5", "P3|001.002|5", "P1|001.002.901", "P3|001.002"}));
+}
+
+TEST_F(ExchangeJobTest, AStructureSentHereArrivesInAnotherInstallation)
+{
+    // An own set A90 with one item, defined here.
+    db().exec("INSERT INTO OS_TABLE (NAME, CAPTION, OWNERTYPE, BUSINESSTYPE, ORDERNUM) "
+              "VALUES ('A90', '自定义信息', 'otSelf', 'A', 90)");
+    db().exec("INSERT INTO OS_FIELD (TABLENAME, FIELDNAME, CAPTION, FIELDSIZE, FIELDTYPE, OWNERTYPE, ORDERNUM) VALUES "
+              "('A90', 'A0000', '外键', 50, 'dbftString', 'otSelf', 0), "
+              "('A90', 'A9001', '说明', 20, 'dbftString', 'otSelf', 1)");
+    db().exec("INSERT INTO OS_CUSTOM_TABLE VALUES ('PartyMember', 'A90', 90)");
+    db().exec("INSERT INTO OS_CUSTOM_FIELD VALUES ('PartyMember', 'A90', 'A9001', 1)");
+    db().exec("CREATE TABLE A90 (A0000 varchar(50), A9001 varchar(20))");
+    const QString file = folder.filePath("structure.rar");
+    const JobRun refused = admin({"export", "--kind", "structure", "--unit", "001", "--out", file, "--sets", "A01"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("信息集A01不是本单位自定义的信息集，不能下发")) << refused.err.toStdString();
+    const JobRun out = admin({"export", "--kind", "structure", "--unit", "001", "--out", file});
+    ASSERT_EQ(out.exitCode, 0) << out.err.toStdString();
+    EXPECT_TRUE(out.out.contains("tables OS_CUSTOM_TABLE+OS_CUSTOM_FIELD+OS_LOOKUP+OS_TABLE+OS_FIELD"))
+        << out.out.toStdString();
+
+    // Another installation: a database of the standard schema without units.
+    const QString other = TestCluster::instance().createDatabase();
+    {
+        const TestInstallation there(other, TVersionType::vtSingle);
+        QProcess process;
+        process.start(
+            QStringLiteral(TESSALY_BIN_DIR "/tessaly-admin"), {"import", "--home", there.path(), "--mode", "8", file});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+        EXPECT_TRUE(err.contains("正在接收的信息集是: OS_TABLE...")) << err.toStdString();
+        db::Connection connection(TestCluster::instance().settings(other));
+        EXPECT_EQ(connection.scalar("SELECT OWNERTYPE FROM OS_TABLE WHERE NAME = 'A90'").toString(), "otSuper");
+        EXPECT_EQ(connection
+                      .scalar("SELECT count(*) FROM information_schema.columns "
+                              "WHERE table_name = 'a90' AND column_name IN ('a0000', 'a9001')")
+                      .toInt(),
+            2);
+    }
+    TestCluster::instance().dropDatabase(other);
 }
 
 } // namespace

@@ -1,16 +1,23 @@
 #include "manage/ui/OrgManage.h"
 
 #include "codes/ui/FastTreeView.h"
+#include "exchange/OrgTreeTransfer.h"
+#include "exchange/ui/ExportInfo.h"
+#include "exchange/ui/Import.h"
 #include "metadata/CustomStructure.h"
 #include "platform/Database.h"
 #include "platform/UiService.h"
 #include "units/OrgDeletion.h"
+#include "units/OrgTreeExport.h"
 #include "forms/RecordEditor.h"
 #include "forms/RecordListModel.h"
 #include "forms/ui/InformationList.h"
 #include "units/ui/OrgRegCard.h"
 #include "units/ui/OrgSelect.h"
 #include "units/ui/OrgSheetExtras.h"
+
+#include <QDate>
+#include <QDir>
 
 using records::TManageKind;
 
@@ -61,14 +68,21 @@ bool TfmOrgManage::Command(int number)
     case 23173:
         DeleteUnit();
         return true;
+    case 23175:
+        TfmExportInfo(Context().connection, Ui(), Manage().info, Manage().views, Manage().programFolder, this)
+            .Execute(3);
+        return true;
     case 23176:
         TransferInWhole();
+        return true;
+    case 23183:
+        ExportTree();
         return true;
     case 23184:
         if (!TreeIsEmpty())
             Ui().information(QStringLiteral("已经存在组织信息，您不能使用组织树导入功能"));
         else
-            NotYetProvided(number);
+            ImportTree();
         return true;
     default:
         return false;
@@ -115,8 +129,7 @@ void TfmOrgManage::OpenCard(records::TCardMode mode)
     parameters.business = Info().business;
     const QString selected = SelectedUnit() ? SelectedUnit()->code : QString();
     (mode == records::TCardMode::New ? parameters.unitCode : parameters.key) = selected;
-    // The run's user follows a first unit or a recode of the user's unit.
-    TUser *user = &Manage().info == &SystemInfo() ? &SystemInfo().CurrentUser : nullptr;
+    TUser *user = RunUser();
     try {
         const records::TCardNotice notice = RunOrgRegCard(
             Context(), *Manage().views.Structure, Manage().views.FindBusiness(Info().business), parameters, user, this);
@@ -129,6 +142,63 @@ void TfmOrgManage::OpenCard(records::TCardMode mode)
     } catch (const db::Error &error) {
         Ui().warning(error.message());
     }
+}
+
+TUser *TfmOrgManage::RunUser() const
+{
+    // Only the run's own user follows; a screen on other information leaves it.
+    return &Manage().info == &SystemInfo() ? &SystemInfo().CurrentUser : nullptr;
+}
+
+void TfmOrgManage::ExportTree()
+{
+    const QString folder = records::OrgTreeExportFolder(Manage().programFolder);
+    const TUser &user = Manage().info.CurrentUser;
+    const QString top = OrgTree()->IdAt(0);
+    const QString name = user.OrgName.isEmpty() ? top : user.OrgName;
+    try {
+        if (!QDir().mkpath(folder))
+            throw svc::TAppError(svc::TErrorKind::File, QStringLiteral("无法建立文件夹%1").arg(folder));
+        exchange::ExportOrgTree(Context().connection, top, name,
+            records::OrgTreeExportFile(Manage().programFolder, name, QDate::currentDate()));
+        Ui().information(QStringLiteral("导出成功"));
+    } catch (const svc::TAppError &error) {
+        Ui().warning(QStringLiteral("导出失败\n") + error.message());
+    }
+}
+
+void TfmOrgManage::ImportTree()
+{
+    const QString folder = QDir(Manage().programFolder).filePath(QStringLiteral("信息输入/组织树导入"));
+    QDir().mkpath(folder);
+    const std::optional<QString> file = Ui().openFile(QStringLiteral("组织树导入"), folder, {QStringLiteral("rar (*.rar)")});
+    if (!file)
+        return;
+    exchange::TOrgTreeImport imported;
+    QString failure;
+    {
+        const std::unique_ptr<IProgress> progress = Ui().progress(QStringLiteral("正在导入机构信息，请稍候..."), 0, 1);
+        try {
+            imported = exchange::ImportOrgTree(Context().connection, *file);
+        } catch (const svc::TAppError &error) {
+            failure = error.message();
+        }
+    }
+    if (!failure.isEmpty()) {
+        Ui().warning(failure.startsWith(QStringLiteral("导入失败")) ? failure : QStringLiteral("导入失败\n") + failure);
+        return;
+    }
+    // The user now belongs to the top of the imported tree.
+    if (TUser *user = RunUser()) {
+        user->PartyOrgID = imported.TopCode;
+        user->OrgName = imported.TopName;
+        user->ParentOrgCode.clear();
+    }
+    LoadTree();
+    ForgetListedUnit();
+    if (!TreeIsEmpty())
+        SelectUnit(OrgTree()->IdAt(0));
+    Ui().information(QStringLiteral("导入成功"));
 }
 
 void TfmOrgManage::DeleteUnit()
@@ -162,6 +232,14 @@ void TfmOrgManage::DeleteUnit()
 void TfmOrgManage::TransferInWhole()
 {
     TfrmOrgSelect select(Context().connection, Ui(), Manage().info.CurrentUser.PartyOrgID, this);
-    if (select.Execute())
-        Ui().information(records::NotYetProvided(QStringLiteral("信息接收")));
+    const std::optional<TOrgSelection> selection = select.Execute();
+    if (!selection)
+        return;
+    TfrmImport receive(Context().connection, Ui(), Manage().info, RunUser(), Manage().programFolder, this);
+    if (!receive.Open(QStringLiteral("10"), selection->newCode))
+        return;
+    LoadTree();
+    ForgetListedUnit();
+    if (!SelectUnit(selection->newCode))
+        SelectUnit(OrgTree()->IdAt(0));
 }

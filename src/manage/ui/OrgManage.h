@@ -21,6 +21,12 @@ private:
     // The organisation card for a new unit under the selected one, or for it.
     void OpenCard(records::TCardMode mode);
     void DeleteUnit();
+    // The whole tree as a package, and back into a database without units.
+    void ExportTree();
+    void ImportTree();
+    // The run's user, who follows a first unit, a recode of his unit or an
+    // imported tree; none when the screen works on other information.
+    TUser *RunUser() const;
     void TransferInWhole();
     // The list row of the unit, read further when needed.
     void LocateUnit(const QString &code);
