@@ -173,7 +173,7 @@ TEST_F(ManageScreensTest, WithoutUnitsTheOrganisationScreenTakesOnlyTheFirstStep
         screen->Dispatch(number);
         EXPECT_EQ(ui.texts().last(), QStringLiteral("请先建立党组织!")) << number;
     }
-    ui.chooseFile(std::nullopt); // the tree import's open dialog, cancelled
+    ui.choosePath(std::nullopt); // the tree import's open dialog, cancelled
     for (int number : {23163, 23165, 23184}) {
         screen->Dispatch(number);
         EXPECT_NE(ui.texts().last(), QStringLiteral("请先建立党组织!")) << number;

@@ -639,6 +639,10 @@ static int socket_option(char *out, size_t size, const char *port)
 
 int main(int argc, char **argv)
 {
+    /* A child that exits without reading what it is sent (a failing
+     * single-user server) must be a failed step, not the launcher killed
+     * half way through a first start. Children get it back before exec. */
+    signal(SIGPIPE, SIG_IGN);
     const char *datadir_arg = NULL;
     const char *port = NULL;
     for (int i = 1; i < argc; ++i) {
@@ -738,7 +742,6 @@ int main(int argc, char **argv)
     const int handled[] = { SIGCHLD, SIGTERM, SIGINT, SIGQUIT, SIGHUP };
     for (size_t i = 0; i < sizeof handled / sizeof handled[0]; ++i)
         sigaction(handled[i], &sa, NULL);
-    signal(SIGPIPE, SIG_IGN);
 
     char postgres[PATH_MAX];
     if (path_join(postgres, sizeof postgres, pg_bindir, "postgres") != 0)
