@@ -14,6 +14,7 @@
 #include "exchange/ReceivedPackages.h"
 #include "packages/Package.h"
 #include "packages/PackageInfo.h"
+#include "support/WindowControls.h"
 #include "support/AppTestSupport.h"
 #include "support/ScriptedUi.h"
 
@@ -26,17 +27,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-template <class T>
-T &child(QObject &window, const QString &name)
-{
-    T *found = window.findChild<T *>(name);
-    if (!found)
-        throw std::runtime_error("no control " + name.toStdString());
-    return *found;
-}
-
-void press(QObject &window, const QString &name) { child<QPushButton>(window, name).click(); }
 
 // Ticks the unit in the organisation chooser and confirms it.
 int ChooseUnit(QObject &window, const QString &code)

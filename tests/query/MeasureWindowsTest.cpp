@@ -2,6 +2,7 @@
 // picker and the SQL test window offscreen, driven by object name through
 // the scripted UI service, against the server.
 #include "QueryFixture.h"
+#include "support/WindowControls.h"
 #include "support/ScriptedUi.h"
 
 #include "codes/ui/LookupComboBox.h"
@@ -26,28 +27,11 @@ using namespace query;
 
 namespace {
 
-template <class T>
-T &child(QObject &window, const QString &name)
-{
-    T *found = window.findChild<T *>(name);
-    if (!found)
-        throw std::runtime_error("no control " + name.toStdString());
-    return *found;
-}
-
-void press(QObject &window, const QString &name) { child<QPushButton>(window, name).click(); }
-
 void choose(QComboBox &box, const QString &text)
 {
     const int index = box.findText(text);
     ASSERT_GE(index, 0) << text.toStdString();
     box.setCurrentIndex(index);
-}
-
-void screenshot(QWidget &window, const QString &file)
-{
-    if (const QString folder = qEnvironmentVariable("TESSALY_SCREENSHOTS"); !folder.isEmpty())
-        EXPECT_TRUE(window.grab().save(folder + QLatin1Char('/') + file));
 }
 
 QStringList treeTexts(QTreeWidget &tree)
@@ -132,7 +116,7 @@ TEST_F(MeasureWindowsTest, ACategoryAndAMeasureAreMadeInTheManager)
     ASSERT_EQ(manager.MeasureList()->count(), 1);
     EXPECT_EQ(manager.MeasureList()->item(0)->text(), "O'Brien男性");
     EXPECT_TRUE(child<QPlainTextEdit>(manager, "memSQL").toPlainText().contains("A01.A0104"));
-    screenshot(manager, QStringLiteral("measure-manager.png"));
+    keepWindowPicture(manager, QStringLiteral("measure-manager.png"));
 
     // The category holds a measure: refused before any question, kept.
     manager.findChild<QAction *>("actDeleteCategory")->trigger();
@@ -201,7 +185,7 @@ TEST_F(MeasureWindowsTest, TheFixedMeasuresAreShownReadOnly)
     EXPECT_GE(manager.MeasureList()->count(), 8);
     EXPECT_EQ(manager.MeasureList()->item(0)->text(), "党员总数");
     EXPECT_FALSE(child<QPlainTextEdit>(manager, "memChinese").toPlainText().isEmpty());
-    screenshot(manager, QStringLiteral("measure-manager-fixed.png"));
+    keepWindowPicture(manager, QStringLiteral("measure-manager-fixed.png"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The report designer hub and the template editor with its dialogs
 // offscreen, driven by object name through the scripted UI service.
 #include "query/QueryFixture.h"
+#include "support/WindowControls.h"
 #include "support/ScriptedUi.h"
 
 #include "reports/TemplateStore.h"
@@ -19,23 +20,6 @@
 using namespace reports;
 
 namespace {
-
-template <class T>
-T &child(QObject &window, const QString &name)
-{
-    T *found = window.findChild<T *>(name);
-    if (!found)
-        throw std::runtime_error("no control " + name.toStdString());
-    return *found;
-}
-
-void press(QObject &window, const QString &name) { child<QPushButton>(window, name).click(); }
-
-void screenshot(QWidget &window, const QString &file)
-{
-    if (const QString folder = qEnvironmentVariable("TESSALY_SCREENSHOTS"); !folder.isEmpty())
-        EXPECT_TRUE(window.grab().save(folder + QLatin1Char('/') + file));
-}
 
 class ReportWindowsTest : public QueryDatabaseTest {
 protected:
@@ -64,7 +48,7 @@ TEST_F(ReportWindowsTest, TheHubsMenuOpensWhatIsThereAndNamesWhatComesLater)
     for (QAction *menu : hub.menuBar()->actions())
         menus << menu->text();
     EXPECT_EQ(menus, QStringList({"设定指标", "设计报表", "下发模板", "打印/导出", "帮助"}));
-    screenshot(hub, QStringLiteral("report-designer.png"));
+    keepWindowPicture(hub, QStringLiteral("report-designer.png"));
 
     drive({{"FrmMainMeasure", [](QObject &w) { return static_cast<QWidget &>(w).windowTitle() == "设定指标" ? 1 : 2; }},
         {"FRptEdit", [](QObject &) { return 3; }}});
@@ -125,7 +109,7 @@ TEST_F(ReportWindowsTest, AClassAndItsSubTablesAreMadeRenumberedAndDeleted)
     EXPECT_EQ(editor.SubTableList()->topLevelItem(0)->text(2), "手添表");
     press(editor, "btnModiAttribute");
     EXPECT_EQ(editor.currentSubTable(), "31000200");
-    screenshot(editor, QStringLiteral("report-template-editor.png"));
+    keepWindowPicture(editor, QStringLiteral("report-template-editor.png"));
 
     ui.answer(IUiService::Answer::Ok);
     press(editor, "BitBtn2");

@@ -3,6 +3,7 @@
 // the chart's selection rules, the export under a title row that is always
 // removed again, and the chart's kinds, marks, zoom, saving and copying.
 #include "query/QueryFixture.h"
+#include "support/WindowControls.h"
 #include "support/ScriptedUi.h"
 
 #include "sheet/Workbook.h"
@@ -27,12 +28,6 @@
 using namespace stats;
 
 namespace {
-
-void screenshot(QWidget &window, const QString &file)
-{
-    if (const QString folder = qEnvironmentVariable("TESSALY_SCREENSHOTS"); !folder.isEmpty())
-        EXPECT_TRUE(window.grab().save(folder + QLatin1Char('/') + file));
-}
 
 QStringList gridRows(const sheet::Workbook &book)
 {
@@ -73,7 +68,7 @@ TEST_F(StatResultWindowTest, TheListRunsATableForTheChosenUnitsAndShowsItReadOnl
         EXPECT_EQ(window.findChild<QLabel *>("lblTitle")->text(), "各党组织党员性别及类别");
         EXPECT_TRUE(result.Grid()->WorkbookReadonly());
         shown = gridRows(result.Grid()->workbook());
-        screenshot(result, "statistics-result.png");
+        keepWindowPicture(result, "statistics-result.png");
         return 1;
     });
     list.RunTable();
@@ -316,7 +311,7 @@ TEST_F(ChartWindowTest, EveryKindDraws)
             for (int x = 0; x < picture.width(); x += 4)
                 coloured += QColor(picture.pixel(x, y)).saturation() > 60;
         EXPECT_GT(coloured, 20) << names[kind];
-        screenshot(chart, QStringLiteral("statistics-chart-%1.png").arg(QLatin1String(names[kind])));
+        keepWindowPicture(chart, QStringLiteral("statistics-chart-%1.png").arg(QLatin1String(names[kind])));
     }
 }
 

@@ -1,6 +1,7 @@
 // The list, the designer and the condition window offscreen, driven by
 // object name through the scripted UI service, against the server.
 #include "query/QueryFixture.h"
+#include "support/WindowControls.h"
 #include "support/ScriptedUi.h"
 
 #include "sheet/ui/Cell.h"
@@ -21,23 +22,6 @@
 using namespace stats;
 
 namespace {
-
-template <class T>
-T &child(QObject &window, const QString &name)
-{
-    T *found = window.findChild<T *>(name);
-    if (!found)
-        throw std::runtime_error("no control " + name.toStdString());
-    return *found;
-}
-
-void press(QObject &window, const QString &name) { child<QPushButton>(window, name).click(); }
-
-void screenshot(QWidget &window, const QString &file)
-{
-    if (const QString folder = qEnvironmentVariable("TESSALY_SCREENSHOTS"); !folder.isEmpty())
-        EXPECT_TRUE(window.grab().save(folder + QLatin1Char('/') + file));
-}
 
 class StatWindowsTest : public QueryDatabaseTest {
 protected:
@@ -94,7 +78,7 @@ TEST_F(StatWindowsTest, DesignerSavesAHeaderChosenInTheConditionWindow)
     EXPECT_EQ(count("STATRECORD"), tables);
 
     child<QLineEdit>(designer, "EdtReportName").setText(QStringLiteral("女党员党费"));
-    screenshot(designer, QStringLiteral("statistics-designer-new.png"));
+    keepWindowPicture(designer, QStringLiteral("statistics-designer-new.png"));
     EXPECT_TRUE(designer.Save());
     const TStatDefinition stored = store->Load(designer.TableId());
     ASSERT_EQ(stored.Conditions.size(), 2u);
@@ -155,7 +139,7 @@ TEST_F(StatWindowsTest, ConditionWindowOffersTheSetsOfTheBusiness)
         EXPECT_TRUE(child<QRadioButton>(window, "rbD01_D0121").isChecked());
         EXPECT_EQ(child<QLabel>(window, "lblD01_D0121value1").text(), QStringLiteral("党支部"));
         EXPECT_EQ(child<QLabel>(window, "lblD01_D0121value1").toolTip(), QStringLiteral("631"));
-        screenshot(static_cast<QWidget &>(window), QStringLiteral("statistics-condition.png"));
+        keepWindowPicture(static_cast<QWidget &>(window), QStringLiteral("statistics-condition.png"));
         // A numeric item has no "按位统计"; a text item has.
         auto &p = static_cast<TFrmStatReportCondition &>(window);
         EXPECT_TRUE(p.ClickItem("D01", "D0101"));
@@ -199,7 +183,7 @@ TEST_F(StatWindowsTest, AFailedSaveStaysInTheDesignerWithTheServersMessage)
     ASSERT_GT(designer.Design().RowCount(), 2);
     const QStringList before = rows("SELECT ITEMCODE FROM STATCONDITION WHERE STATRECORD_ID = 102 ORDER BY ID");
     designer.show();
-    screenshot(designer, QStringLiteral("statistics-designer.png"));
+    keepWindowPicture(designer, QStringLiteral("statistics-designer.png"));
     child<QLineEdit>(designer, "EdtReportName").setText(QString(250, u'题')); // longer than STATNAME holds
     EXPECT_FALSE(designer.Save());
     EXPECT_TRUE(ui.texts().last().startsWith(QStringLiteral("保存失败！"))) << ui.texts().last().toStdString();
@@ -221,7 +205,7 @@ TEST_F(StatWindowsTest, ListShowsTheKindAndDeletesAfterTheQuestion)
     EXPECT_EQ(ids, QStringList({"101", "102"}));
     EXPECT_TRUE(grid.isColumnHidden(4));
     list.resize(560, 320);
-    screenshot(list, QStringLiteral("statistics-list.png"));
+    keepWindowPicture(list, QStringLiteral("statistics-list.png"));
 
     // The designer opened from the list; its save re-reads the list.
     list.SetDesignerOpener([&](int id) {

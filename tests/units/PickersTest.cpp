@@ -1,4 +1,5 @@
 // The three pickers offscreen, driven through their controls by object name.
+#include "support/WindowControls.h"
 #include "support/RecordsFixture.h"
 
 #include "codes/ui/FastTreeView.h"
@@ -15,17 +16,6 @@
 #include <QPushButton>
 
 namespace {
-
-template <class T>
-T &child(QObject &window, const QString &name)
-{
-    T *found = window.findChild<T *>(name);
-    if (!found)
-        throw std::runtime_error("no control " + name.toStdString());
-    return *found;
-}
-
-void press(QObject &window, const QString &name) { child<QPushButton>(window, name).click(); }
 
 // What a click on a node's check box does.
 void tick(TFastTreeView &tree, const QString &code, bool on = true)
