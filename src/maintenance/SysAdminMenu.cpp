@@ -19,6 +19,14 @@ TSysAdminCommand SysAdminCommand(int number)
         {2481, TSysAdminCommand::Help},
         {2482, TSysAdminCommand::Support},
         {2485, TSysAdminCommand::About},
+        {2454, TSysAdminCommand::StructureSend},
+        {2455, TSysAdminCommand::StructureReceive},
+        {2461, TSysAdminCommand::ReportUp},
+        {24101, TSysAdminCommand::ReportUp},
+        {2462, TSysAdminCommand::ReturnInfo},
+        {2463, TSysAdminCommand::Receive},
+        {24102, TSysAdminCommand::ReceiveBackup},
+        {24134, TSysAdminCommand::ReceivedList},
     };
     const auto found = commands.find(number);
     if (found != commands.end())
@@ -35,19 +43,11 @@ QString OtherWindowCaption(int number, TVersionType kind)
         {2451, "代码维护"},
         {2452, "信息集引用维护"},
         {2453, "信息集维护"},
-        {2454, "信息集下发"},
-        {2455, "信息集接收"},
-        {2461, "信息上报"},
-        {24101, "信息备份"},
-        {2462, "信息返还"},
-        {2463, "信息接收"},
-        {24102, "信息恢复"},
         {2491, "设计报表模板"},
         {2492, "编辑子表"},
         {2494, "设计分析表模板"},
         {24131, "数据发送"},
         {24132, "报表连接"},
-        {24134, "网络接收文件列表"},
         {24135, "数据接收端口设置"},
     };
     if (number == 2471)

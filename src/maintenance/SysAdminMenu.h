@@ -23,6 +23,13 @@ enum class TSysAdminCommand {
     Help, // 2481
     Support, // 2482
     About, // 2485
+    StructureSend, // 2454
+    StructureReceive, // 2455: receive mode "8"
+    ReportUp, // 2461, 24101 (on a network client a backup)
+    ReturnInfo, // 2462
+    Receive, // 2463: receive mode "6"
+    ReceiveBackup, // 24102: receive mode "11"
+    ReceivedList, // 24134
     OtherWindow, // a window of another part of the program
     None, // a group heading or separator
 };

@@ -99,7 +99,7 @@ TEST_F(SysAdminWindowTest, EntriesOfWindowsStillToComeSaySo)
     const struct {
         int number;
         const char *message;
-    } cases[] = {{2451, "“代码维护”将在后续版本中提供。"}, {2461, "“信息上报”将在后续版本中提供。"},
+    } cases[] = {{2451, "“代码维护”将在后续版本中提供。"}, {2453, "“信息集维护”将在后续版本中提供。"},
         {2471, "“权限管理”将在后续版本中提供。"}};
     for (const auto &c : cases) {
         action(*sysAdmin, c.number)->trigger();
@@ -113,6 +113,26 @@ TEST_F(SysAdminWindowTest, EntriesOfWindowsStillToComeSaySo)
     action(*sysAdmin, 2482)->trigger();
     action(*sysAdmin, 2485)->trigger();
     EXPECT_EQ(ui.windows(), (QStringList{QStringLiteral("FmSupport"), QStringLiteral("FmAbout")}));
+}
+
+// The exchange entries open the export and receive windows (each closed at
+// once here; the windows themselves are tested with the exchange).
+TEST_F(SysAdminWindowTest, ExchangeEntriesOpenTheirWindows)
+{
+    const auto sysAdmin = window(TVersionType::vtSingle);
+    QStringList titles;
+    ui.driveWindows([&titles](QObject &shown) {
+        titles << shown.objectName() + QLatin1Char(':') + shown.property("windowTitle").toString();
+        return 0;
+    });
+    for (const int number : {2461, 2454, 2455, 2463})
+        action(*sysAdmin, number)->trigger();
+    ASSERT_EQ(titles.size(), 4);
+    EXPECT_TRUE(titles[0].startsWith(QStringLiteral("fmExportInfo:信息上报"))) << titles[0].toStdString();
+    EXPECT_EQ(titles.mid(1), (QStringList{QStringLiteral("frmSendArchitect:信息集下发"),
+                                 QStringLiteral("frmImport:信息集接收"), QStringLiteral("frmImport:信息接收")}));
+    for (const QString &text : ui.texts())
+        EXPECT_FALSE(text.contains(QStringLiteral("后续版本"))) << text.toStdString();
 }
 
 TEST_F(SysAdminWindowTest, InitialisationCancelledAtEitherQuestionChangesNothing)

@@ -1,7 +1,11 @@
 #include "maintenance/ui/FmSysAdmin.h"
 
+#include "exchange/ui/DisplayDataReceiveInfoList.h"
+#include "exchange/ui/ExportInfo.h"
 #include "exchange/ui/FmBackupData.h"
 #include "exchange/ui/FrResumeData.h"
+#include "exchange/ui/Import.h"
+#include "exchange/ui/SendArchitect.h"
 #include "maintenance/MaintenanceActions.h"
 #include "maintenance/ReportProgramCheck.h"
 #include "maintenance/SysAdminMenu.h"
@@ -11,6 +15,7 @@
 #include "platform/AppError.h"
 #include "platform/UiService.h"
 #include "platform/ui/HelpWindow.h"
+#include "rights/RunStructure.h"
 
 #include <QAction>
 #include <QLabel>
@@ -135,6 +140,32 @@ void TFmSysAdmin::run(int number)
     case TSysAdminCommand::About:
         showInformation(QStringLiteral("FmAbout"), QStringLiteral("关于"), AboutText(m_info.VersionType));
         break;
+    case TSysAdminCommand::StructureSend: {
+        TfrmSendArchitect window(m_connection, m_ui, m_info, views(), m_folder, this);
+        window.Execute();
+        break;
+    }
+    case TSysAdminCommand::ReportUp:
+    case TSysAdminCommand::ReturnInfo: {
+        TfmExportInfo window(m_connection, m_ui, m_info, views(), m_folder, this);
+        window.Execute(maintenance::SysAdminCommand(number) == TSysAdminCommand::ReturnInfo ? 1 : 3);
+        break;
+    }
+    case TSysAdminCommand::Receive:
+    case TSysAdminCommand::StructureReceive:
+    case TSysAdminCommand::ReceiveBackup: {
+        const TSysAdminCommand command = maintenance::SysAdminCommand(number);
+        TfrmImport window(m_connection, m_ui, m_info, &m_info.CurrentUser, m_folder, this);
+        window.Open(command == TSysAdminCommand::Receive              ? QStringLiteral("6")
+                    : command == TSysAdminCommand::StructureReceive ? QStringLiteral("8")
+                                                                      : QStringLiteral("11"));
+        break;
+    }
+    case TSysAdminCommand::ReceivedList: {
+        TDisplayDataReceiveInfoList window(m_connection, m_ui, m_info, &m_info.CurrentUser, m_folder, this);
+        window.Execute();
+        break;
+    }
     case TSysAdminCommand::OtherWindow:
         m_ui.information(records::NotYetProvided(maintenance::OtherWindowCaption(number, m_info.VersionType)));
         break;
@@ -144,6 +175,12 @@ void TFmSysAdmin::run(int number)
     case TSysAdminCommand::None:
         break;
     }
+}
+
+const meta::TCustomStructure &TFmSysAdmin::views()
+{
+    RunStructure().load(m_connection); // already loaded by the login
+    return *RunStructure().Views();
 }
 
 void TFmSysAdmin::showInformation(const QString &name, const QString &caption, const QString &text)

@@ -9,6 +9,10 @@
 
 #include <QDialog>
 
+namespace meta {
+class TCustomStructure;
+}
+
 class IUiService;
 class QLabel;
 class QMenuBar;
@@ -35,6 +39,8 @@ private:
     void buildMenu();
     void run(int number);
     // The support and about windows: fixed texts.
+    // The run's business views, which the exchange windows take.
+    const meta::TCustomStructure &views();
     void showInformation(const QString &name, const QString &caption, const QString &text);
     void showUser();
 
