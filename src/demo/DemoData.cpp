@@ -400,12 +400,9 @@ class CopyWriter {
 public:
     explicit CopyWriter(db::Connection &connection)
     {
-        const QVariant handle = connection.handle().driver()->handle();
-        // Qt names the type after the struct behind libpq's typedef.
-        const char *type = handle.typeName();
-        if (!handle.isValid() || (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0))
-            fail(QStringLiteral("the database connection is not a PostgreSQL connection (%1)").arg(QLatin1String(type ? type : "none")));
-        m_connection = *static_cast<PGconn *const *>(handle.constData());
+        m_connection = connection.native();
+        if (!m_connection)
+            fail(QStringLiteral("the database connection is not a PostgreSQL connection"));
     }
 
     // Streams the table's pending rows and clears them.

@@ -279,22 +279,7 @@ void TStructureReceive::loadCodeTable(const QString &table)
     if (m_connection.tableExists(table))
         m_connection.exec(QStringLiteral("DELETE FROM %1").arg(table));
     else
-        m_connection.exec(QStringLiteral("CREATE TABLE %1 (CODE CHARACTER VARYING(8) NOT NULL,"
-                                         "CODE_NAME CHARACTER VARYING(80),"
-                                         "CODE_ABR1 CHARACTER VARYING(60),"
-                                         "CODE_ABR2 CHARACTER VARYING(60),"
-                                         "CODE_LEVEL DOUBLE PRECISION,"
-                                         "CODE_LEAF CHARACTER VARYING(1),"
-                                         "SUP_CODE CHARACTER VARYING(8),"
-                                         "ININO DOUBLE PRECISION,"
-                                         "CODE_ASSIST CHARACTER VARYING(10),"
-                                         "INVALID CHARACTER VARYING(2),"
-                                         "CODE_ANAME CHARACTER VARYING(100),"
-                                         "CODE_BSPELLING CHARACTER VARYING(50),"
-                                         "CODE_SPELLING CHARACTER VARYING(100),"
-                                         "START_DATE CHARACTER VARYING(8),"
-                                         "STOP_DATE CHARACTER VARYING(8),PRIMARY KEY(CODE))")
-                              .arg(table));
+        m_connection.exec(meta::CodeTableDdl(table));
     packages::LoadRecordSet(m_connection, table, m_package->DataFile(table));
 }
 

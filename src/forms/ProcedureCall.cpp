@@ -2,7 +2,6 @@
 
 #include "platform/Database.h"
 
-#include <QSqlDriver>
 #include <libpq-fe.h>
 #include <vector>
 
@@ -10,11 +9,9 @@ namespace records {
 
 void CallProcedure(db::Connection &connection, const QString &procedure, const QStringList &arguments)
 {
-    const QVariant handle = connection.handle().driver()->handle();
-    const char *type = handle.typeName();
-    if (!handle.isValid() || (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0))
+    PGconn *pg = connection.native();
+    if (!pg)
         throw db::Error(QStringLiteral("the database connection is not a PostgreSQL connection"));
-    PGconn *pg = *static_cast<PGconn *const *>(handle.constData());
 
     QStringList placeholders;
     std::vector<QByteArray> values;

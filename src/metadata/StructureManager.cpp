@@ -445,17 +445,10 @@ void TStructureDBManager::DropTable(TDBTable *table)
     transaction.commit();
 }
 
-TDBTable *TStructureDBManager::CreateCodeTable(std::unique_ptr<TDBTable> table, const QString &businessType)
+QString CodeTableDdl(const QString &table)
 {
-    table->Name = upperName(table->Name);
-    CheckName(table->Name, QStringLiteral("代码表名"));
-    TBusiness *business = m_structure ? m_structure->FindBusiness(businessType) : nullptr;
-    if (!business)
-        throw db::Error(QStringLiteral("业务类型“%1”不存在").arg(businessType));
-    db::Connection &c = *m_connection;
-    db::Transaction transaction(c);
-    c.exec(QStringLiteral("CREATE TABLE ") + table->Name
-           + QStringLiteral(" (CODE CHARACTER VARYING(8) NOT NULL,"
+    return QStringLiteral("CREATE TABLE ") + table
+        + QStringLiteral(" (CODE CHARACTER VARYING(8) NOT NULL,"
                             "CODE_NAME CHARACTER VARYING(80),"
                             "CODE_ABR1 CHARACTER VARYING(60),"
                             "CODE_ABR2 CHARACTER VARYING(60),"
@@ -469,7 +462,19 @@ TDBTable *TStructureDBManager::CreateCodeTable(std::unique_ptr<TDBTable> table, 
                             "CODE_BSPELLING CHARACTER VARYING(50),"
                             "CODE_SPELLING CHARACTER VARYING(100),"
                             "START_DATE CHARACTER VARYING(8),"
-                            "STOP_DATE CHARACTER VARYING(8),PRIMARY KEY(CODE));"));
+                            "STOP_DATE CHARACTER VARYING(8),PRIMARY KEY(CODE))");
+}
+
+TDBTable *TStructureDBManager::CreateCodeTable(std::unique_ptr<TDBTable> table, const QString &businessType)
+{
+    table->Name = upperName(table->Name);
+    CheckName(table->Name, QStringLiteral("代码表名"));
+    TBusiness *business = m_structure ? m_structure->FindBusiness(businessType) : nullptr;
+    if (!business)
+        throw db::Error(QStringLiteral("业务类型“%1”不存在").arg(businessType));
+    db::Connection &c = *m_connection;
+    db::Transaction transaction(c);
+    c.exec(CodeTableDdl(table->Name));
     db::Query(c, QStringLiteral(" INSERT INTO OS_TABLE (NAME,CAPTION,REMARKS,OWNERTYPE,ISMAINTABLE, NOTUSEDBYADMIN,"
                                 "BUSINESSTYPE,ORDERNUM ,isSingleRecord) values  (:NAME,:CAPTION,:REMARKS,:OWNERTYPE,"
                                 ":ISMAINTABLE,:NOTUSEDBYADMIN, :BUSINESSTYPE,:ORDERNUM,:isSingleRecord);"))

@@ -82,5 +82,7 @@ private:
 
 // The column type of an item added by the program.
 QString ColumnTypeOf(const TDBField &field);
+// The statement that creates a code table of the standard layout.
+QString CodeTableDdl(const QString &table);
 
 } // namespace meta

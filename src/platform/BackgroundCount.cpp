@@ -1,20 +1,8 @@
 #include "platform/BackgroundCount.h"
 
-#include <QSqlDriver>
 #include <libpq-fe.h>
 
 namespace db {
-
-namespace {
-PGconn *nativeHandle(const Connection &connection)
-{
-    const QVariant handle = connection.handle().driver()->handle();
-    const QByteArray type = handle.typeName(); // as the driver registered it
-    if (type != "PGconn*" && type != "pg_conn*")
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.constData());
-}
-} // namespace
 
 BackgroundCount::BackgroundCount(const ConnectionSettings &settings, const QString &statement, QObject *parent)
     : QObject(parent)
@@ -40,7 +28,7 @@ void BackgroundCount::Run(ConnectionSettings settings, QString statement)
     try {
         // The connection belongs to this thread from start to end.
         Connection connection(settings);
-        if (PGconn *native = nativeHandle(connection)) {
+        if (PGconn *native = connection.native()) {
             const std::lock_guard lock(m_mutex);
             m_cancel = PQgetCancel(native);
         }

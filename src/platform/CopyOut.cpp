@@ -2,7 +2,6 @@
 
 #include "platform/Database.h"
 
-#include <QSqlDriver>
 #include <libpq-fe.h>
 
 namespace db {
@@ -13,11 +12,9 @@ constexpr Oid kBoolOid = 16;
 
 PGconn *nativeConnection(Connection &connection)
 {
-    const QVariant handle = connection.handle().driver()->handle();
-    const QByteArray type = handle.typeName(); // as the driver registered it
-    if (type != "PGconn*" && type != "pg_conn*")
-        throw Error(QStringLiteral("no PostgreSQL connection to copy from (%1)").arg(QLatin1String(type)));
-    return *static_cast<PGconn *const *>(handle.constData());
+    if (PGconn *native = connection.native())
+        return native;
+    throw Error(QStringLiteral("no PostgreSQL connection to copy from"));
 }
 
 Error errorOf(PGconn *native, PGresult *result, const QString &statement)

@@ -84,6 +84,15 @@ QSqlDatabase Connection::handle() const
     return QSqlDatabase::database(m_name, false);
 }
 
+pg_conn *Connection::native() const
+{
+    const QVariant native = handle().driver()->handle();
+    const QByteArray type = native.typeName(); // "PGconn*" or "pg_conn*", as the driver registered it
+    if (!native.isValid() || (type != "PGconn*" && type != "pg_conn*"))
+        return nullptr;
+    return *static_cast<pg_conn *const *>(native.constData());
+}
+
 bool Connection::isOpen() const
 {
     return handle().isOpen();

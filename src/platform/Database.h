@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
+struct pg_conn;
+
 namespace db {
 
 struct ConnectionSettings {
@@ -44,6 +46,10 @@ public:
 
     const ConnectionSettings &settings() const { return m_settings; }
     QSqlDatabase handle() const;
+    // libpq's own connection under the driver, for what Qt SQL cannot do
+    // (COPY, cancel requests, password verifiers); null when the driver is
+    // not PostgreSQL's.
+    pg_conn *native() const;
     bool isOpen() const;
 
     // Runs one statement without parameters (DDL, maintenance).

@@ -2,7 +2,6 @@
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <libpq-fe.h>
 #include <stdexcept>
 
@@ -23,12 +22,9 @@ QString quotedRole(const QString &role)
 // never travels in a statement that the server could write to its log.
 QString scramVerifier(db::Connection &connection, const QString &role, const QString &password)
 {
-    const QVariant handle = connection.handle().driver()->handle();
-    const QByteArray type = handle.typeName(); // "PGconn*" or "pg_conn*", as the driver registered it
-    if (type != "PGconn*" && type != "pg_conn*")
-        throw db::Error(QStringLiteral("no PostgreSQL connection to encrypt the password with (%1)")
-                            .arg(QLatin1String(handle.typeName())));
-    PGconn *native = *static_cast<PGconn *const *>(handle.constData());
+    PGconn *native = connection.native();
+    if (!native)
+        throw db::Error(QStringLiteral("no PostgreSQL connection to encrypt the password with"));
     char *verifier = PQencryptPasswordConn(native, password.toUtf8().constData(), role.toUtf8().constData(),
                                            "scram-sha-256");
     if (!verifier)
