@@ -1,0 +1,22 @@
+// The layout engine of the table-drawing window: draws sheet 0 of a drawn
+// sub-table's workbook from its item trees and layout parameters, and
+// records the data blocks and the report-period column it drew.
+#pragma once
+
+#include "reports/DrawnTable.h"
+
+namespace sheet {
+class TextMeasure;
+}
+
+namespace reports {
+
+// Replaces sheet 0 by a fresh drawing; fills table.Blocks and
+// table.PeriodColumn (resets table.Period to start and end date).
+void DrawSubTable(TDrawnSubTable &table, const sheet::TextMeasure &measure);
+
+// Writes "@row.column" on every data cell of every block; with
+// notesOnly the cells keep their look (used when a stored table opens).
+void MarkDataCells(TDrawnSubTable &table, bool notesOnly);
+
+} // namespace reports
