@@ -29,7 +29,7 @@ TWizardFrame MakeWizardFrame(QDialog &dialog)
 }
 
 void LayOutWizard(QDialog &dialog, const TWizardFrame &frame, std::initializer_list<QPushButton *> left,
-                  std::initializer_list<QPushButton *> right)
+    std::initializer_list<QPushButton *> right)
 {
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : left)

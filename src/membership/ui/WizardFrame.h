@@ -25,4 +25,4 @@ TWizardFrame MakeWizardFrame(QDialog &dialog);
 // Lays the frame out with the buttons: those before the stretch on the
 // left, the others on the right.
 void LayOutWizard(QDialog &dialog, const TWizardFrame &frame, std::initializer_list<QPushButton *> left,
-                  std::initializer_list<QPushButton *> right);
+    std::initializer_list<QPushButton *> right);
