@@ -1,5 +1,6 @@
 #include "reports/ItemTree.h"
 
+#include "reports/CombinedCondition.h"
 #include "reports/TemplateStore.h"
 
 #include <QUuid>
@@ -10,6 +11,7 @@ namespace reports {
 namespace {
 
 constexpr int kCatalogueRootLevel = 1;
+constexpr int kFirstConditionLevel = 3;
 
 QString conditionType(TItemRoot root) { return root == TItemRoot::Rows ? QStringLiteral("1") : QStringLiteral("2"); }
 
@@ -295,6 +297,24 @@ void TItemTree::ToggleBlock(const TItemPath &path)
         TDrawItem *item = At(path);
         item->ISNEWLINE = item->startsBlock() ? kNo : kYes;
     }
+}
+
+bool TItemTree::AddTableCondition(const TMeasureNode &measure)
+{
+    if (m_table.isRosterMode() || measure.Level < kFirstConditionLevel)
+        return false;
+    TTableCondition c;
+    c.Caption = measure.MEASURENAME;
+    c.RPTID = m_table.RptId;
+    c.CONID = NewConid();
+    c.SQLSEG = measure.CONDITION;
+    c.LINKSEG = measure.FROMTABLE;
+    c.NOTE = measure.REMARKS;
+    const TEnclosedCondition enclosed = EncloseCondition(measure.CONDITION);
+    c.SQLMUTI = enclosed.Sql;
+    c.PARAMETER = enclosed.Parameters.join(u';');
+    m_table.Conditions.push_back(std::move(c));
+    return true;
 }
 
 void TItemTree::DeleteTableCondition(int index)

@@ -335,3 +335,38 @@ TEST(ItemTreeTest, TypingOverCellsSetsTitleLabelAndItemNames)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ItemTreeTest, MeasuresOfTheThirdLevelOrDeeperBecomeTableConditions)
+{
+    TDrawnSubTable t = statisticsTable();
+    TItemTree tree(t);
+    TMeasureNode joined = measure("本期入党", 3);
+    joined.CONDITION = QStringLiteral("A01.A0144 BETWEEN :RptDurationBegin AND :RptDurationEnd");
+    joined.FROMTABLE = QStringLiteral("A01,A02");
+    EXPECT_FALSE(tree.AddTableCondition(measure("性别", 2)));
+    EXPECT_TRUE(t.Conditions.empty());
+    ASSERT_TRUE(tree.AddTableCondition(joined));
+    ASSERT_TRUE(tree.AddTableCondition(measure("女党员", 4)));
+    ASSERT_EQ(t.Conditions.size(), 2u);
+    const TTableCondition &c = t.Conditions[0];
+    EXPECT_EQ(c.Caption, "本期入党");
+    EXPECT_EQ(c.RPTID, "31000100");
+    EXPECT_EQ(c.SQLSEG, joined.CONDITION);
+    EXPECT_EQ(c.LINKSEG, "A01,A02");
+    EXPECT_EQ(c.NOTE, "本期入党说明");
+    EXPECT_EQ(c.SQLMUTI, "(A01.A0144 BETWEEN ? AND ?)");
+    EXPECT_EQ(c.PARAMETER, "RptDurationBegin;RptDurationEnd");
+    EXPECT_NE(c.CONID, t.Conditions[1].CONID);
+
+    tree.DeleteTableCondition(0);
+    ASSERT_EQ(t.Conditions.size(), 1u);
+    EXPECT_EQ(t.Conditions[0].Caption, "女党员");
+
+    TDrawnSubTable roster = rosterTable();
+    EXPECT_FALSE(TItemTree(roster).AddTableCondition(joined));
+    EXPECT_TRUE(roster.Conditions.empty());
+}
+
+} // namespace
