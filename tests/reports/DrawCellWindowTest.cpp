@@ -121,6 +121,10 @@ TEST_F(DrawCellWindowTest, ATableBuiltInTheTreeIsDrawnSavedAndOpenedAgain)
     EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(u'\n').toStdString();
     EXPECT_EQ(window->windowTitle(), "子表编辑*");
     EXPECT_EQ(window->conditionList()->count(), 1);
+    // The "表条件" panel shows and hides the list.
+    EXPECT_EQ(window->conditionList()->maximumHeight(), 2);
+    press(*window, "pnlCondition");
+    EXPECT_EQ(window->conditionList()->maximumHeight(), 100);
 
     // D = 2 (党员 > 女党员), H = 1, C = 2: two blocks five columns wide;
     // letter row 4, data rows from 5.
@@ -133,6 +137,7 @@ TEST_F(DrawCellWindowTest, ATableBuiltInTheTreeIsDrawnSavedAndOpenedAgain)
     EXPECT_EQ(cell(3, 3), "男党员");
     EXPECT_EQ(cell(5, 3), "女党员");
     EXPECT_EQ(note(9, 6), "@3.1");
+    trigger("调用固定指标");
     keepWindowPicture(*window, QStringLiteral("table-drawing.png"));
 
     trigger("保存模板");

@@ -571,7 +571,8 @@ void TFDrawCell::deleteCondition()
 
 void TFDrawCell::toggleConditions()
 {
-    m_conditions->setFixedHeight(m_conditions->height() > kConditionsHidden ? kConditionsHidden : kConditionsShown);
+    m_conditions->setFixedHeight(
+        m_conditions->maximumHeight() > kConditionsHidden ? kConditionsHidden : kConditionsShown);
 }
 
 bool TFDrawCell::formulasMayBeEdited()
@@ -745,6 +746,7 @@ void TFDrawCell::cellMenuCommand(int col, int row, int id)
                                                            : QStringLiteral("报告期--起止日期");
         book.SetCellText(col, row, 0, text);
         m_table.Period = choice;
+        m_table.PeriodColumn = col;
         break;
     }
     case CellGroup:
