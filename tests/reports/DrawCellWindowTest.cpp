@@ -12,6 +12,7 @@
 #include "sheet/ui/Cell.h"
 
 #include <QAction>
+#include <QMimeData>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -72,6 +73,7 @@ protected:
             window->catalogue()->findItems(QString::fromUtf8(name), Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
     }
+    QPoint centre(const TItemPath &path) { return window->itemTree()->visualItemRect(window->treeItem(path)).center(); }
     QString cell(int col, int row) { return window->grid()->workbook().CellText(col, row, 0); }
     QString note(int col, int row) { return window->grid()->workbook().CellNote(col, row, 0); }
     // Rows 合计 and 党员 (starting a second block, with 女党员 under it),
@@ -146,6 +148,36 @@ TEST_F(DrawCellWindowTest, ATableBuiltInTheTreeIsDrawnSavedAndOpenedAgain)
     EXPECT_EQ(again.grid()->workbook().CellNote(9, 6, 0), "@3.1");
     // A statistics table gains its explanation sheet.
     EXPECT_EQ(again.grid()->workbook().SheetLabel(1), "指标解释");
+}
+
+TEST_F(DrawCellWindowTest, DropsFromTheCatalogueAndWithinTheTreeFollowTheTreeRules)
+{
+    QTreeWidget &tree = *window->itemTree();
+    window->catalogue()->setCurrentItem(measure("女党员"));
+    window->dropOnTree("tvZhibiao", centre(columnItem()));
+    window->catalogue()->setCurrentItem(measure("男党员"));
+    window->dropOnTree("tvZhibiao", centre(rowItem()));
+    window->dropOnTree("tvZhibiao", centre(rowItem()));
+    EXPECT_EQ(ui.texts(), QStringList({"项目名称: [ 男党员 ] 在目标项目下已存在！不能重名!"}));
+    ASSERT_EQ(window->table().ColumnItems.size(), 1u);
+    EXPECT_EQ(window->table().ColumnItems[0].NEWNAME, "女党员");
+    EXPECT_EQ(window->table().ColumnItems[0].ISCALCULATE, kYes);
+    ASSERT_EQ(window->table().RowItems.size(), 1u);
+    EXPECT_EQ(cell(1, 5), "男党员");
+
+    // The row item dragged onto the column item becomes its first child.
+    tree.setCurrentItem(window->treeItem(rowItem({0})));
+    window->dropOnTree("tvCond", centre(columnItem({0})));
+    EXPECT_TRUE(window->table().RowItems.empty());
+    ASSERT_EQ(window->table().ColumnItems.at(0).Children.size(), 1u);
+    EXPECT_EQ(window->table().ColumnItems[0].Children[0].CONDITIONTYPE, "2");
+
+    // Drags name the view they come from.
+    for (QTreeWidget *view : {window->catalogue(), &tree}) {
+        std::unique_ptr<QMimeData> data(view->model()->mimeData({view->model()->index(0, 0)}));
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->data("application/x-tessaly-drag-source"), view->objectName().toUtf8());
+    }
 }
 
 TEST_F(DrawCellWindowTest, SiblingNamesAreRefusedInTheTreeAndInTheGrid)

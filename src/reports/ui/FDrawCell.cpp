@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
@@ -41,32 +42,58 @@ constexpr int kCataloguePanelWidth = 250;
 constexpr int kConditionsShown = 100;
 constexpr int kConditionsHidden = 2;
 
-// A tree or list that hands drops to the window instead of moving its own
-// rows: the window changes the model and shows it again.
+const QString kDragSourceFormat = QStringLiteral("application/x-tessaly-drag-source");
+
+// A tree whose drags carry its name, so that a drop knows where the dragged
+// row came from.
+class SourceTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override
+    {
+        QMimeData *data = QTreeWidget::mimeData(items);
+        if (!data)
+            data = new QMimeData;
+        data->setData(kDragSourceFormat, objectName().toUtf8());
+        return data;
+    }
+};
+
+// A tree or list that hands drops from the named sources to the window
+// instead of moving its own rows: the window changes the model and shows it
+// again.
 template <class Base>
 class DropTarget : public Base {
 public:
     using Base::Base;
-    std::function<void(QWidget *source, const QPoint &at)> OnDrop;
-    QList<QWidget *> Sources;
+    std::function<void(const QString &source, const QPoint &at)> OnDrop;
+    QStringList Sources;
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override { accept(event); }
     void dragMoveEvent(QDragMoveEvent *event) override { accept(event); }
     void dropEvent(QDropEvent *event) override
     {
-        auto *source = qobject_cast<QWidget *>(event->source());
-        if (Sources.contains(source) && OnDrop) {
-            event->setDropAction(Qt::IgnoreAction);
-            event->accept();
-            OnDrop(source, event->position().toPoint());
+        const QString source = sourceOf(event);
+        if (!Sources.contains(source) || !OnDrop) {
+            event->ignore();
+            return;
         }
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+        OnDrop(source, event->position().toPoint());
     }
 
 private:
+    static QString sourceOf(const QDropEvent *event)
+    {
+        return QString::fromUtf8(event->mimeData()->data(kDragSourceFormat));
+    }
     void accept(QDropEvent *event)
     {
-        if (Sources.contains(qobject_cast<QWidget *>(event->source())))
+        if (Sources.contains(sourceOf(event)))
             event->acceptProposedAction();
         else
             event->ignore();
@@ -120,7 +147,7 @@ TFDrawCell::TFDrawCell(db::Connection &connection, IUiService &ui, QWidget *pare
     setWindowTitle(kCaption);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
 
-    auto *items = new DropTarget<QTreeWidget>(this);
+    auto *items = new DropTarget<SourceTree>(this);
     m_items = items;
     m_items->setObjectName(QStringLiteral("tvCond"));
     m_items->setHeaderHidden(true);
@@ -137,24 +164,15 @@ TFDrawCell::TFDrawCell(db::Connection &connection, IUiService &ui, QWidget *pare
     m_conditions->setContextMenuPolicy(Qt::CustomContextMenu);
     m_conditions->setFixedHeight(kConditionsHidden);
 
-    m_catalogue = new QTreeWidget(this);
+    m_catalogue = new SourceTree(this);
     m_catalogue->setObjectName(QStringLiteral("tvZhibiao"));
     m_catalogue->setHeaderHidden(true);
     m_catalogue->setDragEnabled(true);
     m_catalogue->setDragDropMode(QAbstractItemView::DragOnly);
-    items->Sources = {m_items, m_catalogue};
-    conditions->Sources = {m_catalogue};
-    items->OnDrop = [this](QWidget *source, const QPoint &at) {
-        QTreeWidgetItem *target = m_items->itemAt(at);
-        QTreeWidgetItem *dragged = source == m_catalogue ? m_catalogue->currentItem() : m_items->currentItem();
-        svc::Guarded(m_ui, [&] {
-            if (source == m_catalogue)
-                dropMeasure(dragged, target);
-            else
-                dropItem(dragged, target);
-        });
-    };
-    conditions->OnDrop = [this](QWidget *, const QPoint &) {
+    items->Sources = {m_items->objectName(), m_catalogue->objectName()};
+    conditions->Sources = {m_catalogue->objectName()};
+    items->OnDrop = [this](const QString &source, const QPoint &at) { dropOnTree(source, at); };
+    conditions->OnDrop = [this](const QString &, const QPoint &) {
         svc::Guarded(m_ui, [&] { dropCondition(m_catalogue->currentItem()); });
     };
 
@@ -548,6 +566,19 @@ void TFDrawCell::dropItem(QTreeWidgetItem *from, QTreeWidgetItem *target)
         return;
     if (const auto moved = TItemTree(m_table).MoveItem(pathOf(from), pathOf(target)))
         changed(moved);
+}
+
+void TFDrawCell::dropOnTree(const QString &source, const QPoint &at)
+{
+    const bool measure = source == m_catalogue->objectName();
+    QTreeWidgetItem *target = m_items->itemAt(at);
+    QTreeWidgetItem *dragged = measure ? m_catalogue->currentItem() : m_items->currentItem();
+    svc::Guarded(m_ui, [&] {
+        if (measure)
+            dropMeasure(dragged, target);
+        else
+            dropItem(dragged, target);
+    });
 }
 
 void TFDrawCell::dropCondition(QTreeWidgetItem *measure)
