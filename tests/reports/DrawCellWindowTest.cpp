@@ -12,6 +12,9 @@
 #include "sheet/ui/Cell.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QCheckBox>
 #include <QComboBox>
@@ -293,6 +296,62 @@ TEST_F(DrawCellWindowTest, ThePeriodCellsMenuChoosesWhatTheReportShows)
     trigger("保存模板");
     EXPECT_EQ(
         rows(QStringLiteral("SELECT ID FROM RPTVARIABLE WHERE RPTID = '31000100' ORDER BY ID")), QStringList({"1"}));
+}
+
+TEST_F(DrawCellWindowTest, TheCellMenuOffersWhatAppliesToTheCell)
+{
+    buildTable();
+    sheet::TCell &grid = *window->grid();
+    // The texts of the cell's menu, "+" ticked and "-" disabled.
+    auto menuAt = [&](int col, int row) {
+        const QPoint at = grid.cellRect(col, row).center();
+        QContextMenuEvent right(QContextMenuEvent::Mouse, at, grid.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid.viewport(), &right);
+        QStringList entries;
+        auto *menu = grid.findChild<QMenu *>(QStringLiteral("cellMenu"));
+        if (!menu)
+            return entries;
+        for (QAction *a : menu->actions())
+            entries << (a->isChecked() ? "+" : !a->isEnabled() ? "-" : "") + a->text();
+        menu->close();
+        return entries;
+    };
+    const int period = window->table().PeriodColumn;
+    const struct {
+        const char *what;
+        int col, row;
+        QStringList entries;
+    } cases[] = {
+        {"a first-level row item with a child starting a block", 6, 5, {"显示为通栏", "+项目分栏"}},
+        {"a nested row item", 7, 6, {"-显示为通栏", "-项目分栏"}},
+        {"a column item", 3, 3, {"-显示为通栏"}},
+        {"the period cell", period, 2, {"无报告期显示", "显示报告期截至日期", "+显示报告期起止日期"}},
+        {"a data cell", 4, 5, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(menuAt(c.col, c.row), c.entries);
+    }
+
+    // The sheet tab's rename asks for a label and refuses an empty one.
+    QStringList answers = {"", "汇总"};
+    ui.driveWindows([&](QObject &w) {
+        EXPECT_EQ(w.objectName(), "SheetLabelPrompt");
+        child<QLineEdit>(w, "edtLabel").setText(answers.takeFirst());
+        return int(QDialog::Accepted);
+    });
+    window->cellMenuCommand(1, 1, TFDrawCell::RenameSheet);
+    window->cellMenuCommand(1, 1, TFDrawCell::RenameSheet);
+    EXPECT_EQ(ui.texts(), QStringList({"页签不可以为空，请输入"}));
+    EXPECT_EQ(grid.workbook().SheetLabel(0), "汇总");
+
+    // "显示为通栏" from a heading toggles the item and redraws.
+    window->cellMenuCommand(6, 5, TFDrawCell::CellGroup);
+    EXPECT_EQ(window->table().RowItems[1].NOVISIBLE, kYes);
+    EXPECT_EQ(cell(6, 5), "党员");
+    EXPECT_EQ(grid.workbook().MergedRange(6, 5, 0), (sheet::CellRange{6, 5, 6, 5}));
+    EXPECT_EQ(cell(7, 5), "女党员"); // the group's child takes its row
+    EXPECT_EQ(window->table().Blocks[1].RPTBOTTOM, 2);
 }
 
 TEST_F(DrawCellWindowTest, TheParametersDialogRedrawsWithItsValues)

@@ -726,7 +726,9 @@ void TFDrawCell::cellMenuStart(int col, int row, int section)
     }
     if (sheet != 0)
         return;
-    const QString note = book.CellNote(col, row, 0);
+    // A click anywhere in a merged heading means the heading.
+    const sheet::CellRange merged = book.MergedRange(col, row, 0);
+    const QString note = book.CellNote(merged.Col1, merged.Row1, 0);
     if (note == QLatin1String("&D")) {
         auto tick = [this](TPeriodChoice c) { return m_table.Period == c ? TCell::ItemTicked : TCell::ItemNormal; };
         m_grid->AddMenuItem(NoPeriod, QStringLiteral("无报告期显示"), tick(TPeriodChoice::None));
@@ -754,6 +756,11 @@ void TFDrawCell::cellMenuStart(int col, int row, int section)
 void TFDrawCell::cellMenuCommand(int col, int row, int id)
 {
     sheet::Workbook &book = m_grid->workbook();
+    if (book.CurrentSheet() == 0) {
+        const sheet::CellRange merged = book.MergedRange(col, row, 0);
+        col = merged.Col1;
+        row = merged.Row1;
+    }
     switch (id) {
     case RenameSheet: {
         const auto label = askSheetLabel(m_ui, this, book.SheetLabel(book.CurrentSheet()));
