@@ -352,6 +352,16 @@ TEST_F(DrawCellWindowTest, TheCellMenuOffersWhatAppliesToTheCell)
     EXPECT_EQ(grid.workbook().MergedRange(6, 5, 0), (sheet::CellRange{6, 5, 6, 5}));
     EXPECT_EQ(cell(7, 5), "女党员"); // the group's child takes its row
     EXPECT_EQ(window->table().Blocks[1].RPTBOTTOM, 2);
+
+    // The explanation sheet merges and splits the selection.
+    grid.SetCurrentSheet(1);
+    EXPECT_EQ(menuAt(2, 2), QStringList({"单元格格式(&D)...", "组合单元格(&Z)", "拆分单元格(&C)"}));
+    grid.SelectRange({1, 1, 3, 2});
+    window->cellMenuCommand(1, 1, TFDrawCell::MergeSelection);
+    EXPECT_EQ(grid.workbook().MergedRange(2, 2, 1), (sheet::CellRange{1, 1, 3, 2}));
+    grid.SelectRange({2, 2, 2, 2});
+    window->cellMenuCommand(2, 2, TFDrawCell::UnmergeSelection);
+    EXPECT_EQ(grid.workbook().MergedRange(2, 2, 1), (sheet::CellRange{2, 2, 2, 2}));
 }
 
 TEST_F(DrawCellWindowTest, TheParametersDialogRedrawsWithItsValues)
