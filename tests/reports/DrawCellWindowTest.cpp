@@ -461,3 +461,34 @@ TEST_F(DrawCellWindowTest, TheTemplateEditorOpensTheDrawingWindowAndComesBack)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DrawCellDefineTest, SizesOutsideTheListShowFourteenAndEmptiedWidthsKeepTheirValue)
+{
+    const struct {
+        int stored;
+        const char *shown;
+    } sizes[] = {{16, "16"}, {72, "72"}, {15, "14"}, {0, "14"}};
+    for (const auto &c : sizes) {
+        TFDrawCellDefine dialog;
+        TLayoutParams p;
+        p.TitleSize = c.stored;
+        dialog.setParams(p);
+        EXPECT_EQ(child<QComboBox>(dialog, "cbTitleSize").currentText(), c.shown) << c.stored;
+    }
+    TFDrawCellDefine dialog;
+    TLayoutParams p;
+    p.HeadingNodeWidth = 70;
+    p.Landscape = false;
+    dialog.setParams(p);
+    child<QLineEdit>(dialog, "edtZhuSmall").clear();
+    child<QLineEdit>(dialog, "edtBinBig").setText("1234"); // three digits at most
+    const TLayoutParams read = dialog.params(p);
+    EXPECT_EQ(read.HeadingNodeWidth, 70);
+    EXPECT_EQ(read.DataColumnWidth, 123);
+    EXPECT_FALSE(read.Landscape);
+    EXPECT_EQ(read.Title, p.Title);
+}
+
+} // namespace

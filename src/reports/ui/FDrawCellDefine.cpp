@@ -16,7 +16,7 @@ namespace reports {
 
 namespace {
 
-constexpr int kFallbackSizeIndex = 9;
+const QString kFallbackSize = QStringLiteral("14");
 
 QLineEdit *widthField(QWidget *parent, const char *name)
 {
@@ -30,7 +30,7 @@ QLineEdit *widthField(QWidget *parent, const char *name)
 void showSize(QComboBox *box, int size)
 {
     const int index = box->findText(QString::number(size));
-    box->setCurrentIndex(index >= 0 ? index : kFallbackSizeIndex);
+    box->setCurrentIndex(index >= 0 ? index : box->findText(kFallbackSize));
 }
 
 // An emptied field keeps the value it had.
