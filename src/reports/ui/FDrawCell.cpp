@@ -34,9 +34,6 @@ namespace reports {
 namespace {
 
 const QString kCaption = QStringLiteral("子表编辑");
-const QString kExplanationSheet = QStringLiteral("指标解释");
-constexpr int kExplanationColumns = 9;
-constexpr int kExplanationRows = 20;
 constexpr int kItemPanelWidth = 180;
 constexpr int kCataloguePanelWidth = 250;
 constexpr int kConditionsShown = 100;
@@ -327,17 +324,8 @@ void TFDrawCell::Open(const QString &rptId, int dataSource)
     m_grid->finishEditing(false);
     std::swap(m_table.Book, m_grid->workbook());
     m_table.Book = sheet::Workbook();
-    onBook([this] { MarkDataCells(m_table, true); });
-    sheet::Workbook &book = m_grid->workbook();
+    onBook([this] { OpenForDrawing(m_table); });
     const bool roster = m_table.isRosterMode();
-    if (!roster && book.SheetCount() == 1) {
-        book.InsertSheet(1, 1);
-        book.SetSheetLabel(1, kExplanationSheet);
-        book.SetColumnCount(kExplanationColumns, 1);
-        book.SetRowCount(kExplanationRows, 1);
-    }
-    book.SetCurrentSheet(0);
-    book.ClearModified();
     m_grid->MoveTo(1, 1);
     m_grid->Redraw();
 
