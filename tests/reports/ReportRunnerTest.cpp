@@ -8,8 +8,17 @@
 #include "reports/ReportRunner.h"
 #include "reports/SubTableStore.h"
 #include "reports/TemplateStore.h"
+#include "reports/ui/FRptEdit.h"
+#include "reports/ui/FReportRun.h"
+#include "support/ScriptedUi.h"
 #include "support/TestCluster.h"
 #include "support/ThrownMessage.h"
+#include "support/WindowControls.h"
+
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTreeWidget>
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -244,6 +253,61 @@ TEST_F(ReportRunnerTest, ARunCanBeStopped)
     }),
         "报表生成已取消。");
     EXPECT_EQ(stop.Maximum, 9);
+}
+
+TEST_F(ReportRunnerTest, TheTemplateEditorMakesTheSelectedTablesReport)
+{
+    drawn();
+    TTemplateStore(db()).CreateSubTable("3100", "0101", "名册", 0);
+    ScriptedUi ui;
+    TFRptEdit editor(db(), ui);
+    editor.show();
+    QTemporaryDir folder;
+    QString unit = middleUnit();
+    ui.driveWindows([&](QObject &window) {
+        EXPECT_EQ(window.objectName(), "FReportRun");
+        child<QLineEdit>(window, "edtUnit").setText(unit);
+        child<QDateEdit>(window, "dtBegin").setDate(QDate(2020, 1, 1));
+        child<QDateEdit>(window, "dtEnd").setDate(QDate(2024, 6, 30));
+        return int(QDialog::Accepted);
+    });
+
+    editor.selectSubTable("31000101");
+    press(editor, "btnRunReport");
+    EXPECT_EQ(ui.texts(), QStringList({"只有手添表的主表可以生成报表！"}));
+    EXPECT_TRUE(ui.windows().isEmpty());
+    ui.clearMessages();
+
+    // The file name gets the chosen kind's extension.
+    editor.selectSubTable(kRptId);
+    ui.chooseFile(svc::TChosenFile{folder.filePath("党员情况"), 0});
+    press(editor, "btnRunReport");
+    const QString written = folder.filePath("党员情况.xlsx");
+    EXPECT_EQ(ui.texts(), QStringList({"报表已生成：" + written}));
+    EXPECT_GT(QFileInfo(written).size(), 0);
+    ASSERT_EQ(ui.progressLogs().size(), 1u);
+    EXPECT_TRUE(ui.progressLogs()[0].cancellable);
+    EXPECT_EQ(ui.progressLogs()[0].maximum, 9);
+    ui.clearMessages();
+
+    ui.chooseFile(svc::TChosenFile{folder.filePath("党员情况.pdf"), 0});
+    press(editor, "btnRunReport");
+    QFile pdf(folder.filePath("党员情况.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    ui.clearMessages();
+
+    // An unknown unit and a stopped run write nothing and say why.
+    unit = "999.999";
+    ui.chooseFile(svc::TChosenFile{folder.filePath("无.xlsx"), 0});
+    press(editor, "btnRunReport");
+    unit = middleUnit();
+    ui.cancelProgressAt(1);
+    ui.chooseFile(svc::TChosenFile{folder.filePath("停.xlsx"), 0});
+    press(editor, "btnRunReport");
+    EXPECT_EQ(ui.texts(), QStringList({"党组织999.999不存在！", "报表生成已取消。"}));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("无.xlsx")));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("停.xlsx")));
 }
 
 TEST(ReportPeriodTest, IsTwoDatesInOrder)
