@@ -11,7 +11,8 @@ class TextMeasure;
 
 namespace reports {
 
-// Replaces sheet 0 by a fresh drawing; fills table.Blocks and
+// Clears the flags that do not apply (NormaliseFlags), replaces sheet 0 by
+// a fresh drawing; fills table.Blocks and
 // table.PeriodColumn (resets table.Period to start and end date).
 void DrawSubTable(TDrawnSubTable &table, const sheet::TextMeasure &measure);
 

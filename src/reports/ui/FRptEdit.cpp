@@ -5,6 +5,7 @@
 #include "platform/UiService.h"
 #include "reports/ui/FAddNewRpt.h"
 #include "reports/ReportRunner.h"
+#include "reports/ui/FDrawCell.h"
 #include "reports/ui/FReportRun.h"
 #include "reports/ui/FrmAddRptModel.h"
 #include "sheet/ui/WorkbookPdf.h"
@@ -72,6 +73,8 @@ TFRptEdit::TFRptEdit(db::Connection &connection, IUiService &ui, QWidget *parent
     resize(900, 520);
     Requery();
 }
+
+TFRptEdit::~TFRptEdit() = default;
 
 void TFRptEdit::Execute() { m_ui.execWindow(*this); }
 
@@ -220,9 +223,20 @@ void TFRptEdit::editSubTable()
         m_ui.information(QStringLiteral("“其他表”不能编辑！"));
         return;
     }
-    m_ui.information(QStringLiteral("“%1”将在后续版本中提供。")
-                         .arg(table->TempType == 0 ? QStringLiteral("子表编辑（表格绘制）")
-                                                   : QStringLiteral("子表编辑（指标绑定）")));
+    if (table->TempType != 0) {
+        m_ui.information(QStringLiteral("“%1”将在后续版本中提供。").arg(QStringLiteral("子表编辑（指标绑定）")));
+        return;
+    }
+    if (!m_drawCell)
+        m_drawCell = std::make_unique<TFDrawCell>(m_connection, m_ui, this);
+    m_drawCell->Open(table->RptId, table->DataSource);
+    // The editor stays hidden while the drawing window is open.
+    hide();
+    struct ShowAgain {
+        QWidget *editor;
+        ~ShowAgain() { editor->show(); }
+    } showAgain{this};
+    m_drawCell->Execute();
 }
 
 void TFRptEdit::runReport()

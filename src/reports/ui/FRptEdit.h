@@ -5,16 +5,20 @@
 #include "reports/TemplateStore.h"
 
 #include <QDialog>
+#include <memory>
 
 class IUiService;
 class QTreeWidget;
 
 namespace reports {
 
+class TFDrawCell;
+
 class TFRptEdit : public QDialog {
     Q_OBJECT
 public:
     TFRptEdit(db::Connection &connection, IUiService &ui, QWidget *parent = nullptr);
+    ~TFRptEdit() override;
 
     void Execute();
     void Requery();
@@ -34,6 +38,7 @@ public:
 
     QTreeWidget *ClassList() const { return m_classes; }
     QTreeWidget *SubTableList() const { return m_subTables; }
+    TFDrawCell *DrawWindow() const { return m_drawCell.get(); }
 
 private:
     void showSubTables();
@@ -43,6 +48,7 @@ private:
     TTemplateStore m_store;
     QTreeWidget *m_classes;
     QTreeWidget *m_subTables;
+    std::unique_ptr<TFDrawCell> m_drawCell; // made once, reused for every sub-table
 };
 
 } // namespace reports
