@@ -20,8 +20,8 @@ namespace {
 
 // Everything an installation runs: the programs, the control library and the
 // server launcher (which also goes into the server's bin folder).
-const QStringList kPrograms = {
-    QStringLiteral("Tessaly2005"), QStringLiteral("updater"), QStringLiteral("tessaly-admin"), QStringLiteral("hvdb")};
+const QStringList kPrograms = {QStringLiteral("Tessaly2005"), QStringLiteral("updater"),
+                               QStringLiteral("tessaly-admin"), QStringLiteral("hvdb")};
 
 // Data shipped beside the programs: the shell pages and the help pages.
 const QStringList kDataFolders = {QStringLiteral("FlashForm"), QStringLiteral("help")};
@@ -59,7 +59,7 @@ void makePrivateFolder(const QString &path)
 }
 } // namespace
 
-Installation::Installation(const QString &folder) : m_folder(QDir(folder).absolutePath()) { }
+Installation::Installation(const QString &folder) : m_folder(QDir(folder).absolutePath()) {}
 
 TConfiguration Installation::configuration() const
 {
@@ -140,8 +140,8 @@ void Installation::secureDatabaseLogin(const Report &report) const
         }
     }
     const QString role = (upgrading || config.LogId.isEmpty() || config.LogId == QLatin1String(dbrole::Superuser))
-        ? QString::fromLatin1(dbrole::ProgramRole)
-        : config.LogId;
+                             ? QString::fromLatin1(dbrole::ProgramRole)
+                             : config.LogId;
     const QString password = dbrole::newPassword();
     db::Transaction transaction(*superuser);
     dbrole::ensureRole(*superuser, role, password);
@@ -152,9 +152,9 @@ void Installation::secureDatabaseLogin(const Report &report) const
     // database as the file describes it.
     writeLogin(role, password);
     transaction.commit();
-    report(upgrading
-            ? QStringLiteral("database login changed from the superuser to role %1 with a new password").arg(role)
-            : QStringLiteral("database role %1 made with a new password").arg(role));
+    report(upgrading ? QStringLiteral("database login changed from the superuser to role %1 with a new password")
+                           .arg(role)
+                     : QStringLiteral("database role %1 made with a new password").arg(role));
 }
 
 void Installation::writeLogin(const QString &role, const QString &password) const
@@ -249,8 +249,8 @@ int Installation::startServer(const Report &report) const
     return after != before ? after : 0;
 }
 
-DemoDataSummary Installation::addDemoData(
-    const DemoDataOptions &options, const DemoDataGenerator::Progress &progress, const Report &report) const
+DemoDataSummary Installation::addDemoData(const DemoDataOptions &options, const DemoDataGenerator::Progress &progress,
+                                          const Report &report) const
 {
     startServer(report);
     db::ConnectionSettings settings = configuration().connectionSettings();
