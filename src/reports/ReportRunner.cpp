@@ -150,10 +150,11 @@ QString groupedSql(const std::vector<const TStoredStatement *> &cells, const QSt
 
 QString periodText(const QString &variable, const TReportRequest &request)
 {
-    const QString format = QStringLiteral("yyyy年MM月dd日");
+    // Short enough for the data column the period cell sits in.
+    const QString format = QStringLiteral("yyyy.MM.dd");
     if (variable == QLatin1String("RptDurationEnd"))
-        return QStringLiteral("截止日期：") + request.End.toString(format);
-    return QStringLiteral("起止日期：%1--%2").arg(request.Begin.toString(format), request.End.toString(format));
+        return QStringLiteral("截至") + request.End.toString(format);
+    return request.Begin.toString(format) + QStringLiteral("--") + request.End.toString(format);
 }
 
 void fillVariables(

@@ -59,11 +59,15 @@ bool InstallSampleReport(db::Connection &connection)
     table.DataSource = TDataSource::Members;
     table.Params.Title = QStringLiteral("党员基本情况统计表");
     table.Params.Label = QStringLiteral("第1表");
+    // Room for a unit's full name and the period in the heading row.
+    table.Params.LastHeadingWidth = 400;
+    table.Params.DataColumnWidth = 300;
     table.RowItems = {
         measureItem(connection, kTotal), measureItem(connection, kFull), measureItem(connection, kProbationary)};
     table.ColumnItems = {
         measureItem(connection, kTotal), measureItem(connection, kWomen), measureItem(connection, kMinorities)};
     DrawSubTable(table, sheet::EstimatedTextMeasure());
+    table.Period = TPeriodChoice::End;
     TSubTableStore(connection).Save(table);
     transaction.commit();
     return true;

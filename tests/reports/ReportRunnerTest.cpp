@@ -181,8 +181,7 @@ TEST_F(ReportRunnerTest, EveryFilledCellEqualsACountByHand)
         EXPECT_EQ(runner.StatementsRun(), 2);
         EXPECT_EQ(book.CellText(1, 2, 0),
             db().scalar("SELECT D0101 FROM D01 WHERE D0107 = :u", {{":u", c.unit}}).toString().trimmed());
-        EXPECT_EQ(book.CellText(4, 2, 0),
-            "起止日期：" + c.begin.toString("yyyy年MM月dd日") + "--" + c.end.toString("yyyy年MM月dd日"));
+        EXPECT_EQ(book.CellText(4, 2, 0), c.begin.toString("yyyy.MM.dd") + "--" + c.end.toString("yyyy.MM.dd"));
     }
 }
 

@@ -6,8 +6,12 @@
 #include "reports/SampleReport.h"
 #include "reports/SubTableStore.h"
 #include "reports/TemplateStore.h"
+#include "sheet/WorkbookFile.h"
+#include "sheet/ui/Cell.h"
+#include "support/ScriptedUi.h"
 #include "support/TestCluster.h"
 #include "support/ThrownMessage.h"
+#include "support/WindowControls.h"
 
 using namespace reports;
 
@@ -54,6 +58,20 @@ TEST_F(SampleReportTest, ANewDatabaseGetsARunnableSample)
             filled += expected;
         }
     EXPECT_GT(filled, 0);
+    ASSERT_GT(table.PeriodColumn, 0);
+    EXPECT_EQ(book.CellText(table.PeriodColumn, 2, 0), "截至2024.06.30");
+    EXPECT_EQ(book.CellText(1, 2, 0),
+        db().scalar("SELECT D0101 FROM D01 WHERE D0107 = :u", {{":u", top}}).toString().trimmed());
+
+    // The filled report as the sheet shows it (TESSALY_SCREENSHOTS keeps it).
+    ScriptedUi ui;
+    sheet::TCell view(ui);
+    view.LoadWorkbook(sheet::SaveWorkbook(book));
+    view.resize(900, 320);
+    view.show();
+    EXPECT_EQ(view.workbook().CellNumber(block.STARTCOLUMN, block.STARTROW, 0),
+        book.CellNumber(block.STARTCOLUMN, block.STARTROW, 0));
+    keepWindowPicture(view, QStringLiteral("report-filled.png"));
 }
 
 TEST_F(SampleReportTest, AMissingMeasureAddsNothing)
