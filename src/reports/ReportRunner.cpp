@@ -213,6 +213,9 @@ sheet::Workbook TReportRunner::Run(const TReportRequest &request, IProgress *pro
     if (unitName.isNull())
         throw TTemplateRefusal(QStringLiteral("党组织%1不存在！").arg(request.Unit));
     const std::vector<TStoredStatement> statements = readStatements(m_connection, request.RptId);
+    if (statements.empty())
+        throw TTemplateRefusal(
+            QStringLiteral("子表%1还没有取数语句！请先编辑子表，用指标画好表格后保存。").arg(request.RptId));
     if (progress) {
         progress->setRange(0, int(statements.size()));
         progress->setPosition(0);

@@ -216,6 +216,11 @@ TEST_F(ReportRunnerTest, RefusalsAndFailuresReachTheCaller)
         runner.Run({kRptId, top, end, begin});
     }),
         "报告期的开始日期不能晚于截止日期！");
+    TTemplateStore(db()).CreateSubTable("3100", "0200", "未画", 0);
+    EXPECT_EQ(ThrownMessage<TTemplateRefusal>([&] {
+        runner.Run({"31000200", top, begin, end});
+    }),
+        "子表31000200还没有取数语句！请先编辑子表，用指标画好表格后保存。");
 
     // A stored condition the server refuses: its message, in either mode.
     db().exec("UPDATE RPTSQL SET CELLPART = CELLPART || ' AND A01.NO_SUCH = 1', "
