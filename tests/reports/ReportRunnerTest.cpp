@@ -48,24 +48,17 @@ private:
     int m_position = 0;
 };
 
-class ReportRunnerTest : public DatabaseTest {
+class ReportRunnerTest : public samples::SubTableTest {
 protected:
     void SetUp() override
     {
-        DatabaseTest::SetUp();
+        SubTableTest::SetUp();
         DemoDataOptions options;
         options.units = 14;
         options.persons = 1500;
         options.seed = 5;
         options.referenceDay = QDate(2024, 6, 30);
         top = DemoDataGenerator(db()).generate(options).topUnit;
-        TTemplateStore templates(db());
-        TTemplateClass c;
-        c.ClassId = "3100";
-        c.Name = "套表";
-        c.MainTitle = "标题";
-        templates.CreateClass(c);
-        templates.CreateSubTable("3100", "0100", "党员情况", 0);
     }
 
     // A measure item as the drawing window makes it from a shipped measure.
@@ -284,9 +277,9 @@ TEST_F(ReportRunnerTest, TheTemplateEditorMakesTheSelectedTablesReport)
 
     // The file name gets the chosen kind's extension.
     editor.selectSubTable(kRptId);
-    ui.chooseFile(svc::TChosenFile{folder.filePath("党员情况"), 0});
+    ui.chooseFile(svc::TChosenFile{folder.filePath("主表"), 0});
     press(editor, "btnRunReport");
-    const QString written = folder.filePath("党员情况.xlsx");
+    const QString written = folder.filePath("主表.xlsx");
     EXPECT_EQ(ui.texts(), QStringList({"报表已生成：" + written}));
     EXPECT_GT(QFileInfo(written).size(), 0);
     ASSERT_EQ(ui.progressLogs().size(), 1u);
@@ -294,9 +287,9 @@ TEST_F(ReportRunnerTest, TheTemplateEditorMakesTheSelectedTablesReport)
     EXPECT_EQ(ui.progressLogs()[0].maximum, 9);
     ui.clearMessages();
 
-    ui.chooseFile(svc::TChosenFile{folder.filePath("党员情况.pdf"), 0});
+    ui.chooseFile(svc::TChosenFile{folder.filePath("主表.pdf"), 0});
     press(editor, "btnRunReport");
-    QFile pdf(folder.filePath("党员情况.pdf"));
+    QFile pdf(folder.filePath("主表.pdf"));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
     ui.clearMessages();

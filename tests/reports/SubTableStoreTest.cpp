@@ -19,34 +19,8 @@ namespace {
 
 const QString kRptId = QStringLiteral("31000100");
 
-class SubTableStoreTest : public DatabaseTest {
+class SubTableStoreTest : public samples::SubTableTest {
 protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        TTemplateStore templates(db());
-        TTemplateClass c;
-        c.ClassId = "3100";
-        c.Name = "套表";
-        c.MainTitle = "标题";
-        templates.CreateClass(c);
-        templates.CreateSubTable("3100", "0100", "主表", 0);
-    }
-
-    QStringList rows(const QString &statement)
-    {
-        QSqlQuery q(db().handle());
-        EXPECT_TRUE(q.exec(statement)) << statement.toStdString();
-        QStringList out;
-        while (q.next()) {
-            QStringList columns;
-            for (int i = 0; i < q.record().count(); ++i)
-                columns << q.value(i).toString();
-            out << columns.join(u'|');
-        }
-        return out;
-    }
-
     // Every row a save writes, in a stable order.
     QStringList everything()
     {
