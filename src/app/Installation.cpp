@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
 #include "platform/SchemaInstaller.h"
+#include "reports/SampleReport.h"
 #include "rights/InitialPassword.h"
 
 #include <QDir>
@@ -101,6 +102,8 @@ void Installation::initialise(const QString &programDir, int port, const Report 
     db::Connection connection(settings);
     const int applied = SchemaInstaller::upgrade(
         connection, [&](const QString &name) { report(QStringLiteral("installing %1").arg(name)); });
+    if (reports::InstallSampleReport(connection))
+        report(QStringLiteral("sample report class %1 added").arg(reports::kSampleClass));
     if (SetInitialSystemPassword(connection) > 0)
         report(QStringLiteral("system user admin: password \"%1\" (change it after the first login)")
                    .arg(QLatin1String(kInitialSystemPassword)));

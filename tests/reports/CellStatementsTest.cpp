@@ -22,34 +22,8 @@ namespace {
 const QString kRptId = QStringLiteral("31000100");
 const QString kScope = QStringLiteral(" ((   uf_isinunitrange(D01.D0107) = '1')  AND 1 = 1) ");
 
-class CellStatementsTest : public DatabaseTest {
+class CellStatementsTest : public samples::SubTableTest {
 protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        TTemplateStore templates(db());
-        TTemplateClass c;
-        c.ClassId = "3100";
-        c.Name = "套表";
-        c.MainTitle = "标题";
-        templates.CreateClass(c);
-        templates.CreateSubTable("3100", "0100", "主表", 0);
-    }
-
-    QStringList rows(const QString &statement)
-    {
-        QSqlQuery q(db().handle());
-        EXPECT_TRUE(q.exec(statement)) << statement.toStdString();
-        QStringList out;
-        while (q.next()) {
-            QStringList columns;
-            for (int i = 0; i < q.record().count(); ++i)
-                columns << q.value(i).toString();
-            out << columns.join(u'|');
-        }
-        return out;
-    }
-
     // PREPAREs a stored statement with its "?" marks numbered; the server's
     // message when it refuses it.
     QString prepareError(QString sql)

@@ -1,7 +1,10 @@
 #include "DrawnTableSamples.h"
 
 #include "reports/CombinedCondition.h"
+#include "reports/TemplateStore.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 
 using namespace reports;
@@ -54,6 +57,32 @@ void OneBlock(TDrawnSubTable &table, int startRow, int startColumn)
     const int rows = lastNumber(table.RowItems);
     const int columns = lastNumber(table.ColumnItems);
     table.Blocks = {{1, startRow, startColumn, startRow + rows - 1, startColumn + columns - 1, 1, 1, rows, columns}};
+}
+
+void SubTableTest::SetUp()
+{
+    DatabaseTest::SetUp();
+    TTemplateStore templates(db());
+    TTemplateClass c;
+    c.ClassId = "3100";
+    c.Name = "套表";
+    c.MainTitle = "标题";
+    templates.CreateClass(c);
+    templates.CreateSubTable("3100", "0100", "主表", 0);
+}
+
+QStringList SubTableTest::rows(const QString &statement)
+{
+    QSqlQuery q(db().handle());
+    EXPECT_TRUE(q.exec(statement)) << statement.toStdString();
+    QStringList out;
+    while (q.next()) {
+        QStringList columns;
+        for (int i = 0; i < q.record().count(); ++i)
+            columns << q.value(i).toString();
+        out << columns.join(u'|');
+    }
+    return out;
 }
 
 } // namespace samples

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "reports/DrawnTable.h"
+#include "support/TestCluster.h"
 
 #include <initializer_list>
 
@@ -20,5 +21,13 @@ reports::TDrawItem Grouped(reports::TDrawItem item);
 // Numbers both trees and gives the table one block showing every logical
 // row and column, its first data cell at (startColumn, startRow).
 void OneBlock(reports::TDrawnSubTable &table, int startRow = 6, int startColumn = 3);
+
+// A database holding class 3100 with the statistics sub-table 31000100.
+class SubTableTest : public DatabaseTest {
+protected:
+    void SetUp() override;
+    // Every row of the statement, its columns joined by "|".
+    QStringList rows(const QString &statement);
+};
 
 } // namespace samples

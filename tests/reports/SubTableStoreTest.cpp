@@ -19,34 +19,8 @@ namespace {
 
 const QString kRptId = QStringLiteral("31000100");
 
-class SubTableStoreTest : public DatabaseTest {
+class SubTableStoreTest : public samples::SubTableTest {
 protected:
-    void SetUp() override
-    {
-        DatabaseTest::SetUp();
-        TTemplateStore templates(db());
-        TTemplateClass c;
-        c.ClassId = "3100";
-        c.Name = "套表";
-        c.MainTitle = "标题";
-        templates.CreateClass(c);
-        templates.CreateSubTable("3100", "0100", "主表", 0);
-    }
-
-    QStringList rows(const QString &statement)
-    {
-        QSqlQuery q(db().handle());
-        EXPECT_TRUE(q.exec(statement)) << statement.toStdString();
-        QStringList out;
-        while (q.next()) {
-            QStringList columns;
-            for (int i = 0; i < q.record().count(); ++i)
-                columns << q.value(i).toString();
-            out << columns.join(u'|');
-        }
-        return out;
-    }
-
     // Every row a save writes, in a stable order.
     QStringList everything()
     {
@@ -60,15 +34,17 @@ protected:
         return all;
     }
 
-    // Rows: 男/女 under a group, a hand item with a nested measure; columns:
+    // Rows: 男 (with 男青年 below it) and 女 under a group, a hand item
+    // with a nested measure; columns:
     // two measures, the second with a parameter; one table condition.
     TDrawnSubTable sample()
     {
         TDrawnSubTable t;
         t.RptId = kRptId;
         t.RowItems = {
-            Grouped(
-                HandItem("性别", {Measure("男", "A01.A0104 = '1'", "A01"), Measure("女", "A01.A0104 = '2'", "A01")})),
+            Grouped(HandItem("性别",
+                {Measure("男", "A01.A0104 = '1'", "A01", {Measure("男青年", "A01.A0107A >= '19900101'", "A01")}),
+                    Measure("女", "A01.A0104 = '2'", "A01")})),
             HandItem("O'Brien", {Measure("正式", "A01.A0159 = '5'", "A01")}),
         };
         t.RowItems[1].ISNEWLINE = kYes;
@@ -160,14 +136,14 @@ TEST_F(SubTableStoreTest, ASavedTableLoadsAsItWasDrawn)
         QStringList({"18|300|O'Brien's 表|第1表|1|1|0|0"}));
     EXPECT_EQ(rows("SELECT NEWNAME, LEVELNUM, CONDITIONTYPE, SEQNUM, USERNUM, NOVISIBLE, ISNEWLINE, ISCALCULATE, "
                    "LINKMUTI FROM RPTTEMPLATE_DEFINES ORDER BY SEQ"),
-        QStringList({"性别|1|1|1|0|1|0|0|", "男|2|1|2|1|0|0|1|A01", "女|2|1|3|2|0|0|1|A01", "O'Brien|1|1|4|3|0|1|0|",
-            "正式|2|1|5|4|0|0|1|A01", "党员|1|2|1|1|0|0|1|A01", "本期转入|1|2|2|2|0|0|1|C03",
+        QStringList({"性别|1|1|1|0|1|0|0|", "男|2|1|2|1|0|0|1|A01", "男青年|3|1|3|2|0|0|1|A01", "女|2|1|4|3|0|0|1|A01",
+            "O'Brien|1|1|5|4|0|1|0|", "正式|2|1|6|5|0|0|1|A01", "党员|1|2|1|1|0|0|1|A01", "本期转入|1|2|2|2|0|0|1|C03",
             "在册'条件|-1|0|0|0|0|0||A01"}));
     EXPECT_EQ(rows("SELECT ID, TROW, TCOLUMN, TNAME FROM RPTVARIABLE ORDER BY ID"),
         QStringList({"1|2|1|UnitName", "2|2|4|RptDurationEnd"}));
     EXPECT_EQ(rows("SELECT BLOCKID, BLOCKNAME, STARTROW, STARTCOLUMN, ENDROW, ENDCOLUMN, REMARKS, RPTTOP, RPTLEFT, "
                    "RPTBOTTOM, RPTRIGHT, COLORINDEX FROM RPTBLOCK"),
-        QStringList({"1|k1|6|3|9|4||1|1|4|2|1"}));
+        QStringList({"1|k1|6|3|10|4||1|1|5|2|1"}));
 }
 
 TEST_F(SubTableStoreTest, ThePeriodChoiceIsAVariableCell)

@@ -4,8 +4,11 @@
 #include "platform/Database.h"
 #include "platform/UiService.h"
 #include "reports/ui/FAddNewRpt.h"
+#include "reports/ReportRunner.h"
 #include "reports/ui/FDrawCell.h"
+#include "reports/ui/FReportRun.h"
 #include "reports/ui/FrmAddRptModel.h"
+#include "sheet/ui/WorkbookPdf.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -53,6 +56,7 @@ TFRptEdit::TFRptEdit(db::Connection &connection, IUiService &ui, QWidget *parent
     button(tableButtons, "btnModiAttribute", QStringLiteral("修改名称"), &TFRptEdit::changeSubTable);
     button(tableButtons, "btnDelSon", QStringLiteral("删除子表"), &TFRptEdit::deleteSubTable);
     button(tableButtons, "btnEditSon", QStringLiteral("编辑子表"), &TFRptEdit::editSubTable);
+    button(tableButtons, "btnRunReport", QStringLiteral("生成报表"), &TFRptEdit::runReport);
     auto *close = new QPushButton(QStringLiteral("关  闭"), this);
     close->setObjectName(QStringLiteral("btnClose"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -233,6 +237,41 @@ void TFRptEdit::editSubTable()
         ~ShowAgain() { editor->show(); }
     } showAgain{this};
     m_drawCell->Execute();
+}
+
+void TFRptEdit::runReport()
+{
+    const std::optional<TSubTable> table = m_store.FindSubTable(currentSubTable());
+    if (!table) {
+        m_ui.information(QStringLiteral("请选择要生成报表的子表！"));
+        return;
+    }
+    if (table->TempType != 0 || !table->IsStatistics()) {
+        m_ui.information(QStringLiteral("只有手添表的主表可以生成报表！"));
+        return;
+    }
+    const QString topUnit =
+        m_connection.scalar(QStringLiteral("SELECT MIN(D0107) FROM D01 WHERE COALESCE(TRIM(D0127), '') = ''"))
+            .toString()
+            .trimmed();
+    TFReportRun ask(topUnit, this);
+    if (m_ui.execWindow(ask) != QDialog::Accepted)
+        return;
+    const std::optional<svc::TChosenFile> chosen = m_ui.saveFile(QStringLiteral("生成报表"), table->Name,
+        {QStringLiteral("Excel工作簿(*.xlsx)"), QStringLiteral("PDF文件(*.pdf)")});
+    if (!chosen)
+        return;
+    QString fileName = chosen->FileName;
+    const QString extension = chosen->FilterIndex == 1 ? QStringLiteral(".pdf") : QStringLiteral(".xlsx");
+    if (!fileName.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)
+        && !fileName.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        fileName += extension;
+
+    const std::unique_ptr<IProgress> progress = m_ui.progress(QStringLiteral("正在生成报表……"), 0, 0, true);
+    const sheet::Workbook book =
+        TReportRunner(m_connection).Run({table->RptId, ask.Unit(), ask.Begin(), ask.End()}, progress.get());
+    ExportReport(book, fileName, sheet::PrintWorkbookPdf);
+    m_ui.information(QStringLiteral("报表已生成：") + fileName);
 }
 
 } // namespace reports

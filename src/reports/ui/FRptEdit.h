@@ -34,6 +34,7 @@ public:
     void changeSubTable(); // "修改名称"
     void deleteSubTable(); // "删除子表"
     void editSubTable(); // "编辑子表"
+    void runReport(); // "生成报表": the selected drawn sub-table filled and exported
 
     QTreeWidget *ClassList() const { return m_classes; }
     QTreeWidget *SubTableList() const { return m_subTables; }
