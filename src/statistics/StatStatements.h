@@ -5,6 +5,7 @@
 #pragma once
 
 #include "query/SQLBuilder.h"
+#include "statistics/PredicateShape.h"
 #include "statistics/StatLayout.h"
 
 namespace meta {
@@ -21,13 +22,15 @@ enum class TStatAggregate {
 };
 
 // A cell's statement taken apart: the FROM text, the aggregate and its
-// expression, and the WHERE parts a cell needs, each already rewritten.
+// expression ("*" to count rows), and the WHERE parts a cell needs, each
+// already rewritten, with what they test (Other once rewritten).
 struct TStatCellParts {
     QString From;
     TStatAggregate Aggregate = TStatAggregate::Count;
     QString Expression;
     QString RowPredicate; // empty: always true
     QString ColumnPredicate; // empty: always true
+    TPredicateShape RowShape, ColumnShape;
 };
 
 // The age in whole years from the birth date A0107A and the database's
