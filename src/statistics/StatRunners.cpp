@@ -185,9 +185,17 @@ TStatValues RunSetBased(db::Connection &connection, const TStatStatements &state
     int done = 0;
     for (const auto &[from, set] : sets) {
         QStringList keys;
-        if (byUnit)
+        QStringList where;
+        if (!shared.isEmpty())
+            where << shared;
+        if (byUnit) {
             // Byte order is enough to group by; no collation is needed.
-            keys << QStringLiteral("LEFT(D01.D0107, %1) COLLATE \"C\"").arg(unitLength);
+            const QString unitCode = UnitCodeOf(from);
+            keys << QStringLiteral("LEFT(%1, %2) COLLATE \"C\"").arg(unitCode).arg(unitLength);
+            // A record without its unit counts nowhere.
+            if (unitCode != QStringLiteral("D01.D0107"))
+                where << QStringLiteral("D01.D0107 IS NOT NULL");
+        }
         for (int word = 0; word < set.Keys.Words(); ++word)
             keys << set.Keys.WordExpression(word);
         QStringList select = keys;
@@ -206,8 +214,8 @@ TStatValues RunSetBased(db::Connection &connection, const TStatStatements &state
             }
         }
         QString sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(QStringLiteral(", ")), from);
-        if (!shared.isEmpty())
-            sql += QStringLiteral(" WHERE ") + shared;
+        if (!where.isEmpty())
+            sql += QStringLiteral(" WHERE (") + where.join(QStringLiteral(") AND (")) + u')';
         if (!keys.isEmpty()) {
             QStringList places;
             for (int i = 1; i <= keys.size(); ++i)

@@ -81,6 +81,11 @@ QString AgeExpression()
                           "-CAST(SUBSTR(A0107A,1,4) AS INT)) END)");
 }
 
+QString UnitCodeOf(const QString &from)
+{
+    return (u' ' + from + u' ').contains(kD01Join) ? QStringLiteral("A01.A0160") : QStringLiteral("D01.D0107");
+}
+
 QString RewriteFixedStatement(int id, QString statement)
 {
     if (!rewritten(id))

@@ -61,6 +61,11 @@ private:
     TStatLayout m_layout;
 };
 
+// The unit code of a record of a FROM set: the person's own code where D01 is
+// joined on it, which is D01's code in every record that has its unit (and
+// lets the planner see a grouping on one table); D01's code otherwise.
+QString UnitCodeOf(const QString &from);
+
 // The rewrites of the predefined tables 37, 38 and 43 on a whole statement.
 QString RewriteFixedStatement(int id, QString statement);
 

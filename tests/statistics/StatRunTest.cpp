@@ -127,6 +127,27 @@ TEST_F(StatRunTest, SeveralUnitsRowsAreTheUnitsInTreeOrderAndIgnoreStoredRows)
         EXPECT_EQ(result.Cells[0][col].toInt(), result.Cells[1][col].toInt() + result.Cells[2][col].toInt());
 }
 
+TEST_F(StatRunTest, PersonsOfAUnitCodeWithoutItsUnitCountNowhere)
+{
+    // Persons whose unit code has no unit row fall out of the unit join, in
+    // a run whose units share a beginning and in one whose units do not.
+    db().exec("INSERT INTO D01 (D0107, D0101, D0121, D0127) VALUES ('Z01', '另一党委', '111', '')");
+    db().exec("INSERT INTO A01 (A0000, A0101, A0104, A0159, A0160) VALUES ('G1', '甲', '1', '5', '001.001.999'), "
+              "('G2', '乙', '1', '5', 'Z01.999'), ('G3', '丙', '1', '5', 'Z01')");
+    const auto table = definition(1, {header("A01", "A0104", "= ", "1", false, "男")});
+    const struct {
+        QStringList codes;
+        std::vector<QStringList> men;
+    } cases[] = {
+        {{"001", "001.001"}, {{"5"}, {"2"}}},
+        {{"001.001", "Z01"}, {{"2"}, {"1"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.codes.join(u',').toStdString());
+        EXPECT_EQ(runBoth(table, c.codes).Cells, c.men);
+    }
+}
+
 TEST_F(StatRunTest, UnknownUnitIsRefusedBeforeAnythingRuns)
 {
     try {
