@@ -141,15 +141,11 @@ TStatValues RunSetBased(db::Connection &connection, const TStatStatements &state
     const int rows = statements.RowCount(), columns = statements.ColumnCount();
     const bool byUnit = unitKeyed(layout);
     QString shared = statements.SharedPredicate();
-    int unitLength = 0;
     if (byUnit) {
-        // Records outside every chosen unit count nowhere; the unit code is
-        // matched by its beginning, as long as the longest chosen code.
+        // Records outside every chosen unit count nowhere.
         if (const QString beginning = sharedBeginning(layout.Rows); !beginning.isEmpty())
             shared = (shared.isEmpty() ? QString() : u'(' + shared + QStringLiteral(") AND "))
                 + QStringLiteral("D01.D0107 LIKE '%1%'").arg(QString(beginning).replace(u'\'', QStringLiteral("''")));
-        for (const TStatHeader &row : layout.Rows)
-            unitLength = std::max(unitLength, int(row.UnitCode.size()));
     }
 
     // Cells by the FROM set they read: sets are never merged, since a join
@@ -189,9 +185,10 @@ TStatValues RunSetBased(db::Connection &connection, const TStatStatements &state
         if (!shared.isEmpty())
             where << shared;
         if (byUnit) {
-            // Byte order is enough to group by; no collation is needed.
+            // The code as stored: cutting it to the chosen codes' length
+            // costs more per record than the groups it saves.
             const QString unitCode = UnitCodeOf(from);
-            keys << QStringLiteral("LEFT(%1, %2) COLLATE \"C\"").arg(unitCode).arg(unitLength);
+            keys << unitCode;
             // A record without its unit counts nowhere.
             if (unitCode != QStringLiteral("D01.D0107"))
                 where << QStringLiteral("D01.D0107 IS NOT NULL");
