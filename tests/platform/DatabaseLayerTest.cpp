@@ -233,8 +233,8 @@ TEST_F(CompatibilityTest, UnitRangeHoldsInParallelWorkers)
     // Marked parallel safe: a worker evaluating it sees the session's range.
     db().exec(QStringLiteral("SET tessaly.unit_range = '001.002'"));
     db().exec(QStringLiteral("SET force_parallel_mode = on"));
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT proparallel FROM pg_proc WHERE proname = 'uf_isinunitrange'"))
-                  .toString(),
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT proparallel FROM pg_proc WHERE proname = 'uf_isinunitrange'")).toString(),
         QStringLiteral("s"));
     const struct {
         const char *code, *inRange;
