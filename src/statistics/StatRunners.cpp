@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "statistics/GroupKeys.h"
+#include "statistics/UnitIndex.h"
 
 #include <map>
 #include <numeric>
@@ -141,6 +142,11 @@ TStatValues RunSetBased(db::Connection &connection, const TStatStatements &state
     const int rows = statements.RowCount(), columns = statements.ColumnCount();
     const bool byUnit = unitKeyed(layout);
     QString shared = statements.SharedPredicate();
+    QStringList unitCodes;
+    if (byUnit)
+        for (const TStatHeader &row : layout.Rows)
+            unitCodes << row.UnitCode;
+    const TUnitIndex unitIndex(unitCodes);
     if (byUnit) {
         // Records outside every chosen unit count nowhere.
         if (const QString beginning = sharedBeginning(layout.Rows); !beginning.isEmpty())
@@ -185,13 +191,10 @@ TStatValues RunSetBased(db::Connection &connection, const TStatStatements &state
         if (!shared.isEmpty())
             where << shared;
         if (byUnit) {
-            // The code as stored: cutting it to the chosen codes' length
-            // costs more per record than the groups it saves.
             const QString unitCode = UnitCodeOf(from);
-            keys << unitCode;
+            keys << (unitIndex.Usable() ? unitIndex.Expression(unitCode) : unitCode);
             // A record without its unit counts nowhere.
-            if (unitCode != QStringLiteral("D01.D0107"))
-                where << QStringLiteral("D01.D0107 IS NOT NULL");
+            where << QStringLiteral("D01.D0107 IS NOT NULL");
         }
         for (int word = 0; word < set.Keys.Words(); ++word)
             keys << set.Keys.WordExpression(word);
@@ -228,7 +231,12 @@ TStatValues RunSetBased(db::Connection &connection, const TStatStatements &state
             int at = 0;
             QString unit;
             bool unitKnown = true;
-            if (byUnit) {
+            if (byUnit && unitIndex.Usable()) {
+                // The deepest chosen code stands for the record's own.
+                const int row = query.value(at++).toInt();
+                unitKnown = row >= 0;
+                unit = unitKnown ? layout.Rows[size_t(row)].UnitCode : QString();
+            } else if (byUnit) {
                 unitKnown = !query.isNull(0);
                 unit = query.value(at++).toString();
             }

@@ -148,6 +148,29 @@ TEST_F(StatRunTest, PersonsOfAUnitCodeWithoutItsUnitCountNowhere)
     }
 }
 
+TEST_F(StatRunTest, UnitRowsCountTheirSubtreeWhateverTheirCodes)
+{
+    // Nested chosen units, units without a shared beginning, and a code
+    // that is not plain ASCII (grouped by its text instead of an index).
+    db().exec("INSERT INTO D01 (D0107, D0101, D0121, D0127) VALUES ('001.001.001', '一组', '631', '001.001'), "
+              "('Z01', '另一党委', '111', ''), ('甲01', '甲党委', '111', '')");
+    db().exec("INSERT INTO A01 (A0000, A0101, A0104, A0159, A0160) VALUES ('H1', '甲', '1', '5', '001.001.001'), "
+              "('H2', '乙', '1', '5', 'Z01'), ('H3', '丙', '1', '5', '甲01'), ('H4', '丁', '1', '5', '甲01.001')");
+    const auto table = definition(1, {header("A01", "A0104", "= ", "1", false, "男")});
+    const struct {
+        QStringList codes;
+        std::vector<QStringList> men;
+    } cases[] = {
+        {{"001.001.001", "001", "001.001"}, {{"6"}, {"3"}, {"1"}}},
+        {{"Z01", "001.001"}, {{"3"}, {"1"}}},
+        {{"001", "甲01"}, {{"6"}, {"1"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.codes.join(u',').toStdString());
+        EXPECT_EQ(runBoth(table, c.codes).Cells, c.men);
+    }
+}
+
 TEST_F(StatRunTest, UnknownUnitIsRefusedBeforeAnythingRuns)
 {
     try {
