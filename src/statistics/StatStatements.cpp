@@ -77,7 +77,9 @@ QString whereText(const QString &statement)
 
 QString AgeExpression()
 {
-    return QStringLiteral("(CASE A0107A WHEN '' THEN NULL ELSE (CAST(SUBSTR(CURRENT_DATE,1,4) AS INT)"
+    // A birth date that does not begin with a year (empty, blanks, text from
+    // an old import) is an unknown age, not a failed statistic.
+    return QStringLiteral("(CASE WHEN A0107A ~ '^[0-9]{4}' THEN (CAST(SUBSTR(CURRENT_DATE,1,4) AS INT)"
                           "-CAST(SUBSTR(A0107A,1,4) AS INT)) END)");
 }
 

@@ -206,7 +206,10 @@ TEST_F(StatRunTest, PredefinedTablesRewriteTheirMarkers)
     EXPECT_EQ(young.Cells, (std::vector<QStringList>{{"3", "1", "33.33%"}, {"1", "1", "100%"}, {"2", "0", "0%"}}));
 
     // 38: the average of the known ages; a unit without known ages shows 0.
-    db().exec("UPDATE A01 SET A0107A = '' WHERE A0000 IN ('P3', 'P4', 'P5', 'P8')");
+    // A birth date without a year (empty, blanks, text) is an unknown age.
+    db().exec("UPDATE A01 SET A0107A = '' WHERE A0000 IN ('P3', 'P4')");
+    db().exec("UPDATE A01 SET A0107A = '  ' WHERE A0000 = 'P5'");
+    db().exec("UPDATE A01 SET A0107A = '不详' WHERE A0000 = 'P8'");
     const QString year = db().scalar("SELECT TO_CHAR(CURRENT_DATE, 'YYYY')").toString();
     db().exec("INSERT INTO C02 (A0000, C0201A) VALUES ('P7', '" + year + "0301')");
     const TStatResult average = runBoth(store.Load(kAverageAgeStat), {"001", "001.002"});
