@@ -2,9 +2,11 @@
 // through the UI service, and the events after it are still delivered.
 #include "platform/Database.h"
 #include "platform/ui/GuardedApplication.h"
+#include "platform/ui/QtTranslations.h"
 #include "support/ScriptedUi.h"
 
 #include <QTimer>
+#include <QTranslator>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -42,10 +44,12 @@ TEST(GuardedApplicationTest, WhatEscapesAHandlerIsShownAndTheProgramGoesOn)
     }
 }
 
-// Qt's own dialogs speak the program's language: the file chooser and the
-// edit menu of a text box are translated, not left in English.
-TEST(GuardedApplicationTest, QtsOwnTextsAreChinese)
+// The window programs' Qt texts are Chinese: the file chooser and the edit
+// menu of a text box are translated, not left in English.
+TEST(QtTranslationsTest, QtsOwnTextsBecomeChinese)
 {
+    QTranslator *installed = InstallQtTranslations(*QCoreApplication::instance());
+    ASSERT_NE(installed, nullptr) << "Qt's Chinese translations are installed with the program";
     for (const auto &[context, text] : {std::pair{"QFileDialog", "Look in:"}, std::pair{"QWidgetTextControl", "&Copy"},
              std::pair{"QLineEdit", "Select All"}}) {
         const QString shown = QCoreApplication::translate(context, text);
@@ -54,6 +58,9 @@ TEST(GuardedApplicationTest, QtsOwnTextsAreChinese)
             return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF;
         })) << shown.toStdString();
     }
+    // The other tests here read Qt's English.
+    QCoreApplication::removeTranslator(installed);
+    delete installed;
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 #include "app/Startup.h"
 #include "app/ui/StartupWindows.h"
 #include "platform/ui/GuardedApplication.h"
+#include "platform/ui/QtTranslations.h"
 #include "platform/ui/QtUi.h"
 
 int main(int argc, char **argv)
 {
     TGuardedApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Tessaly2005"));
+    InstallQtTranslations(app);
     QtUi ui;
     app.SetUi(&ui);
     TStartupWindows windows(ui);

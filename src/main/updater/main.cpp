@@ -3,6 +3,7 @@
 // installation and says whether it could.
 #include "platform/RegistryStore.h"
 #include "platform/ui/GuardedApplication.h"
+#include "platform/ui/QtTranslations.h"
 #include "platform/ui/QtUi.h"
 #include "updater/UpdaterStart.h"
 #include "updater/ui/UpdaterProgram.h"
@@ -11,6 +12,7 @@ int main(int argc, char **argv)
 {
     TGuardedApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("updater"));
+    InstallQtTranslations(app);
     QtUi ui;
     app.SetUi(&ui);
     const updater::TUpdaterStart start =
