@@ -2,6 +2,7 @@
 
 #include "packages/PackageError.h"
 #include "packages/XmlText.h"
+#include "platform/CopyIn.h"
 #include "platform/Database.h"
 
 #include <QDate>
@@ -356,73 +357,46 @@ qint64 LoadRecordSet(db::Connection &connection, const QString &table, const QSt
     for (const QString &column : local.Columns)
         localByLower.insert(column.toLower(), column);
     QStringList names;
-    QStringList placeholders;
     QList<int> sources;
-    QSet<int> emptyIsNull; // '' cannot be a number or a date: it stands for no value
+    QList<bool> emptyIsNull; // by source: '' cannot be a number or a date, it stands for no value
     for (int i = 0; i < reader.Columns().size(); ++i) {
         const auto match = localByLower.constFind(reader.Columns()[i].Name.toLower());
         if (match == localByLower.cend())
             continue;
-        if (!local.Text.value(match.key()))
-            emptyIsNull.insert(i);
         names.append(quoted(match.value()));
-        placeholders.append(QStringLiteral(":P%1").arg(i));
         sources.append(i);
+        emptyIsNull.append(!local.Text.value(match.key()));
     }
     if (sources.isEmpty())
         throw TPackageError(QStringLiteral("数据文件%1与表%2没有相同的列").arg(path, local.Name));
-    // Rows go in batches of one multi-row INSERT each: a statement per row
-    // would cost a round trip per row.
-    const int batchRows = std::max(1, std::min(500, 30000 / int(sources.size())));
-    const auto insertOf = [&](int count) {
-        QStringList tuples;
-        for (int r = 0; r < count; ++r) {
-            QStringList markers;
-            for (int i : sources)
-                markers.append(QStringLiteral(":P%1_%2").arg(r).arg(i));
-            tuples.append(QLatin1Char('(') + markers.join(u',') + QLatin1Char(')'));
-        }
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-            .arg(quoted(local.Name), names.join(u','), tuples.join(u','));
-    };
-    // The statement outlives the transaction: it is freed after a rollback,
-    // not inside an aborted transaction.
-    db::Query full(connection, insertOf(batchRows));
-    std::unique_ptr<db::Query> rest;
+    // One COPY for the whole file: the server reads the values as text with
+    // each column type's own input, as it would bound text parameters, and
+    // refuses the file at the first value that does not fit.
+    db::LongRunning longRunning(connection);
     db::Transaction transaction(connection);
     qint64 rows = 0;
-    int pending = 0;
-    QVariantMap values;
-    const auto flush = [&](bool whole) {
-        if (pending == 0)
-            return;
-        db::Query *query = &full;
-        if (!whole) {
-            rest = std::make_unique<db::Query>(connection, insertOf(pending));
-            query = rest.get();
+    {
+        db::CopyIn copy(
+            connection, QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quoted(local.Name), names.join(u',')));
+        while (reader.Next()) {
+            for (int s = 0; s < sources.size(); ++s) {
+                const QVariant value = reader.Value(sources[s]);
+                if (!value.isValid())
+                    copy.addNull();
+                else if (value.metaType() == QMetaType::fromType<QByteArray>())
+                    copy.addBytes(value.toByteArray());
+                else if (emptyIsNull[s] && value.toString().isEmpty())
+                    copy.addNull();
+                else
+                    copy.add(value.toString());
+            }
+            copy.endRow();
+            ++rows;
+            if (rowLoaded)
+                rowLoaded(rows);
         }
-        query->bind(values).exec();
-        values.clear();
-        pending = 0;
-    };
-    while (reader.Next()) {
-        for (int i : sources) {
-            QVariant value = reader.Value(i);
-            if (emptyIsNull.contains(i) && value.isValid() && value.metaType() == QMetaType::fromType<QString>()
-                && value.toString().isEmpty())
-                value = QVariant();
-            if (!value.isValid())
-                value = reader.Columns()[i].Type == TColumnType::Binary ? QVariant(QMetaType::fromType<QByteArray>())
-                                                                        : QVariant(QMetaType::fromType<QString>());
-            values.insert(QStringLiteral(":P%1_%2").arg(pending).arg(i), value);
-        }
-        ++rows;
-        if (++pending == batchRows)
-            flush(true);
-        if (rowLoaded)
-            rowLoaded(rows);
+        copy.finish();
     }
-    flush(false);
     transaction.commit();
     return rows;
 }

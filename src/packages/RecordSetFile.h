@@ -77,11 +77,13 @@ private:
 
 // Appends every row of the file to the local table (a plain identifier that
 // the local database has): file columns are matched to the table's columns
-// by name, those the table lacks are skipped, values are bound; '' for a
-// column of another type than text is written as NULL. One
-// transaction (a savepoint inside the caller's): any failure leaves the
-// table as it was. Returns the rows added. rowLoaded, when given, is called
-// with the count after each row.
+// by name, those the table lacks are skipped; the values go as text through
+// one COPY, converted by the server with each column's type ('' for a column
+// of another type than text is written as NULL), and the statement time-out
+// is lifted for it. One transaction (a savepoint inside the caller's): a
+// malformed file or a value the column refuses leaves the table as it was,
+// with the server's message naming the row and column. Returns the rows
+// added. rowLoaded, when given, is called with the count after each row read.
 qint64 LoadRecordSet(db::Connection &connection, const QString &table, const QString &path,
     const std::function<void(qint64 rows)> &rowLoaded = {});
 
