@@ -179,6 +179,8 @@ TReceiveResult TUnitReceive::Receive(int initRecordCount, int changeDegree, cons
     result.ItemCount = info.Value(packages::TPackageValue::ItemCount).toLongLong();
     result.TargetCode = m_target;
     result.LocalPersons = m_connection.scalar(QStringLiteral("SELECT count(A0000) FROM A01")).toLongLong();
+    // A receive is long work: no statement of it is held to the time-out.
+    db::LongRunning longRunning(m_connection);
     try {
         db::Transaction transaction(m_connection);
         merge(progress);
@@ -194,7 +196,7 @@ TReceiveResult TUnitReceive::Receive(int initRecordCount, int changeDegree, cons
     if (result.Statistics) {
         if (progress)
             progress(QStringLiteral("正在进行信息整理..."), m_tables.size() + 2, m_tables.size() + 2);
-        RefreshStatistics(m_connection, true);
+        RefreshStatistics(m_connection, m_tables);
     }
     return result;
 }
@@ -222,6 +224,7 @@ void TUnitReceive::merge(const Progress &progress)
             + InSubtree(QStringLiteral("C03.C0323"), QStringLiteral(":C")) + QStringLiteral(")"))
         .bind(target)
         .exec();
+    m_connection.exec(QStringLiteral("ANALYZE receive_leaving"));
     for (const QString &table : m_tables) {
         if (IsUnitTable(table))
             db::Query(m_connection,
@@ -294,14 +297,23 @@ void TUnitReceive::merge(const Progress &progress)
 
 void TUnitReceive::loadWorkingCopy(const QString &table)
 {
-    // A plain table that lives only inside this transaction: a rollback
-    // removes it with everything else, and the package loader can fill it.
+    // A table of the schema that lives only inside this transaction: a
+    // rollback removes it with everything else, and the package loader can
+    // fill it. Unlogged, since a crash ends the receive anyway: its rows
+    // cost no write-ahead log.
     const QString copy = WorkingCopy(table);
-    m_connection.exec(QStringLiteral("CREATE TABLE %1 AS SELECT * FROM %2 WHERE false").arg(copy, table));
-    if (!IsUnitTable(table))
-        m_connection.exec(QStringLiteral("CREATE INDEX %1_a0000 ON %1 (A0000)").arg(copy));
+    m_connection.exec(QStringLiteral("CREATE UNLOGGED TABLE %1 AS SELECT * FROM %2 WHERE false").arg(copy, table));
     packages::LoadRecordSet(m_connection, copy, m_package->DataFile(table));
-    m_connection.exec(QStringLiteral("ANALYZE %1").arg(copy));
+    // The index is built once over the loaded rows, and the planner learns
+    // only what the merge joins and filters on.
+    if (IsUnitTable(table)) {
+        m_connection.exec(QStringLiteral("ANALYZE %1 (D0107)").arg(copy));
+    } else {
+        m_connection.exec(QStringLiteral("CREATE INDEX %1_a0000 ON %1 (A0000)").arg(copy));
+        m_connection.exec(QStringLiteral("ANALYZE %1 (%2)")
+                              .arg(copy, table == QLatin1String("A01") ? QStringLiteral("A0000, A0159, A0160")
+                                                                       : QStringLiteral("A0000")));
+    }
 }
 
 void TUnitReceive::recode()

@@ -180,6 +180,52 @@ TEST_F(UnitExchangeTest, AReceiveThatFailsLateChangesNothing)
     EXPECT_EQ(OrderedDump(high()), before);
 }
 
+TEST_F(UnitExchangeTest, AValueTheLocalColumnRefusesChangesNothing)
+{
+    // A report up whose last person has a sort number that is no number:
+    // the local unit is already cleared and other rows loaded when the
+    // value is refused.
+    exportUnit(high(), TExportKind::ReportUp, unit, path("up.rar"), run);
+    {
+        const QString scope = InSubtree("A0160");
+        packages::TPackageWriter writer;
+        writer.AddStatement(high(), "D01", "SELECT * FROM D01 WHERE " + InSubtree("D0107"), {{":CODE", unit}});
+        writer.AddStatement(high(), "A01",
+            "SELECT A0000, A0101, A0159, A0160, CASE WHEN A0000 = (SELECT max(A0000) FROM A01 WHERE " + scope
+                + ") THEN '12x' ELSE SORTID::text END AS SORTID FROM A01 WHERE " + scope + " ORDER BY A0000",
+            {{":CODE", unit}});
+        packages::TPackageInfo up;
+        up.FromBytes(packages::TPackageHelper::DescriptorBytes(path("up.rar")));
+        up.SetValue(packages::TPackageValue::TableNames, QString());
+        writer.Save(up, path("value.rar"));
+    }
+    const QStringList before = OrderedDump(high());
+    const QString message = RefusalOf([&] { receive(high(), path("value.rar"), TReceiveMode::InfoReceive, parent); });
+    EXPECT_TRUE(message.startsWith("接收失败！")) << message.toStdString();
+    EXPECT_TRUE(message.contains("invalid input syntax for type integer: \"12x\"")) << message.toStdString();
+    EXPECT_TRUE(message.contains("a01_tmp")) << message.toStdString();
+    // The working copies went with the rollback, and the connection serves on.
+    EXPECT_FALSE(high().tableExists("a01_tmp"));
+    EXPECT_EQ(OrderedDump(high()), before);
+}
+
+TEST_F(UnitExchangeTest, ALargeReceiveRefreshesTheStatisticsOfItsTables)
+{
+    exportUnit(high(), TExportKind::Return, unit, path("return.rar"), run);
+    // The empty installation has never counted its tables.
+    const QString counted = "SELECT reltuples::bigint FROM pg_class WHERE relname = :T AND relkind = 'r'";
+    ASSERT_LT(low().scalar(counted, {{":T", "a01"}}).toLongLong(), 0);
+    // Tuned so that this small unit counts as a large change.
+    TUnitReceive receiver(low(), QString());
+    receiver.Open(path("return.rar"), TReceiveMode::InfoReceive);
+    const TReceiveResult result = receiver.Receive(10, 10);
+    ASSERT_TRUE(result.Statistics);
+    for (const QString table : {"a01", "d01", "c03"})
+        EXPECT_EQ(low().scalar(counted, {{":T", table}}).toLongLong(),
+            low().scalar(QString("SELECT count(*) FROM %1").arg(table)).toLongLong())
+            << table.toStdString();
+}
+
 TEST_F(UnitExchangeTest, ARootOfOneSectionGetsNoParent)
 {
     // A return of the whole tree: the root's code has three characters.
