@@ -304,16 +304,15 @@ void TUnitReceive::loadWorkingCopy(const QString &table)
     const QString copy = WorkingCopy(table);
     m_connection.exec(QStringLiteral("CREATE UNLOGGED TABLE %1 AS SELECT * FROM %2 WHERE false").arg(copy, table));
     packages::LoadRecordSet(m_connection, copy, m_package->DataFile(table));
-    // The index is built once over the loaded rows, and the planner learns
-    // only what the merge joins and filters on.
-    if (IsUnitTable(table)) {
-        m_connection.exec(QStringLiteral("ANALYZE %1 (D0107)").arg(copy));
-    } else {
-        m_connection.exec(QStringLiteral("CREATE INDEX %1_a0000 ON %1 (A0000)").arg(copy));
-        m_connection.exec(QStringLiteral("ANALYZE %1 (%2)")
-                              .arg(copy, table == QLatin1String("A01") ? QStringLiteral("A0000, A0159, A0160")
-                                                                       : QStringLiteral("A0000")));
-    }
+    // The planner learns what the merge joins and filters on. With the
+    // counts known it joins a large copy by hashing and a small one through
+    // the local table's key index, so the copies need no index of their own.
+    QString columns = QStringLiteral("D0107");
+    if (table == QLatin1String("A01"))
+        columns = QStringLiteral("A0000, A0159, A0160");
+    else if (!IsUnitTable(table))
+        columns = QStringLiteral("A0000");
+    m_connection.exec(QStringLiteral("ANALYZE %1 (%2)").arg(copy, columns));
 }
 
 void TUnitReceive::recode()

@@ -326,20 +326,33 @@ bool TRecordSetReader::Next()
     }
     if (m_xml.name() != kRow)
         fail(QStringLiteral("数据部分有未知元素%1").arg(m_xml.name()));
-    m_values = QVariantList(m_columns.size());
-    for (const QXmlStreamAttribute &attribute : m_xml.attributes()) {
-        const auto index = m_byAttribute.constFind(attribute.qualifiedName().toString());
-        if (index == m_byAttribute.cend())
-            fail(QStringLiteral("未定义的列%1").arg(attribute.qualifiedName()));
-        const TRecordSetColumn &column = m_columns[index.value()];
+    m_values.fill(QVariant(), m_columns.size());
+    // Rows hold their attributes in the order of the columns, without the
+    // NULL ones: the next column that matches is found by a short scan
+    // forward, and only an attribute out of that order costs a lookup.
+    int next = 0;
+    const QXmlStreamAttributes attributes = m_xml.attributes();
+    for (const QXmlStreamAttribute &attribute : attributes) {
+        const QStringView name = attribute.qualifiedName();
+        int index = next;
+        while (index < m_columns.size() && m_columns[index].Attribute != name)
+            ++index;
+        if (index == m_columns.size()) {
+            const auto found = m_byAttribute.constFind(name.toString());
+            if (found == m_byAttribute.cend())
+                fail(QStringLiteral("未定义的列%1").arg(name));
+            index = found.value();
+        }
+        next = index + 1;
+        const TRecordSetColumn &column = m_columns[index];
         if (column.Type == TColumnType::Binary) {
             const auto decoded =
                 QByteArray::fromBase64Encoding(attribute.value().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
                 fail(QStringLiteral("列%1的值不是base64").arg(column.Name));
-            m_values[index.value()] = *decoded;
+            m_values[index] = *decoded;
         } else {
-            m_values[index.value()] = attribute.value().toString();
+            m_values[index] = attribute.value().toString();
         }
     }
     m_xml.skipCurrentElement();
