@@ -6,6 +6,7 @@
 #include "exchange/UnitExport.h"
 #include "exchange/UnitScope.h"
 #include "metadata/PartyCodes.h"
+#include "packages/DataFilesReadAhead.h"
 #include "packages/Package.h"
 #include "packages/PackageError.h"
 #include "packages/RecordSetFile.h"
@@ -210,6 +211,14 @@ void TUnitReceive::merge(const Progress &progress)
         if (!IsUnitTable(table))
             personTables << table;
 
+    // The data files are read on another thread while the server clears the
+    // local unit and loads the files read before. The working copies have
+    // their tables' columns.
+    std::vector<packages::DataFilesReadAhead::File> files;
+    for (const QString &table : m_tables)
+        files.push_back({packages::LocalTable(m_connection, table), m_package->DataFile(table)});
+    packages::DataFilesReadAhead readAhead(std::move(files));
+
     // The local unit goes first: its persons who are not moving elsewhere
     // lose every row the package brings again; those moving out stay, marked
     // as gone to their target.
@@ -248,8 +257,9 @@ void TUnitReceive::merge(const Progress &progress)
     int done = 0;
     for (const QString &table : m_tables) {
         if (progress)
-            progress(QStringLiteral("正在接收的信息集是: ") + table + QStringLiteral("..."), ++done, total);
-        loadWorkingCopy(table);
+            progress(QStringLiteral("正在接收的信息集是: ") + table + QStringLiteral("..."), done + 1, total);
+        loadWorkingCopy(table, readAhead.Take(size_t(done)));
+        ++done;
     }
     recode();
 
@@ -295,7 +305,7 @@ void TUnitReceive::merge(const Progress &progress)
         progress(QStringLiteral("接收完成"), ++done, total);
 }
 
-void TUnitReceive::loadWorkingCopy(const QString &table)
+void TUnitReceive::loadWorkingCopy(const QString &table, const std::optional<packages::TCopyRows> &rows)
 {
     // A table of the schema that lives only inside this transaction: a
     // rollback removes it with everything else, and the package loader can
@@ -303,7 +313,10 @@ void TUnitReceive::loadWorkingCopy(const QString &table)
     // cost no write-ahead log.
     const QString copy = WorkingCopy(table);
     m_connection.exec(QStringLiteral("CREATE UNLOGGED TABLE %1 AS SELECT * FROM %2 WHERE false").arg(copy, table));
-    packages::LoadRecordSet(m_connection, copy, m_package->DataFile(table));
+    if (rows)
+        packages::LoadCopyRows(m_connection, copy, *rows);
+    else
+        packages::LoadRecordSet(m_connection, copy, m_package->DataFile(table));
     // The planner learns what the merge joins and filters on. With the
     // counts known it joins a large copy by hashing and a small one through
     // the local table's key index, so the copies need no index of their own.

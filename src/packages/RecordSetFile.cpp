@@ -361,27 +361,71 @@ bool TRecordSetReader::Next()
     return true;
 }
 
+namespace {
+
+// Turns the rows of a data file into COPY text for the columns the local
+// table shares with it.
+class CopyRowMaker {
+public:
+    CopyRowMaker(const TLocalTable &local, const QString &path) : m_reader(path)
+    {
+        QHash<QString, QString> localByLower;
+        for (const QString &column : local.Columns)
+            localByLower.insert(column.toLower(), column);
+        for (int i = 0; i < m_reader.Columns().size(); ++i) {
+            const auto match = localByLower.constFind(m_reader.Columns()[i].Name.toLower());
+            if (match == localByLower.cend())
+                continue;
+            m_columns.append(quoted(match.value()));
+            m_sources.append(i);
+            // '' cannot be a number or a date: it stands for no value.
+            m_emptyIsNull.append(!local.Text.value(match.key()));
+        }
+        if (m_sources.isEmpty())
+            throw TPackageError(QStringLiteral("数据文件%1与表%2没有相同的列").arg(path, local.Name));
+    }
+
+    const QStringList &columns() const { return m_columns; }
+
+    // Appends the next row; false after the last.
+    bool next(db::CopyText &text)
+    {
+        if (!m_reader.Next())
+            return false;
+        for (int s = 0; s < m_sources.size(); ++s) {
+            const QVariant value = m_reader.Value(m_sources[s]);
+            if (!value.isValid())
+                text.addNull();
+            else if (value.metaType() == QMetaType::fromType<QByteArray>())
+                text.addBytes(value.toByteArray());
+            else if (m_emptyIsNull[s] && value.toString().isEmpty())
+                text.addNull();
+            else
+                text.add(value.toString());
+        }
+        text.endRow();
+        return true;
+    }
+
+private:
+    TRecordSetReader m_reader;
+    QStringList m_columns;
+    QList<int> m_sources;
+    QList<bool> m_emptyIsNull; // by source
+};
+
+QString CopyStatement(const QString &table, const QStringList &columns)
+{
+    return QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quoted(table), columns.join(u','));
+}
+
+} // namespace
+
 qint64 LoadRecordSet(db::Connection &connection, const QString &table, const QString &path,
     const std::function<void(qint64 rows)> &rowLoaded)
 {
     const TLocalTable local = LocalTable(connection, table);
-    TRecordSetReader reader(path);
-    QHash<QString, QString> localByLower;
-    for (const QString &column : local.Columns)
-        localByLower.insert(column.toLower(), column);
-    QStringList names;
-    QList<int> sources;
-    QList<bool> emptyIsNull; // by source: '' cannot be a number or a date, it stands for no value
-    for (int i = 0; i < reader.Columns().size(); ++i) {
-        const auto match = localByLower.constFind(reader.Columns()[i].Name.toLower());
-        if (match == localByLower.cend())
-            continue;
-        names.append(quoted(match.value()));
-        sources.append(i);
-        emptyIsNull.append(!local.Text.value(match.key()));
-    }
-    if (sources.isEmpty())
-        throw TPackageError(QStringLiteral("数据文件%1与表%2没有相同的列").arg(path, local.Name));
+    CopyRowMaker maker(local, path);
     // One COPY for the whole file: the server reads the values as text with
     // each column type's own input, as it would bound text parameters, and
     // refuses the file at the first value that does not fit.
@@ -389,29 +433,47 @@ qint64 LoadRecordSet(db::Connection &connection, const QString &table, const QSt
     db::Transaction transaction(connection);
     qint64 rows = 0;
     {
-        db::CopyIn copy(
-            connection, QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quoted(local.Name), names.join(u',')));
-        while (reader.Next()) {
-            for (int s = 0; s < sources.size(); ++s) {
-                const QVariant value = reader.Value(sources[s]);
-                if (!value.isValid())
-                    copy.addNull();
-                else if (value.metaType() == QMetaType::fromType<QByteArray>())
-                    copy.addBytes(value.toByteArray());
-                else if (emptyIsNull[s] && value.toString().isEmpty())
-                    copy.addNull();
-                else
-                    copy.add(value.toString());
-            }
-            copy.endRow();
+        db::CopyIn copy(connection, CopyStatement(local.Name, maker.columns()));
+        db::CopyText text;
+        constexpr qsizetype piece = 1 << 18;
+        while (maker.next(text)) {
             ++rows;
+            if (text.size() >= piece) {
+                copy.put(text.data());
+                text.clear();
+            }
             if (rowLoaded)
                 rowLoaded(rows);
         }
+        copy.put(text.data());
         copy.finish();
     }
     transaction.commit();
     return rows;
+}
+
+TCopyRows CopyRowsOf(const TLocalTable &local, const QString &path)
+{
+    CopyRowMaker maker(local, path);
+    TCopyRows rows;
+    rows.Columns = maker.columns();
+    while (maker.next(rows.Text))
+        ++rows.Rows;
+    return rows;
+}
+
+qint64 LoadCopyRows(db::Connection &connection, const QString &table, const TCopyRows &rows)
+{
+    const TLocalTable local = LocalTable(connection, table);
+    db::LongRunning longRunning(connection);
+    db::Transaction transaction(connection);
+    {
+        db::CopyIn copy(connection, CopyStatement(local.Name, rows.Columns));
+        copy.put(rows.Text.data());
+        copy.finish();
+    }
+    transaction.commit();
+    return rows.Rows;
 }
 
 } // namespace packages

@@ -10,6 +10,8 @@
 //   </RecordSet>
 #pragma once
 
+#include "platform/CopyIn.h"
+
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -100,5 +102,21 @@ struct TLocalTable {
     QHash<QString, bool> Text; // by lower-case column name: a character type
 };
 TLocalTable LocalTable(db::Connection &connection, const QString &table);
+
+// A data file's rows as COPY text for the columns a local table shares with
+// it, made without the database (so on any thread), to be sent later by
+// LoadCopyRows: reading a large file can go on while the connection works.
+struct TCopyRows {
+    QStringList Columns; // the local table's own names, quoted
+    db::CopyText Text;
+    qint64 Rows = 0;
+};
+// Throws TPackageError for a malformed file or one that shares no column.
+TCopyRows CopyRowsOf(const TLocalTable &local, const QString &path);
+
+// Appends rows made by CopyRowsOf for a table with those columns (a plain
+// identifier of a local table, as for LoadRecordSet), the same way as
+// LoadRecordSet and in a savepoint. Returns the rows added.
+qint64 LoadCopyRows(db::Connection &connection, const QString &table, const TCopyRows &rows);
 
 } // namespace packages

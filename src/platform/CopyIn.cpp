@@ -8,8 +8,8 @@ namespace db {
 
 namespace {
 
-// Sent to the server in pieces of about this size while rows are added.
-constexpr qsizetype kChunk = 1 << 18;
+// libpq takes at most this much at a time.
+constexpr qsizetype kPiece = 1 << 20;
 
 PGconn *nativeConnection(Connection &connection)
 {
@@ -41,7 +41,6 @@ CopyIn::CopyIn(Connection &connection, const QString &statement)
     }
     PQclear(started);
     m_copying = true;
-    m_buffer.reserve(kChunk + kChunk / 4);
 }
 
 CopyIn::~CopyIn()
@@ -53,20 +52,20 @@ CopyIn::~CopyIn()
         PQclear(result);
 }
 
-void CopyIn::separate()
+void CopyText::separate()
 {
     if (!m_firstField)
         m_buffer += '\t';
     m_firstField = false;
 }
 
-void CopyIn::addNull()
+void CopyText::addNull()
 {
     separate();
     m_buffer += "\\N";
 }
 
-void CopyIn::add(QStringView text)
+void CopyText::add(QStringView text)
 {
     separate();
     const QByteArray utf8 = text.toUtf8();
@@ -99,7 +98,7 @@ void CopyIn::add(QStringView text)
     m_buffer.append(from, end - from);
 }
 
-void CopyIn::addBytes(QByteArrayView bytes)
+void CopyText::addBytes(QByteArrayView bytes)
 {
     separate();
     // "\x" and hex digits; the backslash doubled for COPY.
@@ -107,21 +106,17 @@ void CopyIn::addBytes(QByteArrayView bytes)
     m_buffer += bytes.toByteArray().toHex();
 }
 
-void CopyIn::endRow()
+void CopyText::endRow()
 {
     m_buffer += '\n';
     m_firstField = true;
-    if (m_buffer.size() >= kChunk)
-        send(false);
 }
 
-void CopyIn::send(bool all)
+void CopyIn::put(QByteArrayView rows)
 {
-    if (!all && m_buffer.size() < kChunk)
-        return;
-    if (!m_buffer.isEmpty() && PQputCopyData(m_native, m_buffer.constData(), int(m_buffer.size())) != 1)
-        fail();
-    m_buffer.clear();
+    for (qsizetype at = 0; at < rows.size(); at += kPiece)
+        if (PQputCopyData(m_native, rows.data() + at, int(std::min(kPiece, rows.size() - at))) != 1)
+            fail();
 }
 
 void CopyIn::fail()
@@ -138,7 +133,6 @@ void CopyIn::finish()
 {
     if (!m_copying)
         return;
-    send(true);
     if (PQputCopyEnd(m_native, nullptr) != 1)
         fail();
     m_copying = false;

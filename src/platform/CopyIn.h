@@ -16,6 +16,27 @@ namespace db {
 
 class Connection;
 
+// Rows in COPY's text format, built apart from any connection (on any
+// thread) and sent by CopyIn.
+class CopyText {
+public:
+    void addNull();
+    void add(QStringView text);
+    // A bytea value in the server's hex form.
+    void addBytes(QByteArrayView bytes);
+    void endRow();
+
+    const QByteArray &data() const { return m_buffer; }
+    qsizetype size() const { return m_buffer.size(); }
+    void clear() { m_buffer.clear(); }
+
+private:
+    void separate();
+
+    QByteArray m_buffer;
+    bool m_firstField = true;
+};
+
 // While a copy runs its connection can serve no other statement.
 class CopyIn {
 public:
@@ -31,11 +52,8 @@ public:
     CopyIn(const CopyIn &) = delete;
     CopyIn &operator=(const CopyIn &) = delete;
 
-    void addNull();
-    void add(QStringView text);
-    // A bytea value in the server's hex form.
-    void addBytes(QByteArrayView bytes);
-    void endRow();
+    // Sends whole rows, sent as they come or in pieces of some size.
+    void put(QByteArrayView rows);
 
     // Sends what is left and ends the copy; a value the server refused, or
     // any other failure of the copy, throws Error with the server's message
@@ -43,14 +61,10 @@ public:
     void finish();
 
 private:
-    void separate();
-    void send(bool all);
     [[noreturn]] void fail();
 
     pg_conn *m_native;
     QString m_statement;
-    QByteArray m_buffer;
-    bool m_firstField = true;
     bool m_copying = false;
 };
 

@@ -8,10 +8,12 @@
 #include "metadata/DBTable.h"
 #include "metadata/OpenStructure.h"
 #include "packages/Package.h"
+#include "packages/PackageArchive.h"
 #include "packages/PackageHelper.h"
 #include "packages/RecordSetFile.h"
 #include "packages/CraftedArchive.h"
 
+#include <QDir>
 #include <QFile>
 
 using namespace exchange;
@@ -206,6 +208,35 @@ TEST_F(UnitExchangeTest, AValueTheLocalColumnRefusesChangesNothing)
     EXPECT_TRUE(message.contains("a01_tmp")) << message.toStdString();
     // The working copies went with the rollback, and the connection serves on.
     EXPECT_FALSE(high().tableExists("a01_tmp"));
+    EXPECT_EQ(OrderedDump(high()), before);
+}
+
+TEST_F(UnitExchangeTest, ADataFileThatBreaksOffChangesNothing)
+{
+    // Its columns are sound, so the package opens; it is read while the
+    // local unit is being cleared, and breaks off after its first rows.
+    exportUnit(high(), TExportKind::ReportUp, unit, path("up.rar"), run);
+    const QString folder = path("cut");
+    QDir().mkpath(folder);
+    packages::TPackageInfo info;
+    {
+        const packages::TOpenedPackage good(path("up.rar"));
+        info = good.Info();
+        for (const QString &table : good.Tables()) {
+            QByteArray bytes = ReadBytes(good.DataFile(table));
+            if (table == "C03")
+                bytes.chop(30);
+            WriteBytes(QDir(folder).filePath(table + ".xml"), bytes);
+        }
+    }
+    packages::TPackageArchive::Create(path("cut.zip"), folder);
+    info.SetArchiveDigest(QString());
+    packages::TPackageHelper::WriteContainer(path("cut.rar"), info.ToBytes(), path("cut.zip"));
+
+    const QStringList before = OrderedDump(high());
+    const QString message = RefusalOf([&] { receive(high(), path("cut.rar"), TReceiveMode::InfoReceive, parent); });
+    EXPECT_TRUE(message.startsWith("接收失败！")) << message.toStdString();
+    EXPECT_TRUE(message.contains("C03.xml")) << message.toStdString();
     EXPECT_EQ(OrderedDump(high()), before);
 }
 
