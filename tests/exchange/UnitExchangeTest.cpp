@@ -182,6 +182,81 @@ TEST_F(UnitExchangeTest, AReceiveThatFailsLateChangesNothing)
     EXPECT_EQ(OrderedDump(high()), before);
 }
 
+// Persons of the package who have meanwhile moved to another unit here:
+// whose rows win depends on whether each side has them active.
+TEST_F(UnitExchangeTest, ConflictsAreDecidedByBothSidesStatus)
+{
+    const QString scope = InSubtree("A0160");
+    QStringList keys;
+    for (const QStringList &row : db::rowsAsText(high(),
+             "SELECT A01.A0000 FROM A01 JOIN C01 ON C01.A0000 = A01.A0000 WHERE " + scope
+                 + " ORDER BY A01.A0000 LIMIT 4",
+             {{":CODE", unit}}))
+        keys << row.first();
+    ASSERT_EQ(keys.size(), 4);
+    const struct {
+        QString key;
+        const char *incoming, *local;
+        bool localKept;
+    } cases[] = {
+        {keys[0], "5", "5", false}, // an incoming active person replaces the local one
+        {keys[1], "6", "5", true}, // a local active person keeps his rows
+        {keys[2], "6", "6", false}, // neither active: the incoming rows
+        {keys[3], "5", "6", false},
+    };
+    QVariantMap params{{":CODE", unit}};
+    QString incoming = "CASE";
+    for (int i = 0; i < 4; ++i) {
+        params.insert(QString(":K%1").arg(i), cases[i].key);
+        incoming += QString(" WHEN A0000 = :K%1 THEN '%2'").arg(i).arg(cases[i].incoming);
+    }
+    incoming += " ELSE A0159 END";
+    exportUnit(high(), TExportKind::ReportUp, unit, path("up.rar"), run);
+    {
+        packages::TPackageWriter writer;
+        writer.AddStatement(high(), "D01", "SELECT * FROM D01 WHERE " + InSubtree("D0107"), {{":CODE", unit}});
+        writer.AddStatement(
+            high(), "A01", "SELECT A0000, A0101, " + incoming + " AS A0159, A0160 FROM A01 WHERE " + scope, params);
+        writer.AddStatement(high(), "C01",
+            "SELECT C01.A0000, C01.C0104 FROM C01 JOIN A01 ON A01.A0000 = C01.A0000 WHERE " + scope,
+            {{":CODE", unit}});
+        packages::TPackageInfo up;
+        up.FromBytes(packages::TPackageHelper::DescriptorBytes(path("up.rar")));
+        up.SetValue(packages::TPackageValue::TableNames, QString());
+        writer.Save(up, path("conflicts.rar"));
+    }
+    const auto rowsOf = [&](const QString &key) {
+        return db::rowsAsText(high(),
+            "SELECT A01.A0101, A01.A0159, A01.A0160, C01.C0104 FROM A01 JOIN C01 ON C01.A0000 = A01.A0000 "
+            "WHERE A01.A0000 = :K",
+            {{":K", key}});
+    };
+    std::vector<std::vector<QStringList>> sent;
+    for (const auto &c : cases) {
+        sent.push_back(rowsOf(c.key));
+        // Moved here since, to the receiving unit, with the case's status.
+        db::Query(high(), "UPDATE A01 SET A0101 = '本地', A0160 = :P, A0159 = :S WHERE A0000 = :K")
+            .bind({{":P", parent}, {":S", c.local}, {":K", c.key}})
+            .exec();
+        db::Query(high(), "UPDATE C01 SET C0104 = :P WHERE A0000 = :K").bind({{":P", parent}, {":K", c.key}}).exec();
+    }
+    std::vector<std::vector<QStringList>> local;
+    for (const auto &c : cases)
+        local.push_back(rowsOf(c.key));
+
+    receive(high(), path("conflicts.rar"), TReceiveMode::InfoReceive, parent);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].key.toStdString());
+        if (cases[i].localKept) {
+            EXPECT_EQ(rowsOf(cases[i].key), local[i]);
+        } else {
+            std::vector<QStringList> expected = sent[i];
+            expected[0][1] = cases[i].incoming;
+            EXPECT_EQ(rowsOf(cases[i].key), expected);
+        }
+    }
+}
+
 TEST_F(UnitExchangeTest, AValueTheLocalColumnRefusesChangesNothing)
 {
     // A report up whose last person has a sort number that is no number:
