@@ -285,9 +285,15 @@ void TUnitReceive::merge(const Progress &progress)
         m_connection.exec(QStringLiteral("DELETE FROM %1 USING a01_tmp WHERE %1.A0000 = a01_tmp.A0000 "
                                          "AND a01_tmp.A0159 IN %2")
                               .arg(table, ActiveStatuses()));
+    // The local active persons are the same for every set: A01 is read
+    // once, not once a set.
+    m_connection.exec(QStringLiteral("CREATE TEMP TABLE receive_active ON COMMIT DROP AS "
+                                     "SELECT DISTINCT A0000 FROM A01 WHERE A0159 IN %1 AND A0000 IS NOT NULL")
+                          .arg(ActiveStatuses()));
+    m_connection.exec(QStringLiteral("ANALYZE receive_active"));
     for (const QString &table : personTables)
-        m_connection.exec(QStringLiteral("DELETE FROM %1 USING A01 WHERE %1.A0000 = A01.A0000 AND A01.A0159 IN %2")
-                              .arg(WorkingCopy(table), ActiveStatuses()));
+        m_connection.exec(QStringLiteral("DELETE FROM %1 USING receive_active WHERE %1.A0000 = receive_active.A0000")
+                              .arg(WorkingCopy(table)));
     for (const QString &table : personTables)
         m_connection.exec(QStringLiteral("DELETE FROM %1 USING a01_tmp WHERE %1.A0000 = a01_tmp.A0000").arg(table));
 
