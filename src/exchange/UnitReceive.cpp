@@ -241,9 +241,19 @@ void TUnitReceive::merge(const Progress &progress)
                     + InSubtree(table + QStringLiteral(".D0107"), QStringLiteral(":C")))
                 .bind(target)
                 .exec();
-        else
+        else if (m_connection
+                     .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE NOT EXISTS "
+                                            "(SELECT 1 FROM receive_leaving WHERE receive_leaving.a0000 = %1.A0000))")
+                                 .arg(table))
+                     .toBool())
             m_connection.exec(
                 QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT a0000 FROM receive_leaving)").arg(table));
+        else
+            // Every row goes (a backup or return of the whole installation):
+            // emptied at once, with no dead rows left for the merge and the
+            // statistics to read. Rolled back like the delete; other sessions
+            // wait for the receive instead of reading rows it replaces.
+            m_connection.exec(QStringLiteral("TRUNCATE %1").arg(table));
     }
     db::Query(m_connection,
         QStringLiteral("UPDATE A01 SET A0160 = C03.C0323, A0159 = '%1' FROM C03 "

@@ -332,6 +332,34 @@ TEST_F(UnitExchangeTest, ALargeReceiveRefreshesTheStatisticsOfItsTables)
             << table.toStdString();
 }
 
+TEST_F(UnitExchangeTest, ABackupOfTheWholeInstallationComesBackAndAFailureChangesNothing)
+{
+    // Every person row goes, so the sets are emptied whole before the
+    // insert fails.
+    const TExportResult backup = exportUnit(high(), TExportKind::Backup, root, path("all.rar"), run);
+    const QStringList scope = ScopeDump(high(), backup.Tables, root);
+    high().exec(
+        "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refused here'; END $$");
+    high().exec("CREATE TRIGGER refuse BEFORE INSERT ON D01 FOR EACH ROW EXECUTE FUNCTION refuse()");
+    const QStringList before = OrderedDump(high());
+    const QString message = RefusalOf([&] { receive(high(), path("all.rar"), TReceiveMode::InfoResume, root); });
+    EXPECT_TRUE(message.startsWith("恢复失败！")) << message.toStdString();
+    EXPECT_TRUE(message.contains("refused here")) << message.toStdString();
+    EXPECT_EQ(OrderedDump(high()), before);
+
+    high().exec("DROP TRIGGER refuse ON D01");
+    receive(high(), path("all.rar"), TReceiveMode::InfoResume, root);
+    // The same rows again, but the person with a transfer target, who is
+    // marked as gone to it.
+    const auto withoutMover = [&](QStringList lines) {
+        lines.removeIf([&](const QString &line) { return line.startsWith("A01") && line.contains(outsider); });
+        return lines;
+    };
+    EXPECT_EQ(withoutMover(ScopeDump(high(), backup.Tables, root)), withoutMover(scope));
+    EXPECT_EQ(db::rowsAsText(high(), "SELECT A0159, A0160 FROM A01 WHERE A0000 = :P", {{":P", outsider}}),
+        (std::vector<QStringList>{{"6", unit}}));
+}
+
 TEST_F(UnitExchangeTest, ARootOfOneSectionGetsNoParent)
 {
     // A return of the whole tree: the root's code has three characters.
