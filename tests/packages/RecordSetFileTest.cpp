@@ -188,12 +188,17 @@ TEST_F(RecordSetFileTest, AValueTheColumnRefusesLeavesTheTableAsItWas)
         {"too long", "<Row id=\"3\" c=\"abcd\"/>", "value too long for type character varying(3)"},
         {"missing key", "<Row d=\"2021-02-03\"/>", "null value in column \"id\""},
     };
+    QByteArray rest;
+    for (int i = 10; i < 40000; ++i)
+        rest += "<Row id=\"" + QByteArray::number(i) + "\" d=\"2021-02-03\" n=\"2.25\" c=\"abc\"/>\n";
     const auto dump = [&] { return db::rowsAsText(db(), "SELECT t::text FROM rs_target t ORDER BY id"); };
     const auto before = dump();
     for (const auto &c : cases) {
         // The bad row comes after a good one, so the copy has taken a row
         // before it fails.
-        WriteBytes(path("bad.xml"), head + good + c.bad + "\n</Data></RecordSet>");
+        // Many rows follow, so the server refuses the copy while rows are
+        // still being sent.
+        WriteBytes(path("bad.xml"), head + good + c.bad + "\n" + rest + "</Data></RecordSet>");
         try {
             LoadRecordSet(db(), QStringLiteral("rs_target"), path("bad.xml"));
             ADD_FAILURE() << c.what << ": loaded";
