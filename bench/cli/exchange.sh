@@ -2,7 +2,9 @@
 # A unit's package written and received again (`tessaly-admin export --kind
 # backup`, then `import --mode 11` of that package into the same unit)
 # against pg_dump of the same tables and pg_restore of that dump into a
-# scratch database, in one run: wall time of each from /usr/bin/time -v.
+# scratch database, in one run: wall time of each from /usr/bin/time -v;
+# then ANALYZE of the restored tables, which the receive does and
+# pg_restore leaves undone.
 #   bench/cli/exchange.sh HOME UNIT ADMIN [RUNS]
 # HOME is an installation with generated data (tessaly-admin init --demo),
 # UNIT its top unit (a backup is of the user's own unit).
@@ -41,5 +43,7 @@ for run in $(seq "$runs"); do
     dropdb --if-exists exchange_bench_scratch
     createdb exchange_bench_scratch
     measure pg_restore pg_restore --no-owner -d exchange_bench_scratch "$work/unit.dump"
+    # The receive leaves its tables analysed; pg_restore does not.
+    measure analyze psql -qX -d exchange_bench_scratch -c ANALYZE
     echo "package $(stat -c %s "$work/unit.rar") bytes, dump $(stat -c %s "$work/unit.dump") bytes"
 done

@@ -12,12 +12,14 @@ bool StatisticsWanted(long long local, long long changed, int initRecordCount, i
     return (local >= initRecordCount && weighted >= local) || (initRecordCount >= local && weighted >= initRecordCount);
 }
 
-void RefreshStatistics(db::Connection &connection, bool spaceRecovery)
+void RefreshStatistics(db::Connection &connection, const QStringList &tables)
 {
     if (connection.transactionDepth() > 0)
         throw std::logic_error("table statistics are refreshed outside a transaction");
+    if (tables.isEmpty())
+        return;
     db::LongRunning longRunning(connection);
-    connection.exec(spaceRecovery ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
+    connection.exec(QStringLiteral("ANALYZE ") + tables.join(QLatin1Char(',')));
 }
 
 } // namespace exchange

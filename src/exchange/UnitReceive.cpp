@@ -6,6 +6,7 @@
 #include "exchange/UnitExport.h"
 #include "exchange/UnitScope.h"
 #include "metadata/PartyCodes.h"
+#include "packages/DataFilesReadAhead.h"
 #include "packages/Package.h"
 #include "packages/PackageError.h"
 #include "packages/RecordSetFile.h"
@@ -179,6 +180,8 @@ TReceiveResult TUnitReceive::Receive(int initRecordCount, int changeDegree, cons
     result.ItemCount = info.Value(packages::TPackageValue::ItemCount).toLongLong();
     result.TargetCode = m_target;
     result.LocalPersons = m_connection.scalar(QStringLiteral("SELECT count(A0000) FROM A01")).toLongLong();
+    // A receive is long work: no statement of it is held to the time-out.
+    db::LongRunning longRunning(m_connection);
     try {
         db::Transaction transaction(m_connection);
         merge(progress);
@@ -194,7 +197,7 @@ TReceiveResult TUnitReceive::Receive(int initRecordCount, int changeDegree, cons
     if (result.Statistics) {
         if (progress)
             progress(QStringLiteral("正在进行信息整理..."), m_tables.size() + 2, m_tables.size() + 2);
-        RefreshStatistics(m_connection, true);
+        RefreshStatistics(m_connection, m_tables);
     }
     return result;
 }
@@ -207,6 +210,14 @@ void TUnitReceive::merge(const Progress &progress)
     for (const QString &table : m_tables)
         if (!IsUnitTable(table))
             personTables << table;
+
+    // The data files are read on another thread while the server clears the
+    // local unit and loads the files read before. The working copies have
+    // their tables' columns.
+    std::vector<packages::DataFilesReadAhead::File> files;
+    for (const QString &table : m_tables)
+        files.push_back({packages::LocalTable(m_connection, table), m_package->DataFile(table)});
+    packages::DataFilesReadAhead readAhead(std::move(files));
 
     // The local unit goes first: its persons who are not moving elsewhere
     // lose every row the package brings again; those moving out stay, marked
@@ -222,6 +233,7 @@ void TUnitReceive::merge(const Progress &progress)
             + InSubtree(QStringLiteral("C03.C0323"), QStringLiteral(":C")) + QStringLiteral(")"))
         .bind(target)
         .exec();
+    m_connection.exec(QStringLiteral("ANALYZE receive_leaving"));
     for (const QString &table : m_tables) {
         if (IsUnitTable(table))
             db::Query(m_connection,
@@ -229,9 +241,19 @@ void TUnitReceive::merge(const Progress &progress)
                     + InSubtree(table + QStringLiteral(".D0107"), QStringLiteral(":C")))
                 .bind(target)
                 .exec();
-        else
+        else if (m_connection
+                     .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE NOT EXISTS "
+                                            "(SELECT 1 FROM receive_leaving WHERE receive_leaving.a0000 = %1.A0000))")
+                                 .arg(table))
+                     .toBool())
             m_connection.exec(
                 QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT a0000 FROM receive_leaving)").arg(table));
+        else
+            // Every row goes (a backup or return of the whole installation):
+            // emptied at once, with no dead rows left for the merge and the
+            // statistics to read. Rolled back like the delete; other sessions
+            // wait for the receive instead of reading rows it replaces.
+            m_connection.exec(QStringLiteral("TRUNCATE %1").arg(table));
     }
     db::Query(m_connection,
         QStringLiteral("UPDATE A01 SET A0160 = C03.C0323, A0159 = '%1' FROM C03 "
@@ -245,8 +267,9 @@ void TUnitReceive::merge(const Progress &progress)
     int done = 0;
     for (const QString &table : m_tables) {
         if (progress)
-            progress(QStringLiteral("正在接收的信息集是: ") + table + QStringLiteral("..."), ++done, total);
-        loadWorkingCopy(table);
+            progress(QStringLiteral("正在接收的信息集是: ") + table + QStringLiteral("..."), done + 1, total);
+        loadWorkingCopy(table, readAhead.Take(size_t(done)));
+        ++done;
     }
     recode();
 
@@ -272,9 +295,15 @@ void TUnitReceive::merge(const Progress &progress)
         m_connection.exec(QStringLiteral("DELETE FROM %1 USING a01_tmp WHERE %1.A0000 = a01_tmp.A0000 "
                                          "AND a01_tmp.A0159 IN %2")
                               .arg(table, ActiveStatuses()));
+    // The local active persons are the same for every set: A01 is read
+    // once, not once a set.
+    m_connection.exec(QStringLiteral("CREATE TEMP TABLE receive_active ON COMMIT DROP AS "
+                                     "SELECT DISTINCT A0000 FROM A01 WHERE A0159 IN %1 AND A0000 IS NOT NULL")
+                          .arg(ActiveStatuses()));
+    m_connection.exec(QStringLiteral("ANALYZE receive_active"));
     for (const QString &table : personTables)
-        m_connection.exec(QStringLiteral("DELETE FROM %1 USING A01 WHERE %1.A0000 = A01.A0000 AND A01.A0159 IN %2")
-                              .arg(WorkingCopy(table), ActiveStatuses()));
+        m_connection.exec(QStringLiteral("DELETE FROM %1 USING receive_active WHERE %1.A0000 = receive_active.A0000")
+                              .arg(WorkingCopy(table)));
     for (const QString &table : personTables)
         m_connection.exec(QStringLiteral("DELETE FROM %1 USING a01_tmp WHERE %1.A0000 = a01_tmp.A0000").arg(table));
 
@@ -292,16 +321,27 @@ void TUnitReceive::merge(const Progress &progress)
         progress(QStringLiteral("接收完成"), ++done, total);
 }
 
-void TUnitReceive::loadWorkingCopy(const QString &table)
+void TUnitReceive::loadWorkingCopy(const QString &table, const std::optional<packages::TCopyRows> &rows)
 {
-    // A plain table that lives only inside this transaction: a rollback
-    // removes it with everything else, and the package loader can fill it.
+    // A table of the schema that lives only inside this transaction: a
+    // rollback removes it with everything else, and the package loader can
+    // fill it. Unlogged, since a crash ends the receive anyway: its rows
+    // cost no write-ahead log.
     const QString copy = WorkingCopy(table);
-    m_connection.exec(QStringLiteral("CREATE TABLE %1 AS SELECT * FROM %2 WHERE false").arg(copy, table));
-    if (!IsUnitTable(table))
-        m_connection.exec(QStringLiteral("CREATE INDEX %1_a0000 ON %1 (A0000)").arg(copy));
-    packages::LoadRecordSet(m_connection, copy, m_package->DataFile(table));
-    m_connection.exec(QStringLiteral("ANALYZE %1").arg(copy));
+    m_connection.exec(QStringLiteral("CREATE UNLOGGED TABLE %1 AS SELECT * FROM %2 WHERE false").arg(copy, table));
+    if (rows)
+        packages::LoadCopyRows(m_connection, copy, *rows);
+    else
+        packages::LoadRecordSet(m_connection, copy, m_package->DataFile(table));
+    // The planner learns what the merge joins and filters on. With the
+    // counts known it joins a large copy by hashing and a small one through
+    // the local table's key index, so the copies need no index of their own.
+    QString columns = QStringLiteral("D0107");
+    if (table == QLatin1String("A01"))
+        columns = QStringLiteral("A0000, A0159, A0160");
+    else if (!IsUnitTable(table))
+        columns = QStringLiteral("A0000");
+    m_connection.exec(QStringLiteral("ANALYZE %1 (%2)").arg(copy, columns));
 }
 
 void TUnitReceive::recode()

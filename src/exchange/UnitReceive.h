@@ -11,12 +11,14 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace db {
 class Connection;
 }
 namespace packages {
 class TOpenedPackage;
+struct TCopyRows;
 }
 
 namespace exchange {
@@ -59,7 +61,7 @@ public:
 private:
     void checkNames();
     void merge(const Progress &progress);
-    void loadWorkingCopy(const QString &table);
+    void loadWorkingCopy(const QString &table, const std::optional<packages::TCopyRows> &rows);
     void recode();
     QStringList localColumns(const QString &table);
 

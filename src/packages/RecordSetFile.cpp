@@ -2,6 +2,7 @@
 
 #include "packages/PackageError.h"
 #include "packages/XmlText.h"
+#include "platform/CopyIn.h"
 #include "platform/Database.h"
 
 #include <QDate>
@@ -325,20 +326,33 @@ bool TRecordSetReader::Next()
     }
     if (m_xml.name() != kRow)
         fail(QStringLiteral("数据部分有未知元素%1").arg(m_xml.name()));
-    m_values = QVariantList(m_columns.size());
-    for (const QXmlStreamAttribute &attribute : m_xml.attributes()) {
-        const auto index = m_byAttribute.constFind(attribute.qualifiedName().toString());
-        if (index == m_byAttribute.cend())
-            fail(QStringLiteral("未定义的列%1").arg(attribute.qualifiedName()));
-        const TRecordSetColumn &column = m_columns[index.value()];
+    m_values.fill(QVariant(), m_columns.size());
+    // Rows hold their attributes in the order of the columns, without the
+    // NULL ones: the next column that matches is found by a short scan
+    // forward, and only an attribute out of that order costs a lookup.
+    int next = 0;
+    const QXmlStreamAttributes attributes = m_xml.attributes();
+    for (const QXmlStreamAttribute &attribute : attributes) {
+        const QStringView name = attribute.qualifiedName();
+        int index = next;
+        while (index < m_columns.size() && m_columns[index].Attribute != name)
+            ++index;
+        if (index == m_columns.size()) {
+            const auto found = m_byAttribute.constFind(name.toString());
+            if (found == m_byAttribute.cend())
+                fail(QStringLiteral("未定义的列%1").arg(name));
+            index = found.value();
+        }
+        next = index + 1;
+        const TRecordSetColumn &column = m_columns[index];
         if (column.Type == TColumnType::Binary) {
             const auto decoded =
                 QByteArray::fromBase64Encoding(attribute.value().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
                 fail(QStringLiteral("列%1的值不是base64").arg(column.Name));
-            m_values[index.value()] = *decoded;
+            m_values[index] = *decoded;
         } else {
-            m_values[index.value()] = attribute.value().toString();
+            m_values[index] = attribute.value().toString();
         }
     }
     m_xml.skipCurrentElement();
@@ -347,84 +361,119 @@ bool TRecordSetReader::Next()
     return true;
 }
 
+namespace {
+
+// Turns the rows of a data file into COPY text for the columns the local
+// table shares with it.
+class CopyRowMaker {
+public:
+    CopyRowMaker(const TLocalTable &local, const QString &path) : m_reader(path)
+    {
+        QHash<QString, QString> localByLower;
+        for (const QString &column : local.Columns)
+            localByLower.insert(column.toLower(), column);
+        for (int i = 0; i < m_reader.Columns().size(); ++i) {
+            const auto match = localByLower.constFind(m_reader.Columns()[i].Name.toLower());
+            if (match == localByLower.cend())
+                continue;
+            m_columns.append(quoted(match.value()));
+            m_sources.append(i);
+            // '' cannot be a number or a date: it stands for no value.
+            m_emptyIsNull.append(!local.Text.value(match.key()));
+        }
+        if (m_sources.isEmpty())
+            throw TPackageError(QStringLiteral("数据文件%1与表%2没有相同的列").arg(path, local.Name));
+    }
+
+    const QStringList &columns() const { return m_columns; }
+
+    // Appends the next row; false after the last.
+    bool next(db::CopyText &text)
+    {
+        if (!m_reader.Next())
+            return false;
+        for (int s = 0; s < m_sources.size(); ++s) {
+            const QVariant value = m_reader.Value(m_sources[s]);
+            if (!value.isValid())
+                text.addNull();
+            else if (value.metaType() == QMetaType::fromType<QByteArray>())
+                text.addBytes(value.toByteArray());
+            else if (m_emptyIsNull[s] && value.toString().isEmpty())
+                text.addNull();
+            else
+                text.add(value.toString());
+        }
+        text.endRow();
+        return true;
+    }
+
+private:
+    TRecordSetReader m_reader;
+    QStringList m_columns;
+    QList<int> m_sources;
+    QList<bool> m_emptyIsNull; // by source
+};
+
+QString CopyStatement(const QString &table, const QStringList &columns)
+{
+    return QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quoted(table), columns.join(u','));
+}
+
+} // namespace
+
 qint64 LoadRecordSet(db::Connection &connection, const QString &table, const QString &path,
     const std::function<void(qint64 rows)> &rowLoaded)
 {
     const TLocalTable local = LocalTable(connection, table);
-    TRecordSetReader reader(path);
-    QHash<QString, QString> localByLower;
-    for (const QString &column : local.Columns)
-        localByLower.insert(column.toLower(), column);
-    QStringList names;
-    QStringList placeholders;
-    QList<int> sources;
-    QSet<int> emptyIsNull; // '' cannot be a number or a date: it stands for no value
-    for (int i = 0; i < reader.Columns().size(); ++i) {
-        const auto match = localByLower.constFind(reader.Columns()[i].Name.toLower());
-        if (match == localByLower.cend())
-            continue;
-        if (!local.Text.value(match.key()))
-            emptyIsNull.insert(i);
-        names.append(quoted(match.value()));
-        placeholders.append(QStringLiteral(":P%1").arg(i));
-        sources.append(i);
-    }
-    if (sources.isEmpty())
-        throw TPackageError(QStringLiteral("数据文件%1与表%2没有相同的列").arg(path, local.Name));
-    // Rows go in batches of one multi-row INSERT each: a statement per row
-    // would cost a round trip per row.
-    const int batchRows = std::max(1, std::min(500, 30000 / int(sources.size())));
-    const auto insertOf = [&](int count) {
-        QStringList tuples;
-        for (int r = 0; r < count; ++r) {
-            QStringList markers;
-            for (int i : sources)
-                markers.append(QStringLiteral(":P%1_%2").arg(r).arg(i));
-            tuples.append(QLatin1Char('(') + markers.join(u',') + QLatin1Char(')'));
-        }
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-            .arg(quoted(local.Name), names.join(u','), tuples.join(u','));
-    };
-    // The statement outlives the transaction: it is freed after a rollback,
-    // not inside an aborted transaction.
-    db::Query full(connection, insertOf(batchRows));
-    std::unique_ptr<db::Query> rest;
+    CopyRowMaker maker(local, path);
+    // One COPY for the whole file: the server reads the values as text with
+    // each column type's own input, as it would bound text parameters, and
+    // refuses the file at the first value that does not fit.
+    db::LongRunning longRunning(connection);
     db::Transaction transaction(connection);
     qint64 rows = 0;
-    int pending = 0;
-    QVariantMap values;
-    const auto flush = [&](bool whole) {
-        if (pending == 0)
-            return;
-        db::Query *query = &full;
-        if (!whole) {
-            rest = std::make_unique<db::Query>(connection, insertOf(pending));
-            query = rest.get();
+    {
+        db::CopyIn copy(connection, CopyStatement(local.Name, maker.columns()));
+        db::CopyText text;
+        constexpr qsizetype piece = 1 << 18;
+        while (maker.next(text)) {
+            ++rows;
+            if (text.size() >= piece) {
+                copy.put(text.data());
+                text.clear();
+            }
+            if (rowLoaded)
+                rowLoaded(rows);
         }
-        query->bind(values).exec();
-        values.clear();
-        pending = 0;
-    };
-    while (reader.Next()) {
-        for (int i : sources) {
-            QVariant value = reader.Value(i);
-            if (emptyIsNull.contains(i) && value.isValid() && value.metaType() == QMetaType::fromType<QString>()
-                && value.toString().isEmpty())
-                value = QVariant();
-            if (!value.isValid())
-                value = reader.Columns()[i].Type == TColumnType::Binary ? QVariant(QMetaType::fromType<QByteArray>())
-                                                                        : QVariant(QMetaType::fromType<QString>());
-            values.insert(QStringLiteral(":P%1_%2").arg(pending).arg(i), value);
-        }
-        ++rows;
-        if (++pending == batchRows)
-            flush(true);
-        if (rowLoaded)
-            rowLoaded(rows);
+        copy.put(text.data());
+        copy.finish();
     }
-    flush(false);
     transaction.commit();
     return rows;
+}
+
+TCopyRows CopyRowsOf(const TLocalTable &local, const QString &path)
+{
+    CopyRowMaker maker(local, path);
+    TCopyRows rows;
+    rows.Columns = maker.columns();
+    while (maker.next(rows.Text))
+        ++rows.Rows;
+    return rows;
+}
+
+qint64 LoadCopyRows(db::Connection &connection, const QString &table, const TCopyRows &rows)
+{
+    const TLocalTable local = LocalTable(connection, table);
+    db::LongRunning longRunning(connection);
+    db::Transaction transaction(connection);
+    {
+        db::CopyIn copy(connection, CopyStatement(local.Name, rows.Columns));
+        copy.put(rows.Text.data());
+        copy.finish();
+    }
+    transaction.commit();
+    return rows.Rows;
 }
 
 } // namespace packages

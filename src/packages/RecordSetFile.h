@@ -10,6 +10,8 @@
 //   </RecordSet>
 #pragma once
 
+#include "platform/CopyIn.h"
+
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -77,11 +79,13 @@ private:
 
 // Appends every row of the file to the local table (a plain identifier that
 // the local database has): file columns are matched to the table's columns
-// by name, those the table lacks are skipped, values are bound; '' for a
-// column of another type than text is written as NULL. One
-// transaction (a savepoint inside the caller's): any failure leaves the
-// table as it was. Returns the rows added. rowLoaded, when given, is called
-// with the count after each row.
+// by name, those the table lacks are skipped; the values go as text through
+// one COPY, converted by the server with each column's type ('' for a column
+// of another type than text is written as NULL), and the statement time-out
+// is lifted for it. One transaction (a savepoint inside the caller's): a
+// malformed file or a value the column refuses leaves the table as it was,
+// with the server's message naming the row and column. Returns the rows
+// added. rowLoaded, when given, is called with the count after each row read.
 qint64 LoadRecordSet(db::Connection &connection, const QString &table, const QString &path,
     const std::function<void(qint64 rows)> &rowLoaded = {});
 
@@ -98,5 +102,21 @@ struct TLocalTable {
     QHash<QString, bool> Text; // by lower-case column name: a character type
 };
 TLocalTable LocalTable(db::Connection &connection, const QString &table);
+
+// A data file's rows as COPY text for the columns a local table shares with
+// it, made without the database (so on any thread), to be sent later by
+// LoadCopyRows: reading a large file can go on while the connection works.
+struct TCopyRows {
+    QStringList Columns; // the local table's own names, quoted
+    db::CopyText Text;
+    qint64 Rows = 0;
+};
+// Throws TPackageError for a malformed file or one that shares no column.
+TCopyRows CopyRowsOf(const TLocalTable &local, const QString &path);
+
+// Appends rows made by CopyRowsOf for a table with those columns (a plain
+// identifier of a local table, as for LoadRecordSet), the same way as
+// LoadRecordSet and in a savepoint. Returns the rows added.
+qint64 LoadCopyRows(db::Connection &connection, const QString &table, const TCopyRows &rows);
 
 } // namespace packages

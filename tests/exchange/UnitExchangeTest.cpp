@@ -8,10 +8,12 @@
 #include "metadata/DBTable.h"
 #include "metadata/OpenStructure.h"
 #include "packages/Package.h"
+#include "packages/PackageArchive.h"
 #include "packages/PackageHelper.h"
 #include "packages/RecordSetFile.h"
 #include "packages/CraftedArchive.h"
 
+#include <QDir>
 #include <QFile>
 
 using namespace exchange;
@@ -178,6 +180,184 @@ TEST_F(UnitExchangeTest, AReceiveThatFailsLateChangesNothing)
     EXPECT_TRUE(message.startsWith("接收失败！")) << message.toStdString();
     EXPECT_TRUE(message.contains("refused here"));
     EXPECT_EQ(OrderedDump(high()), before);
+}
+
+// Persons of the package who have meanwhile moved to another unit here:
+// whose rows win depends on whether each side has them active.
+TEST_F(UnitExchangeTest, ConflictsAreDecidedByBothSidesStatus)
+{
+    const QString scope = InSubtree("A0160");
+    QStringList keys;
+    for (const QStringList &row : db::rowsAsText(high(),
+             "SELECT A01.A0000 FROM A01 JOIN C01 ON C01.A0000 = A01.A0000 WHERE " + scope
+                 + " ORDER BY A01.A0000 LIMIT 4",
+             {{":CODE", unit}}))
+        keys << row.first();
+    ASSERT_EQ(keys.size(), 4);
+    const struct {
+        QString key;
+        const char *incoming, *local;
+        bool localKept;
+    } cases[] = {
+        {keys[0], "5", "5", false}, // an incoming active person replaces the local one
+        {keys[1], "6", "5", true}, // a local active person keeps his rows
+        {keys[2], "6", "6", false}, // neither active: the incoming rows
+        {keys[3], "5", "6", false},
+    };
+    QVariantMap params{{":CODE", unit}};
+    QString incoming = "CASE";
+    for (int i = 0; i < 4; ++i) {
+        params.insert(QString(":K%1").arg(i), cases[i].key);
+        incoming += QString(" WHEN A0000 = :K%1 THEN '%2'").arg(i).arg(cases[i].incoming);
+    }
+    incoming += " ELSE A0159 END";
+    exportUnit(high(), TExportKind::ReportUp, unit, path("up.rar"), run);
+    {
+        packages::TPackageWriter writer;
+        writer.AddStatement(high(), "D01", "SELECT * FROM D01 WHERE " + InSubtree("D0107"), {{":CODE", unit}});
+        writer.AddStatement(
+            high(), "A01", "SELECT A0000, A0101, " + incoming + " AS A0159, A0160 FROM A01 WHERE " + scope, params);
+        writer.AddStatement(high(), "C01",
+            "SELECT C01.A0000, C01.C0104 FROM C01 JOIN A01 ON A01.A0000 = C01.A0000 WHERE " + scope,
+            {{":CODE", unit}});
+        packages::TPackageInfo up;
+        up.FromBytes(packages::TPackageHelper::DescriptorBytes(path("up.rar")));
+        up.SetValue(packages::TPackageValue::TableNames, QString());
+        writer.Save(up, path("conflicts.rar"));
+    }
+    const auto rowsOf = [&](const QString &key) {
+        return db::rowsAsText(high(),
+            "SELECT A01.A0101, A01.A0159, A01.A0160, C01.C0104 FROM A01 JOIN C01 ON C01.A0000 = A01.A0000 "
+            "WHERE A01.A0000 = :K",
+            {{":K", key}});
+    };
+    std::vector<std::vector<QStringList>> sent;
+    for (const auto &c : cases) {
+        sent.push_back(rowsOf(c.key));
+        // Moved here since, to the receiving unit, with the case's status.
+        db::Query(high(), "UPDATE A01 SET A0101 = '本地', A0160 = :P, A0159 = :S WHERE A0000 = :K")
+            .bind({{":P", parent}, {":S", c.local}, {":K", c.key}})
+            .exec();
+        db::Query(high(), "UPDATE C01 SET C0104 = :P WHERE A0000 = :K").bind({{":P", parent}, {":K", c.key}}).exec();
+    }
+    std::vector<std::vector<QStringList>> local;
+    for (const auto &c : cases)
+        local.push_back(rowsOf(c.key));
+
+    receive(high(), path("conflicts.rar"), TReceiveMode::InfoReceive, parent);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].key.toStdString());
+        if (cases[i].localKept) {
+            EXPECT_EQ(rowsOf(cases[i].key), local[i]);
+        } else {
+            std::vector<QStringList> expected = sent[i];
+            expected[0][1] = cases[i].incoming;
+            EXPECT_EQ(rowsOf(cases[i].key), expected);
+        }
+    }
+}
+
+TEST_F(UnitExchangeTest, AValueTheLocalColumnRefusesChangesNothing)
+{
+    // A report up whose last person has a sort number that is no number:
+    // the local unit is already cleared and other rows loaded when the
+    // value is refused.
+    exportUnit(high(), TExportKind::ReportUp, unit, path("up.rar"), run);
+    {
+        const QString scope = InSubtree("A0160");
+        packages::TPackageWriter writer;
+        writer.AddStatement(high(), "D01", "SELECT * FROM D01 WHERE " + InSubtree("D0107"), {{":CODE", unit}});
+        writer.AddStatement(high(), "A01",
+            "SELECT A0000, A0101, A0159, A0160, CASE WHEN A0000 = (SELECT max(A0000) FROM A01 WHERE " + scope
+                + ") THEN '12x' ELSE SORTID::text END AS SORTID FROM A01 WHERE " + scope + " ORDER BY A0000",
+            {{":CODE", unit}});
+        packages::TPackageInfo up;
+        up.FromBytes(packages::TPackageHelper::DescriptorBytes(path("up.rar")));
+        up.SetValue(packages::TPackageValue::TableNames, QString());
+        writer.Save(up, path("value.rar"));
+    }
+    const QStringList before = OrderedDump(high());
+    const QString message = RefusalOf([&] { receive(high(), path("value.rar"), TReceiveMode::InfoReceive, parent); });
+    EXPECT_TRUE(message.startsWith("接收失败！")) << message.toStdString();
+    EXPECT_TRUE(message.contains("invalid input syntax for type integer: \"12x\"")) << message.toStdString();
+    EXPECT_TRUE(message.contains("a01_tmp")) << message.toStdString();
+    // The working copies went with the rollback, and the connection serves on.
+    EXPECT_FALSE(high().tableExists("a01_tmp"));
+    EXPECT_EQ(OrderedDump(high()), before);
+}
+
+TEST_F(UnitExchangeTest, ADataFileThatBreaksOffChangesNothing)
+{
+    // Its columns are sound, so the package opens; it is read while the
+    // local unit is being cleared, and breaks off after its first rows.
+    exportUnit(high(), TExportKind::ReportUp, unit, path("up.rar"), run);
+    const QString folder = path("cut");
+    QDir().mkpath(folder);
+    packages::TPackageInfo info;
+    {
+        const packages::TOpenedPackage good(path("up.rar"));
+        info = good.Info();
+        for (const QString &table : good.Tables()) {
+            QByteArray bytes = ReadBytes(good.DataFile(table));
+            if (table == "C03")
+                bytes.chop(30);
+            WriteBytes(QDir(folder).filePath(table + ".xml"), bytes);
+        }
+    }
+    packages::TPackageArchive::Create(path("cut.zip"), folder);
+    info.SetArchiveDigest(QString());
+    packages::TPackageHelper::WriteContainer(path("cut.rar"), info.ToBytes(), path("cut.zip"));
+
+    const QStringList before = OrderedDump(high());
+    const QString message = RefusalOf([&] { receive(high(), path("cut.rar"), TReceiveMode::InfoReceive, parent); });
+    EXPECT_TRUE(message.startsWith("接收失败！")) << message.toStdString();
+    EXPECT_TRUE(message.contains("C03.xml")) << message.toStdString();
+    EXPECT_EQ(OrderedDump(high()), before);
+}
+
+TEST_F(UnitExchangeTest, ALargeReceiveRefreshesTheStatisticsOfItsTables)
+{
+    exportUnit(high(), TExportKind::Return, unit, path("return.rar"), run);
+    // The empty installation has never counted its tables.
+    const QString counted = "SELECT reltuples::bigint FROM pg_class WHERE relname = :T AND relkind = 'r'";
+    ASSERT_LT(low().scalar(counted, {{":T", "a01"}}).toLongLong(), 0);
+    // Tuned so that this small unit counts as a large change.
+    TUnitReceive receiver(low(), QString());
+    receiver.Open(path("return.rar"), TReceiveMode::InfoReceive);
+    const TReceiveResult result = receiver.Receive(10, 10);
+    ASSERT_TRUE(result.Statistics);
+    for (const QString table : {"a01", "d01", "c03"})
+        EXPECT_EQ(low().scalar(counted, {{":T", table}}).toLongLong(),
+            low().scalar(QString("SELECT count(*) FROM %1").arg(table)).toLongLong())
+            << table.toStdString();
+}
+
+TEST_F(UnitExchangeTest, ABackupOfTheWholeInstallationComesBackAndAFailureChangesNothing)
+{
+    // Every person row goes, so the sets are emptied whole before the
+    // insert fails.
+    const TExportResult backup = exportUnit(high(), TExportKind::Backup, root, path("all.rar"), run);
+    const QStringList scope = ScopeDump(high(), backup.Tables, root);
+    high().exec(
+        "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refused here'; END $$");
+    high().exec("CREATE TRIGGER refuse BEFORE INSERT ON D01 FOR EACH ROW EXECUTE FUNCTION refuse()");
+    const QStringList before = OrderedDump(high());
+    const QString message = RefusalOf([&] { receive(high(), path("all.rar"), TReceiveMode::InfoResume, root); });
+    EXPECT_TRUE(message.startsWith("恢复失败！")) << message.toStdString();
+    EXPECT_TRUE(message.contains("refused here")) << message.toStdString();
+    EXPECT_EQ(OrderedDump(high()), before);
+
+    high().exec("DROP TRIGGER refuse ON D01");
+    receive(high(), path("all.rar"), TReceiveMode::InfoResume, root);
+    // The same rows again, but the person with a transfer target, who is
+    // marked as gone to it.
+    const auto withoutMover = [&](QStringList lines) {
+        lines.removeIf([&](const QString &line) { return line.startsWith("A01") && line.contains(outsider); });
+        return lines;
+    };
+    EXPECT_EQ(withoutMover(ScopeDump(high(), backup.Tables, root)), withoutMover(scope));
+    EXPECT_EQ(db::rowsAsText(high(), "SELECT A0159, A0160 FROM A01 WHERE A0000 = :P", {{":P", outsider}}),
+        (std::vector<QStringList>{{"6", unit}}));
 }
 
 TEST_F(UnitExchangeTest, ARootOfOneSectionGetsNoParent)

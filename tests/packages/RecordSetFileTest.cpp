@@ -154,6 +154,94 @@ TEST_F(RecordSetFileTest, MalformedFilesAreRefusedWithTheirLine)
     }
 }
 
+TEST_F(RecordSetFileTest, TextWithEscapesLoadsUnchanged)
+{
+    // COPY's own escapes and NULL marker must arrive as the text they are.
+    db().exec(QStringLiteral("CREATE TABLE rs_text (id INTEGER, t TEXT);"
+                             "INSERT INTO rs_text VALUES (1, E'back\\\\slash'), (2, E'\\\\N'), (3, E'a\\tb\\nc\\r'),"
+                             "(4, E'\\\\.'), (5, E'\\\\\\\\x41'), (6, '')"));
+    ASSERT_EQ(WriteTable(db(), QStringLiteral("rs_text"), path("t.xml")), 6);
+    db().exec(QStringLiteral("CREATE TABLE rs_back (LIKE rs_text)"));
+    EXPECT_EQ(LoadRecordSet(db(), QStringLiteral("rs_back"), path("t.xml")), 6);
+    EXPECT_EQ(db::rowsAsText(db(), "SELECT id, t IS NULL, t FROM rs_back ORDER BY id"),
+        db::rowsAsText(db(), "SELECT id, t IS NULL, t FROM rs_text ORDER BY id"));
+}
+
+TEST_F(RecordSetFileTest, AValueTheColumnRefusesLeavesTheTableAsItWas)
+{
+    db().exec(QStringLiteral("CREATE TABLE rs_target (id INTEGER NOT NULL, d DATE, n NUMERIC(5,2), c VARCHAR(3));"
+                             "INSERT INTO rs_target VALUES (1, '2020-01-01', 1.5, 'old')"));
+    const QByteArray head = "<RecordSet table=\"rs_target\" version=\"1\"><Schema>"
+                            "<Column name=\"id\" attribute=\"id\" type=\"integer\" nullable=\"0\"/>"
+                            "<Column name=\"d\" attribute=\"d\" type=\"date\" nullable=\"1\"/>"
+                            "<Column name=\"n\" attribute=\"n\" type=\"numeric\" nullable=\"1\"/>"
+                            "<Column name=\"c\" attribute=\"c\" type=\"string\" nullable=\"1\"/></Schema><Data>\n";
+    const QByteArray good = "<Row id=\"2\" d=\"2021-02-03\" n=\"2.25\" c=\"abc\"/>\n";
+    const struct {
+        const char *what;
+        QByteArray bad;
+        const char *message;
+    } cases[] = {
+        {"not a number", "<Row id=\"x1\"/>", "invalid input syntax for type integer: \"x1\""},
+        {"not a date", "<Row id=\"3\" d=\"2021-02-30\"/>", "date/time field value out of range: \"2021-02-30\""},
+        {"too large", "<Row id=\"3\" n=\"12345\"/>", "numeric field overflow"},
+        {"too long", "<Row id=\"3\" c=\"abcd\"/>", "value too long for type character varying(3)"},
+        {"missing key", "<Row d=\"2021-02-03\"/>", "null value in column \"id\""},
+    };
+    QByteArray rest;
+    for (int i = 10; i < 40000; ++i)
+        rest += "<Row id=\"" + QByteArray::number(i) + "\" d=\"2021-02-03\" n=\"2.25\" c=\"abc\"/>\n";
+    const auto dump = [&] { return db::rowsAsText(db(), "SELECT t::text FROM rs_target t ORDER BY id"); };
+    const auto before = dump();
+    for (const auto &c : cases) {
+        // The bad row comes after a good one, so the copy has taken a row
+        // before it fails.
+        // Many rows follow, so the server refuses the copy while rows are
+        // still being sent.
+        WriteBytes(path("bad.xml"), head + good + c.bad + "\n" + rest + "</Data></RecordSet>");
+        try {
+            LoadRecordSet(db(), QStringLiteral("rs_target"), path("bad.xml"));
+            ADD_FAILURE() << c.what << ": loaded";
+        } catch (const db::Error &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message)))
+                << c.what << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("rs_target, line 2")))
+                << c.what << ": " << e.message().toStdString();
+        }
+        EXPECT_EQ(dump(), before) << c.what;
+    }
+}
+
+TEST_F(RecordSetFileTest, AFileThatBreaksOffMidwayLeavesNothingInTheCallersTransaction)
+{
+    // Enough rows that part of them has gone to the server when the file
+    // turns out to be cut short.
+    QByteArray file = "<RecordSet table=\"rs_many\" version=\"1\"><Schema>"
+                      "<Column name=\"id\" attribute=\"id\" type=\"integer\" nullable=\"0\"/>"
+                      "<Column name=\"t\" attribute=\"t\" type=\"string\" nullable=\"1\"/></Schema><Data>\n";
+    const QByteArray filler(200, 'x');
+    for (int i = 1; i <= 5000; ++i)
+        file += "<Row id=\"" + QByteArray::number(i) + "\" t=\"" + filler + "\"/>\n";
+    file += "<Row id=";
+    WriteBytes(path("cut.xml"), file);
+    db().exec(QStringLiteral("CREATE TABLE rs_many (id INTEGER, t TEXT)"));
+
+    db::Transaction transaction(db());
+    db().exec(QStringLiteral("INSERT INTO rs_many VALUES (0, 'kept')"));
+    try {
+        LoadRecordSet(db(), QStringLiteral("rs_many"), path("cut.xml"));
+        ADD_FAILURE() << "loaded";
+    } catch (const TPackageError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("数据文件%1有误").arg(path("cut.xml"))))
+            << e.message().toStdString();
+    }
+    // The connection is out of the copy and the caller's work goes on.
+    db().exec(QStringLiteral("INSERT INTO rs_many VALUES (-1, 'after')"));
+    transaction.commit();
+    EXPECT_EQ(db::rowsAsText(db(), "SELECT id, t FROM rs_many ORDER BY id"),
+        (std::vector<QStringList>{{"-1", "after"}, {"0", "kept"}}));
+}
+
 TEST_F(RecordSetFileTest, OnlyPlainNamesOfLocalTablesAreLoaded)
 {
     WriteRecordSet(db(), QStringLiteral("T"), QStringLiteral("SELECT 'x' AS a0000"), {}, path("t.xml"));
