@@ -2,6 +2,7 @@
 # project needs, and only those that are missing.
 TESSALY_PACKAGES="build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6sql6-psql qt6-charts-dev libqt6opengl6-dev libqt6core5compat6-dev libgl-dev
+  qt6-translations-l10n
   libpq-dev postgresql-15 libarchive-dev libxlsxwriter-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-wqy-microhei xvfb xauth
   libreoffice-calc-nogui libreoffice-writer-nogui poppler-utils"

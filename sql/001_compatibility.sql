@@ -43,8 +43,10 @@ END $$;
 
 -- '1' when a unit code lies in the session's unit range (the setting
 -- tessaly.unit_range holds the range's root code; empty means every unit).
+-- Parallel workers get the session's settings, so statements using it may
+-- still be planned in parallel.
 CREATE OR REPLACE FUNCTION uf_isinunitrange(code text)
-RETURNS text LANGUAGE sql STABLE
+RETURNS text LANGUAGE sql STABLE PARALLEL SAFE
 AS $$
     SELECT CASE
         WHEN coalesce(current_setting('tessaly.unit_range', true), '') = '' THEN '1'

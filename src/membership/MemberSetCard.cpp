@@ -166,10 +166,7 @@ bool TMemberSetCard::Save()
     }
     try {
         m_row.Post(m_connection, m_key, [&](db::Connection &connection) {
-            TSavedValues saved;
-            const QVariantMap values = PlainItemNames(m_row.NewValues());
-            for (auto it = values.cbegin(); it != values.cend(); ++it)
-                saved.Set(it.key(), it.value().toString());
+            const TSavedValues saved = TSavedValues::FromValues(PlainItemNames(m_row.NewValues()));
             DerivePersonStatus(connection, m_key, saved, {setName}, meta::SaveSource::RegistrationCard);
             if (m_log)
                 m_log->Write(connection);

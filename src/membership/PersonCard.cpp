@@ -418,10 +418,7 @@ bool TPersonCard::Save()
     }
     try {
         m_row.Post(m_connection, key, [&](db::Connection &connection) {
-            TSavedValues saved;
-            const QVariantMap values = PlainItemNames(m_row.NewValues());
-            for (auto it = values.cbegin(); it != values.cend(); ++it)
-                saved.Set(it.key(), it.value().toString());
+            const TSavedValues saved = TSavedValues::FromValues(PlainItemNames(m_row.NewValues()));
             DerivePersonStatus(
                 connection, key, saved, DerivedSets(m_kind), meta::SaveSource::RegistrationCard);
             CallProcedure(connection, QStringLiteral("pro_insertpersonrecord"), {key});

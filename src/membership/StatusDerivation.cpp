@@ -23,6 +23,14 @@ TSavedValues TSavedValues::FromCurrentRow(const TRecordSet &set)
     return saved;
 }
 
+TSavedValues TSavedValues::FromValues(const QVariantMap &values)
+{
+    TSavedValues saved;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        saved.Set(it.key(), it.value().toString());
+    return saved;
+}
+
 void TSavedValues::Set(const QString &item, const QString &value) { m_values.insert(item.toUpper(), value); }
 
 QString TSavedValues::Text(const QString &item) const { return m_values.value(item.toUpper()).trimmed(); }

@@ -8,6 +8,7 @@
 #include "forms/RecordHooks.h"
 
 #include <QHash>
+#include <QVariantMap>
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
@@ -28,6 +29,8 @@ public:
     TSavedValues(std::initializer_list<std::pair<QString, QString>> values);
     // The current row of a record set.
     static TSavedValues FromCurrentRow(const TRecordSet &set);
+    // Values by item name, as a card hands over what it posted.
+    static TSavedValues FromValues(const QVariantMap &values);
 
     void Set(const QString &item, const QString &value);
     // Trimmed text of the item.

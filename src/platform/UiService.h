@@ -22,6 +22,14 @@ public:
     virtual bool cancelled() const { return false; }
 
     void step(int by = 1) { setPosition(position() + by); }
+    // One report of staged work: what is being done, and how far of how much.
+    void report(const QString &text, int position, int total)
+    {
+        setText(text);
+        setRange(0, total);
+        setPosition(position);
+        paint();
+    }
 };
 
 // The service is also the screens' file chooser.

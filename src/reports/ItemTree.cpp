@@ -336,7 +336,8 @@ TItemMenuState TItemTree::MenuState(const TItemPath &path) const
     const int index = path.Indices.back();
     s.Add = s.Rename = s.Delete = true;
     s.MoveUp = index > 0;
-    s.MoveDown = index + 1 < int(const_cast<TItemTree *>(this)->ChildrenOf(path.parent()).size());
+    const std::vector<TDrawItem> &siblings = path.level() == 1 ? rootItems(path.Root) : At(path.parent())->Children;
+    s.MoveDown = index + 1 < int(siblings.size());
     s.Group = !item->Children.empty();
     s.Block = path.Root == TItemRoot::Rows && path.level() == 1;
     return s;

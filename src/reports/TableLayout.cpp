@@ -460,4 +460,23 @@ void MarkDataCells(TDrawnSubTable &table, bool notesOnly)
     }
 }
 
+QStringList LayoutFontSizes()
+{
+    return QStringLiteral("5.6.7.8.9.10.11.12.14.16.18.20.22.24.26.28.30.36.42.48.72").split(u'.');
+}
+
+void OpenForDrawing(TDrawnSubTable &table)
+{
+    MarkDataCells(table, true);
+    sheet::Workbook &book = table.Book;
+    if (!table.isRosterMode() && book.SheetCount() == 1) {
+        book.InsertSheet(1, 1);
+        book.SetSheetLabel(1, QStringLiteral("指标解释"));
+        book.SetColumnCount(9, 1);
+        book.SetRowCount(20, 1);
+    }
+    book.SetCurrentSheet(0);
+    book.ClearModified();
+}
+
 } // namespace reports

@@ -5,6 +5,8 @@
 
 #include "reports/DrawnTable.h"
 
+#include <QStringList>
+
 namespace sheet {
 class TextMeasure;
 }
@@ -15,6 +17,15 @@ namespace reports {
 // a fresh drawing; fills table.Blocks and
 // table.PeriodColumn (resets table.Period to start and end date).
 void DrawSubTable(TDrawnSubTable &table, const sheet::TextMeasure &measure);
+
+// The title and content font sizes a table may take.
+QStringList LayoutFontSizes();
+
+// The state a stored table opens in for drawing: the data cells' notes
+// rewritten from the blocks and, for a statistics table kept in one sheet,
+// the measure explanation sheet "指标解释" added; sheet 0 current and the
+// workbook unmodified.
+void OpenForDrawing(TDrawnSubTable &table);
 
 // Writes "@row.column" on every data cell of every block; with
 // notesOnly the cells keep their look (used when a stored table opens).

@@ -1,6 +1,8 @@
 #include "statistics/StatRunners.h"
 
 #include "platform/Database.h"
+#include "statistics/GroupKeys.h"
+#include "statistics/UnitIndex.h"
 
 #include <map>
 #include <numeric>
@@ -53,43 +55,56 @@ struct TCellTotal {
     qint64 KnownAges = 0;
 };
 
-// Predicates numbered once each; bit i of mask word i / 62.
-class TPredicateBits {
+// What the planner cannot know about a grouped statement: it makes a few
+// dozen groups (memory enough to hash them instead of sorting every record)
+// and runs once (compiling its expressions costs more than it saves). Set
+// for the transaction; Restore puts the values back, and after a failed
+// statement the end of the transaction does.
+class TGroupingSettings {
 public:
-    // -1 for an empty predicate, which always holds.
-    int Add(const QString &predicate)
+    explicit TGroupingSettings(db::Connection &connection) : m_connection(connection)
     {
-        if (predicate.isEmpty())
-            return -1;
-        const auto [at, added] = m_numbers.emplace(predicate, int(m_texts.size()));
-        if (added)
-            m_texts << predicate;
-        return at->second;
+        for (const auto &[name, value] : {std::pair{"work_mem", "64MB"}, std::pair{"jit", "off"}}) {
+            const QString setting = QString::fromLatin1(name);
+            m_before.emplace_back(setting,
+                connection.scalar(QStringLiteral("SELECT current_setting(:name)"), {{QStringLiteral("name"), setting}})
+                    .toString());
+            set(setting, QString::fromLatin1(value));
+        }
     }
-    int Words() const { return int((m_texts.size() + kBitsPerWord - 1) / kBitsPerWord); }
-    QString WordExpression(int word) const
+    void Restore()
     {
-        QString sum = QStringLiteral("(0::BIGINT");
-        for (int bit = 0; bit < kBitsPerWord && word * kBitsPerWord + bit < m_texts.size(); ++bit)
-            sum += QStringLiteral(" + CASE WHEN (%1) THEN %2::BIGINT ELSE 0 END")
-                       .arg(m_texts[word * kBitsPerWord + bit])
-                       .arg(qint64(1) << bit);
-        return sum + u')';
-    }
-    static bool Holds(const std::vector<qint64> &words, int number)
-    {
-        return number < 0 || (words[size_t(number / kBitsPerWord)] >> (number % kBitsPerWord) & 1);
+        for (const auto &[name, value] : m_before)
+            set(name, value);
     }
 
 private:
-    static constexpr int kBitsPerWord = 62;
-    std::map<QString, int> m_numbers;
-    QStringList m_texts;
+    void set(const QString &name, const QString &value)
+    {
+        m_connection.scalar(QStringLiteral("SELECT set_config(:name, :value, true)"),
+            {{QStringLiteral("name"), name}, {QStringLiteral("value"), value}});
+    }
+
+    db::Connection &m_connection;
+    std::vector<std::pair<QString, QString>> m_before;
 };
+
+// The longest beginning all unit codes share.
+QString sharedBeginning(const std::vector<TStatHeader> &rows)
+{
+    QString shared = rows.front().UnitCode;
+    for (const TStatHeader &row : rows) {
+        int same = 0;
+        while (same < shared.size() && same < row.UnitCode.size() && shared[same] == row.UnitCode[same])
+            ++same;
+        shared.truncate(same);
+    }
+    return shared;
+}
 
 struct TSetCell {
     int Row, Column;
-    int RowBit, ColumnBit;
+    int RowPredicate, ColumnPredicate;
     int AggregateColumn;
 };
 
@@ -126,12 +141,23 @@ TStatValues RunSetBased(db::Connection &connection, const TStatStatements &state
         throw std::logic_error("set-based run of conditions joined by OR outside brackets");
     const int rows = statements.RowCount(), columns = statements.ColumnCount();
     const bool byUnit = unitKeyed(layout);
-    const QString shared = statements.SharedPredicate();
+    QString shared = statements.SharedPredicate();
+    QStringList unitCodes;
+    if (byUnit)
+        for (const TStatHeader &row : layout.Rows)
+            unitCodes << row.UnitCode;
+    const TUnitIndex unitIndex(unitCodes);
+    if (byUnit) {
+        // Records outside every chosen unit count nowhere.
+        if (const QString beginning = sharedBeginning(layout.Rows); !beginning.isEmpty())
+            shared = (shared.isEmpty() ? QString() : u'(' + shared + QStringLiteral(") AND "))
+                + QStringLiteral("D01.D0107 LIKE '%1%'").arg(QString(beginning).replace(u'\'', QStringLiteral("''")));
+    }
 
     // Cells by the FROM set they read: sets are never merged, since a join
     // to a multi-row set changes what a count counts.
     struct TFromSet {
-        TPredicateBits Bits;
+        TGroupKeys Keys;
         std::vector<TAggregateColumn> Aggregates;
         std::vector<TSetCell> Cells;
     };
@@ -149,20 +175,29 @@ TStatValues RunSetBased(db::Connection &connection, const TStatStatements &state
                 [&](const TAggregateColumn &held) { return !(held < aggregate) && !(aggregate < held); });
             if (known == set.Aggregates.end())
                 known = set.Aggregates.insert(set.Aggregates.end(), aggregate);
-            set.Cells.push_back({row, column, byUnit ? -1 : set.Bits.Add(parts.RowPredicate),
-                set.Bits.Add(parts.ColumnPredicate), int(known - set.Aggregates.begin())});
+            set.Cells.push_back({row, column, byUnit ? -1 : set.Keys.Add(parts.RowPredicate, parts.RowShape),
+                set.Keys.Add(parts.ColumnPredicate, parts.ColumnShape), int(known - set.Aggregates.begin())});
         }
+    for (auto &[from, set] : sets)
+        set.Keys.Finish();
 
     std::vector<std::vector<TCellTotal>> totals(
         static_cast<size_t>(rows), std::vector<TCellTotal>(static_cast<size_t>(columns)));
+    TGroupingSettings settings(connection);
     int done = 0;
     for (const auto &[from, set] : sets) {
         QStringList keys;
-        if (byUnit)
-            // Byte order is enough to group by; no collation is needed.
-            keys << QStringLiteral("D01.D0107 COLLATE \"C\"");
-        for (int word = 0; word < set.Bits.Words(); ++word)
-            keys << set.Bits.WordExpression(word);
+        QStringList where;
+        if (!shared.isEmpty())
+            where << shared;
+        if (byUnit) {
+            const QString unitCode = UnitCodeOf(from);
+            keys << (unitIndex.Usable() ? unitIndex.Expression(unitCode) : unitCode);
+            // A record without its unit counts nowhere.
+            where << QStringLiteral("D01.D0107 IS NOT NULL");
+        }
+        for (int word = 0; word < set.Keys.Words(); ++word)
+            keys << set.Keys.WordExpression(word);
         QStringList select = keys;
         for (const TAggregateColumn &aggregate : set.Aggregates) {
             switch (aggregate.Aggregate) {
@@ -179,8 +214,8 @@ TStatValues RunSetBased(db::Connection &connection, const TStatStatements &state
             }
         }
         QString sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(QStringLiteral(", ")), from);
-        if (!shared.isEmpty())
-            sql += QStringLiteral(" WHERE ") + shared;
+        if (!where.isEmpty())
+            sql += QStringLiteral(" WHERE (") + where.join(QStringLiteral(") AND (")) + u')';
         if (!keys.isEmpty()) {
             QStringList places;
             for (int i = 1; i <= keys.size(); ++i)
@@ -196,12 +231,17 @@ TStatValues RunSetBased(db::Connection &connection, const TStatStatements &state
             int at = 0;
             QString unit;
             bool unitKnown = true;
-            if (byUnit) {
+            if (byUnit && unitIndex.Usable()) {
+                // The deepest chosen code stands for the record's own.
+                const int row = query.value(at++).toInt();
+                unitKnown = row >= 0;
+                unit = unitKnown ? layout.Rows[size_t(row)].UnitCode : QString();
+            } else if (byUnit) {
                 unitKnown = !query.isNull(0);
                 unit = query.value(at++).toString();
             }
             std::vector<qint64> words;
-            for (int word = 0; word < set.Bits.Words(); ++word)
+            for (int word = 0; word < set.Keys.Words(); ++word)
                 words.push_back(query.value(at++).toLongLong());
             std::vector<int> firstColumn;
             for (const TAggregateColumn &aggregate : set.Aggregates) {
@@ -224,7 +264,7 @@ TStatValues RunSetBased(db::Connection &connection, const TStatStatements &state
             }
             for (const size_t index : *cells) {
                 const TSetCell &cell = set.Cells[index];
-                if (!TPredicateBits::Holds(words, cell.RowBit) || !TPredicateBits::Holds(words, cell.ColumnBit))
+                if (!set.Keys.Holds(words, cell.RowPredicate) || !set.Keys.Holds(words, cell.ColumnPredicate))
                     continue;
                 TCellTotal &total = totals[size_t(cell.Row)][size_t(cell.Column)];
                 const int first = firstColumn[size_t(cell.AggregateColumn)];
@@ -245,6 +285,7 @@ TStatValues RunSetBased(db::Connection &connection, const TStatStatements &state
         if (progress)
             progress(++done, int(sets.size()));
     }
+    settings.Restore();
 
     TStatValues values(size_t(rows), std::vector<double>(size_t(columns), 0));
     for (const auto &[from, set] : sets)

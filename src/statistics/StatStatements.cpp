@@ -77,8 +77,15 @@ QString whereText(const QString &statement)
 
 QString AgeExpression()
 {
-    return QStringLiteral("(CASE A0107A WHEN '' THEN NULL ELSE (CAST(SUBSTR(CURRENT_DATE,1,4) AS INT)"
+    // A birth date that does not begin with a year (empty, blanks, text from
+    // an old import) is an unknown age, not a failed statistic.
+    return QStringLiteral("(CASE WHEN A0107A ~ '^[0-9]{4}' THEN (CAST(SUBSTR(CURRENT_DATE,1,4) AS INT)"
                           "-CAST(SUBSTR(A0107A,1,4) AS INT)) END)");
+}
+
+QString UnitCodeOf(const QString &from)
+{
+    return (u' ' + from + u' ').contains(kD01Join) ? QStringLiteral("A01.A0160") : QStringLiteral("D01.D0107");
 }
 
 QString RewriteFixedStatement(int id, QString statement)
@@ -169,13 +176,18 @@ TStatCellParts TStatStatements::CellParts(int row, int column) const
     parts.From = fromText(statement);
     const bool units = m_layout.Business == QStringLiteral("PartyOrg");
     parts.Aggregate = !units && m_layout.Id == kDuesStat ? TStatAggregate::Sum : TStatAggregate::Count;
-    parts.Expression = units                     ? QStringLiteral("D01.D0107")
-        : parts.Aggregate == TStatAggregate::Sum ? QStringLiteral("A01.A0193")
-                                                 : QStringLiteral("A01.A0000");
-    parts.RowPredicate = predicate(m_layout.Rows[size_t(row)].Conditions);
-    parts.ColumnPredicate = predicate(m_layout.Columns[size_t(column)].Conditions);
+    // The counted key is the main table's, never NULL, and the main table
+    // comes first with only left joins after it: counting rows is the same.
+    parts.Expression = parts.Aggregate == TStatAggregate::Sum ? QStringLiteral("A01.A0193") : QStringLiteral("*");
+    const TConditionList &rowConditions = m_layout.Rows[size_t(row)].Conditions;
+    const TConditionList &columnConditions = m_layout.Columns[size_t(column)].Conditions;
+    parts.RowPredicate = predicate(rowConditions);
+    parts.ColumnPredicate = predicate(columnConditions);
+    parts.RowShape = ShapeOf(rowConditions);
+    parts.ColumnShape = ShapeOf(columnConditions);
     if (!rewritten(m_layout.Id))
         return parts;
+    const QString rowBefore = parts.RowPredicate, columnBefore = parts.ColumnPredicate;
 
     bool joinThisYear = false;
     for (QString *text : {&parts.RowPredicate, &parts.ColumnPredicate}) {
@@ -201,6 +213,10 @@ TStatCellParts TStatStatements::CellParts(int row, int column) const
     }
     if (parts.Aggregate == TStatAggregate::AverageAge)
         parts.Expression = AgeExpression();
+    if (parts.RowPredicate != rowBefore)
+        parts.RowShape = {};
+    if (parts.ColumnPredicate != columnBefore)
+        parts.ColumnShape = {};
     return parts;
 }
 

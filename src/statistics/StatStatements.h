@@ -5,6 +5,7 @@
 #pragma once
 
 #include "query/SQLBuilder.h"
+#include "statistics/PredicateShape.h"
 #include "statistics/StatLayout.h"
 
 namespace meta {
@@ -21,13 +22,15 @@ enum class TStatAggregate {
 };
 
 // A cell's statement taken apart: the FROM text, the aggregate and its
-// expression, and the WHERE parts a cell needs, each already rewritten.
+// expression ("*" to count rows), and the WHERE parts a cell needs, each
+// already rewritten, with what they test (Other once rewritten).
 struct TStatCellParts {
     QString From;
     TStatAggregate Aggregate = TStatAggregate::Count;
     QString Expression;
     QString RowPredicate; // empty: always true
     QString ColumnPredicate; // empty: always true
+    TPredicateShape RowShape, ColumnShape;
 };
 
 // The age in whole years from the birth date A0107A and the database's
@@ -57,6 +60,11 @@ private:
     meta::TCustomStructure &m_views;
     TStatLayout m_layout;
 };
+
+// The unit code of a record of a FROM set: the person's own code where D01 is
+// joined on it, which is D01's code in every record that has its unit (and
+// lets the planner see a grouping on one table); D01's code otherwise.
+QString UnitCodeOf(const QString &from);
 
 // The rewrites of the predefined tables 37, 38 and 43 on a whole statement.
 QString RewriteFixedStatement(int id, QString statement);

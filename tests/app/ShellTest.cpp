@@ -160,7 +160,9 @@ TEST_F(ShellTest, RunningReportProgramIsLeftAlone)
     insertOrganisation(db(), QStringLiteral("001"), QStringLiteral("中共测试市委员会"), QString());
     QTemporaryDir folder;
     const QString program = folder.filePath(QStringLiteral("sumora"));
-    writeScript(program, "exec sleep 60\n");
+    // The script keeps running as itself: an exec would rename the process
+    // and the check would race with it.
+    writeScript(program, "while :; do sleep 1; done\n");
     QProcess running;
     running.start(program, {});
     ASSERT_TRUE(running.waitForStarted());

@@ -228,6 +228,24 @@ TEST_F(CompatibilityTest, UnitRangeFollowsTheSessionSetting)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT uf_isinunitrange('001')")).toString(), QStringLiteral("0"));
 }
 
+TEST_F(CompatibilityTest, UnitRangeHoldsInParallelWorkers)
+{
+    // Marked parallel safe: a worker evaluating it sees the session's range.
+    db().exec(QStringLiteral("SET tessaly.unit_range = '001.002'"));
+    db().exec(QStringLiteral("SET force_parallel_mode = on"));
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT proparallel FROM pg_proc WHERE proname = 'uf_isinunitrange'")).toString(),
+        QStringLiteral("s"));
+    const struct {
+        const char *code, *inRange;
+    } cases[] = {{"001.002.003", "1"}, {"001.003", "0"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT uf_isinunitrange(:code)"), {{QStringLiteral("code"), c.code}})
+                      .toString(),
+            QLatin1String(c.inRange))
+            << c.code;
+}
+
 // PRO_CLEARINFO empties the records; the maintenance tests show it.
 TEST_F(CompatibilityTest, ADeleteThroughAViewThatDoesNotExistRefusesInsteadOfPretending)
 {

@@ -5,6 +5,7 @@
 #include "support/ScriptedUi.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -21,9 +22,9 @@ TEST(GuardedApplicationTest, WhatEscapesAHandlerIsShownAndTheProgramGoesOn)
     };
     const Case cases[] = {
         {"database", [] { throw db::Error(QStringLiteral("关系 \"x\" 不存在"), QStringLiteral("42P01")); },
-         QStringLiteral("关系 \"x\" 不存在")},
+            QStringLiteral("关系 \"x\" 不存在")},
         {"unforeseen", [] { throw std::out_of_range("vector index"); },
-         QStringLiteral("程序出现意外错误：vector index")},
+            QStringLiteral("程序出现意外错误：vector index")},
         {"not an exception", [] { throw 42; }, QStringLiteral("程序出现意外错误。")},
     };
     for (const Case &c : cases) {
@@ -38,6 +39,20 @@ TEST(GuardedApplicationTest, WhatEscapesAHandlerIsShownAndTheProgramGoesOn)
         application->SetUi(before);
         EXPECT_EQ(ui.texts(), QStringList{c.shown});
         EXPECT_EQ(later, 1) << "the next event was delivered";
+    }
+}
+
+// Qt's own dialogs speak the program's language: the file chooser and the
+// edit menu of a text box are translated, not left in English.
+TEST(GuardedApplicationTest, QtsOwnTextsAreChinese)
+{
+    for (const auto &[context, text] : {std::pair{"QFileDialog", "Look in:"}, std::pair{"QWidgetTextControl", "&Copy"},
+             std::pair{"QLineEdit", "Select All"}}) {
+        const QString shown = QCoreApplication::translate(context, text);
+        EXPECT_NE(shown, QLatin1String(text)) << context;
+        EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [](QChar c) {
+            return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF;
+        })) << shown.toStdString();
     }
 }
 

@@ -78,7 +78,7 @@ TEST_F(MeasureWindowsTest, ACategoryAndAMeasureAreMadeInTheManager)
     drive({{"FrmCategory",
                [](QObject &w) {
                    child<QLineEdit>(w, "edtName").setText("O'Brien表");
-                   press(w, "btnOK");
+                   press(w, "btnOk");
                    return static_cast<QDialog &>(w).result();
                }},
         {"FrmNewMeasure",

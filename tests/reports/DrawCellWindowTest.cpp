@@ -1,8 +1,8 @@
 // The table-drawing window offscreen: a table built by the tree's commands
 // and drops, saved, opened again; the cell typing, the cell menu, the
 // parameters dialog, the export, the formula question and the close.
+#include "query/QueryFixture.h"
 #include "support/ScriptedUi.h"
-#include "support/TestCluster.h"
 #include "support/WindowControls.h"
 
 #include "reports/TemplateStore.h"
@@ -12,14 +12,16 @@
 #include "sheet/ui/Cell.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -29,14 +31,14 @@ namespace {
 
 const QString kRptId = QStringLiteral("31000100");
 
-TItemPath rows(std::vector<int> indices = {}) { return {TItemRoot::Rows, std::move(indices)}; }
-TItemPath columns(std::vector<int> indices = {}) { return {TItemRoot::Columns, std::move(indices)}; }
+TItemPath rowItem(std::vector<int> indices = {}) { return {TItemRoot::Rows, std::move(indices)}; }
+TItemPath columnItem(std::vector<int> indices = {}) { return {TItemRoot::Columns, std::move(indices)}; }
 
-class DrawCellWindowTest : public DatabaseTest {
+class DrawCellWindowTest : public QueryDatabaseTest {
 protected:
     void SetUp() override
     {
-        DatabaseTest::SetUp();
+        QueryDatabaseTest::SetUp();
         TTemplateStore store(db());
         TTemplateClass c;
         c.ClassId = QStringLiteral("3100");
@@ -74,36 +76,23 @@ protected:
             window->catalogue()->findItems(QString::fromUtf8(name), Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
     }
+    QPoint centre(const TItemPath &path) { return window->itemTree()->visualItemRect(window->treeItem(path)).center(); }
     QString cell(int col, int row) { return window->grid()->workbook().CellText(col, row, 0); }
     QString note(int col, int row) { return window->grid()->workbook().CellNote(col, row, 0); }
-    QStringList rowsOf(const QString &sql)
-    {
-        QSqlQuery q(db().handle());
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        QStringList out;
-        while (q.next()) {
-            QStringList values;
-            for (int i = 0; i < q.record().count(); ++i)
-                values << q.value(i).toString().trimmed();
-            out << values.join(u'|');
-        }
-        return out;
-    }
-
     // Rows 合计 and 党员 (starting a second block, with 女党员 under it),
     // columns 男党员 and 女党员 from the catalogue, one table condition.
     void buildTable()
     {
-        select(rows());
+        select(rowItem());
         trigger("增加项目");
-        select(rows());
+        select(rowItem());
         trigger("增加项目");
-        window->treeItem(rows({0}))->setText(0, QStringLiteral("合计"));
-        window->treeItem(rows({1}))->setText(0, QStringLiteral("党员"));
-        window->dropMeasure(measure("男党员"), window->treeItem(columns()));
-        window->dropMeasure(measure("女党员"), window->treeItem(columns()));
-        window->dropMeasure(measure("女党员"), window->treeItem(rows({1})));
-        select(rows({1}));
+        window->treeItem(rowItem({0}))->setText(0, QStringLiteral("合计"));
+        window->treeItem(rowItem({1}))->setText(0, QStringLiteral("党员"));
+        window->dropMeasure(measure("男党员"), window->treeItem(columnItem()));
+        window->dropMeasure(measure("女党员"), window->treeItem(columnItem()));
+        window->dropMeasure(measure("女党员"), window->treeItem(rowItem({1})));
+        select(rowItem({1}));
         trigger("项目分栏");
         window->dropCondition(measure("男党员"));
     }
@@ -143,19 +132,19 @@ TEST_F(DrawCellWindowTest, ATableBuiltInTheTreeIsDrawnSavedAndOpenedAgain)
     trigger("保存模板");
     EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(u'\n').toStdString();
     EXPECT_EQ(window->windowTitle(), "子表编辑");
-    EXPECT_EQ(rowsOf(QStringLiteral("SELECT NEWNAME, CONDITIONTYPE, LEVELNUM, ISNEWLINE FROM RPTTEMPLATE_DEFINES "
-                                    "WHERE RPTID = '31000100' ORDER BY CONDITIONTYPE, SEQNUM")),
+    EXPECT_EQ(rows(QStringLiteral("SELECT NEWNAME, CONDITIONTYPE, LEVELNUM, ISNEWLINE FROM RPTTEMPLATE_DEFINES "
+                                  "WHERE RPTID = '31000100' ORDER BY CONDITIONTYPE, SEQNUM")),
         QStringList({"男党员|0|-1|0", "合计|1|1|0", "党员|1|1|1", "女党员|1|2|0", "男党员|2|1|0", "女党员|2|1|0"}));
-    EXPECT_EQ(rowsOf(QStringLiteral("SELECT BLOCKID, STARTROW, STARTCOLUMN, ENDROW, ENDCOLUMN, RPTTOP, RPTBOTTOM "
-                                    "FROM RPTBLOCK WHERE RPTID = '31000100' ORDER BY BLOCKID")),
+    EXPECT_EQ(rows(QStringLiteral("SELECT BLOCKID, STARTROW, STARTCOLUMN, ENDROW, ENDCOLUMN, RPTTOP, RPTBOTTOM "
+                                  "FROM RPTBLOCK WHERE RPTID = '31000100' ORDER BY BLOCKID")),
         QStringList({"1|5|4|5|5|1|1", "2|5|9|6|10|2|3"}));
 
     TFDrawCell again(db(), ui);
     again.Open(kRptId, 0);
     EXPECT_EQ(again.windowTitle(), "子表编辑");
     EXPECT_FALSE(again.isModified());
-    EXPECT_EQ(again.treeItem(rows({1, 0}))->text(0), "女党员");
-    EXPECT_EQ(again.treeItem(columns({1}))->text(0), "女党员");
+    EXPECT_EQ(again.treeItem(rowItem({1, 0}))->text(0), "女党员");
+    EXPECT_EQ(again.treeItem(columnItem({1}))->text(0), "女党员");
     EXPECT_EQ(again.conditionList()->item(0)->text(), "男党员");
     EXPECT_EQ(again.table().Blocks, t.Blocks);
     EXPECT_EQ(again.grid()->workbook().CellText(6, 5, 0), "党员");
@@ -164,15 +153,45 @@ TEST_F(DrawCellWindowTest, ATableBuiltInTheTreeIsDrawnSavedAndOpenedAgain)
     EXPECT_EQ(again.grid()->workbook().SheetLabel(1), "指标解释");
 }
 
+TEST_F(DrawCellWindowTest, DropsFromTheCatalogueAndWithinTheTreeFollowTheTreeRules)
+{
+    QTreeWidget &tree = *window->itemTree();
+    window->catalogue()->setCurrentItem(measure("女党员"));
+    window->dropOnTree("tvZhibiao", centre(columnItem()));
+    window->catalogue()->setCurrentItem(measure("男党员"));
+    window->dropOnTree("tvZhibiao", centre(rowItem()));
+    window->dropOnTree("tvZhibiao", centre(rowItem()));
+    EXPECT_EQ(ui.texts(), QStringList({"项目名称: [ 男党员 ] 在目标项目下已存在！不能重名!"}));
+    ASSERT_EQ(window->table().ColumnItems.size(), 1u);
+    EXPECT_EQ(window->table().ColumnItems[0].NEWNAME, "女党员");
+    EXPECT_EQ(window->table().ColumnItems[0].ISCALCULATE, kYes);
+    ASSERT_EQ(window->table().RowItems.size(), 1u);
+    EXPECT_EQ(cell(1, 5), "男党员");
+
+    // The row item dragged onto the column item becomes its first child.
+    tree.setCurrentItem(window->treeItem(rowItem({0})));
+    window->dropOnTree("tvCond", centre(columnItem({0})));
+    EXPECT_TRUE(window->table().RowItems.empty());
+    ASSERT_EQ(window->table().ColumnItems.at(0).Children.size(), 1u);
+    EXPECT_EQ(window->table().ColumnItems[0].Children[0].CONDITIONTYPE, "2");
+
+    // Drags name the view they come from.
+    for (QTreeWidget *view : {window->catalogue(), &tree}) {
+        std::unique_ptr<QMimeData> data(view->model()->mimeData({view->model()->index(0, 0)}));
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->data("application/x-tessaly-drag-source"), view->objectName().toUtf8());
+    }
+}
+
 TEST_F(DrawCellWindowTest, SiblingNamesAreRefusedInTheTreeAndInTheGrid)
 {
     buildTable();
     trigger("保存模板");
     ui.clearMessages();
 
-    window->treeItem(rows({1}))->setText(0, QStringLiteral("合计"));
+    window->treeItem(rowItem({1}))->setText(0, QStringLiteral("合计"));
     EXPECT_EQ(ui.texts(), QStringList({"项目名称: [ 合计 ] 已经在同级中存在！不能重名!"}));
-    EXPECT_EQ(window->treeItem(rows({1}))->text(0), "党员");
+    EXPECT_EQ(window->treeItem(rowItem({1}))->text(0), "党员");
     EXPECT_EQ(cell(6, 5), "党员");
     EXPECT_EQ(window->windowTitle(), "子表编辑");
 
@@ -180,7 +199,7 @@ TEST_F(DrawCellWindowTest, SiblingNamesAreRefusedInTheTreeAndInTheGrid)
     ui.clearMessages();
     sheet::TCell &grid = *window->grid();
     grid.MoveTo(5, 3);
-    EXPECT_EQ(window->itemTree()->currentItem(), window->treeItem(columns({1}))); // the cell selects its item
+    EXPECT_EQ(window->itemTree()->currentItem(), window->treeItem(columnItem({1}))); // the cell selects its item
     ASSERT_TRUE(grid.startEditing(QStringLiteral("男党员"), false));
     grid.finishEditing(true);
     EXPECT_EQ(ui.texts(), QStringList({"项目名称: [ 男党员 ] 已经在同级中存在！不能重名!"}));
@@ -194,7 +213,7 @@ TEST_F(DrawCellWindowTest, SiblingNamesAreRefusedInTheTreeAndInTheGrid)
     EXPECT_TRUE(ui.texts().isEmpty());
     EXPECT_EQ(window->table().ColumnItems[1].NEWNAME, "女性");
     EXPECT_EQ(cell(10, 3), "女性"); // the same heading in the second block
-    EXPECT_EQ(window->treeItem(columns({1}))->text(0), "女性");
+    EXPECT_EQ(window->treeItem(columnItem({1}))->text(0), "女性");
     EXPECT_EQ(window->windowTitle(), "子表编辑*");
 
     // The title and the label are typed over too.
@@ -207,9 +226,9 @@ TEST_F(DrawCellWindowTest, SiblingNamesAreRefusedInTheTreeAndInTheGrid)
 TEST_F(DrawCellWindowTest, AFailedSaveShowsTheErrorAndKeepsTheMark)
 {
     // Added and deleted again: modified, but nothing to save.
-    select(rows());
+    select(rowItem());
     trigger("增加项目");
-    select(rows({0}));
+    select(rowItem({0}));
     trigger("删除项目");
     EXPECT_EQ(window->windowTitle(), "子表编辑*");
     trigger("保存模板");
@@ -227,8 +246,8 @@ TEST_F(DrawCellWindowTest, AFailedSaveShowsTheErrorAndKeepsTheMark)
     ASSERT_EQ(ui.texts().size(), 1);
     EXPECT_TRUE(ui.texts()[0].contains("block refused")) << ui.texts()[0].toStdString();
     EXPECT_EQ(window->windowTitle(), "子表编辑*");
-    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM RPTTEMPLATE_DEFINES WHERE RPTID = '31000100'")),
-        QStringList({"0"}));
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT COUNT(*) FROM RPTTEMPLATE_DEFINES WHERE RPTID = '31000100'")), QStringList({"0"}));
 
     // Closing asks to save; a failing save keeps the window open.
     ui.clearMessages();
@@ -243,7 +262,7 @@ TEST_F(DrawCellWindowTest, AFailedSaveShowsTheErrorAndKeepsTheMark)
     window->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), "子表编辑");
-    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM RPTBLOCK WHERE RPTID = '31000100'")), QStringList({"2"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM RPTBLOCK WHERE RPTID = '31000100'")), QStringList({"2"}));
 }
 
 TEST_F(DrawCellWindowTest, ClosingWithoutSavingLeavesTheStoredTable)
@@ -253,8 +272,8 @@ TEST_F(DrawCellWindowTest, ClosingWithoutSavingLeavesTheStoredTable)
     trigger("退出");
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(ui.texts(), QStringList({"是否要对模板进行保存？"}));
-    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM RPTTEMPLATE_DEFINES WHERE RPTID = '31000100'")),
-        QStringList({"0"}));
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT COUNT(*) FROM RPTTEMPLATE_DEFINES WHERE RPTID = '31000100'")), QStringList({"0"}));
 }
 
 TEST_F(DrawCellWindowTest, ThePeriodCellsMenuChoosesWhatTheReportShows)
@@ -267,8 +286,8 @@ TEST_F(DrawCellWindowTest, ThePeriodCellsMenuChoosesWhatTheReportShows)
     EXPECT_EQ(cell(col, 2), "报告期--截止日期");
     EXPECT_EQ(window->table().Period, TPeriodChoice::End);
     trigger("保存模板");
-    EXPECT_EQ(rowsOf(QStringLiteral("SELECT ID, TROW, TCOLUMN, TNAME FROM RPTVARIABLE WHERE RPTID = '31000100' "
-                                    "ORDER BY ID")),
+    EXPECT_EQ(rows(QStringLiteral("SELECT ID, TROW, TCOLUMN, TNAME FROM RPTVARIABLE WHERE RPTID = '31000100' "
+                                  "ORDER BY ID")),
         QStringList({"1|2|1|UnitName", QStringLiteral("2|2|%1|RptDurationEnd").arg(col)}));
 
     window->cellMenuCommand(col, 2, TFDrawCell::NoPeriod);
@@ -276,7 +295,73 @@ TEST_F(DrawCellWindowTest, ThePeriodCellsMenuChoosesWhatTheReportShows)
     EXPECT_EQ(window->windowTitle(), "子表编辑*");
     trigger("保存模板");
     EXPECT_EQ(
-        rowsOf(QStringLiteral("SELECT ID FROM RPTVARIABLE WHERE RPTID = '31000100' ORDER BY ID")), QStringList({"1"}));
+        rows(QStringLiteral("SELECT ID FROM RPTVARIABLE WHERE RPTID = '31000100' ORDER BY ID")), QStringList({"1"}));
+}
+
+TEST_F(DrawCellWindowTest, TheCellMenuOffersWhatAppliesToTheCell)
+{
+    buildTable();
+    sheet::TCell &grid = *window->grid();
+    // The texts of the cell's menu, "+" ticked and "-" disabled.
+    auto menuAt = [&](int col, int row) {
+        const QPoint at = grid.cellRect(col, row).center();
+        QContextMenuEvent right(QContextMenuEvent::Mouse, at, grid.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid.viewport(), &right);
+        QStringList entries;
+        auto *menu = grid.findChild<QMenu *>(QStringLiteral("cellMenu"));
+        if (!menu)
+            return entries;
+        for (QAction *a : menu->actions())
+            entries << (a->isChecked() ? "+" : !a->isEnabled() ? "-" : "") + a->text();
+        menu->close();
+        return entries;
+    };
+    const int period = window->table().PeriodColumn;
+    const struct {
+        const char *what;
+        int col, row;
+        QStringList entries;
+    } cases[] = {
+        {"a first-level row item with a child starting a block", 6, 5, {"显示为通栏", "+项目分栏"}},
+        {"a nested row item", 7, 6, {"-显示为通栏", "-项目分栏"}},
+        {"a column item", 3, 3, {"-显示为通栏"}},
+        {"the period cell", period, 2, {"无报告期显示", "显示报告期截至日期", "+显示报告期起止日期"}},
+        {"a data cell", 4, 5, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(menuAt(c.col, c.row), c.entries);
+    }
+
+    // The sheet tab's rename asks for a label and refuses an empty one.
+    QStringList answers = {"", "汇总"};
+    ui.driveWindows([&](QObject &w) {
+        EXPECT_EQ(w.objectName(), "SheetLabelPrompt");
+        child<QLineEdit>(w, "edtLabel").setText(answers.takeFirst());
+        return int(QDialog::Accepted);
+    });
+    window->cellMenuCommand(1, 1, TFDrawCell::RenameSheet);
+    window->cellMenuCommand(1, 1, TFDrawCell::RenameSheet);
+    EXPECT_EQ(ui.texts(), QStringList({"页签不可以为空，请输入"}));
+    EXPECT_EQ(grid.workbook().SheetLabel(0), "汇总");
+
+    // "显示为通栏" from a heading toggles the item and redraws.
+    window->cellMenuCommand(6, 5, TFDrawCell::CellGroup);
+    EXPECT_EQ(window->table().RowItems[1].NOVISIBLE, kYes);
+    EXPECT_EQ(cell(6, 5), "党员");
+    EXPECT_EQ(grid.workbook().MergedRange(6, 5, 0), (sheet::CellRange{6, 5, 6, 5}));
+    EXPECT_EQ(cell(7, 5), "女党员"); // the group's child takes its row
+    EXPECT_EQ(window->table().Blocks[1].RPTBOTTOM, 2);
+
+    // The explanation sheet merges and splits the selection.
+    grid.SetCurrentSheet(1);
+    EXPECT_EQ(menuAt(2, 2), QStringList({"单元格格式(&D)...", "组合单元格(&Z)", "拆分单元格(&C)"}));
+    grid.SelectRange({1, 1, 3, 2});
+    window->cellMenuCommand(1, 1, TFDrawCell::MergeSelection);
+    EXPECT_EQ(grid.workbook().MergedRange(2, 2, 1), (sheet::CellRange{1, 1, 3, 2}));
+    grid.SelectRange({2, 2, 2, 2});
+    window->cellMenuCommand(2, 2, TFDrawCell::UnmergeSelection);
+    EXPECT_EQ(grid.workbook().MergedRange(2, 2, 1), (sheet::CellRange{2, 2, 2, 2}));
 }
 
 TEST_F(DrawCellWindowTest, TheParametersDialogRedrawsWithItsValues)
@@ -345,9 +430,9 @@ TEST_F(DrawCellWindowTest, ARosterHasOnlyColumnItemsAndNoMeasureTools)
     TTemplateStore(db()).CreateSubTable(QStringLiteral("3100"), QStringLiteral("0101"), QStringLiteral("名册"), 0);
     window->Open(QStringLiteral("31000101"), 0);
     EXPECT_FALSE(window->entry("显示树形框")->isVisible() && window->entry("显示树形框")->parentWidget()->isVisible());
-    select(rows());
+    select(rowItem());
     EXPECT_FALSE(window->entry("增加项目")->isEnabled());
-    select(columns());
+    select(columnItem());
     trigger("增加项目");
     trigger("增加项目"); // after the new item, as its sibling
     EXPECT_EQ(window->table().ColumnItems.size(), 2u);
@@ -373,6 +458,37 @@ TEST_F(DrawCellWindowTest, TheTemplateEditorOpensTheDrawingWindowAndComesBack)
     EXPECT_EQ(ui.windows(), QStringList({"FDrawCell"}));
     EXPECT_TRUE(editor.isVisible());
     EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(u'\n').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST(DrawCellDefineTest, SizesOutsideTheListShowFourteenAndEmptiedWidthsKeepTheirValue)
+{
+    const struct {
+        int stored;
+        const char *shown;
+    } sizes[] = {{16, "16"}, {72, "72"}, {15, "14"}, {0, "14"}};
+    for (const auto &c : sizes) {
+        TFDrawCellDefine dialog;
+        TLayoutParams p;
+        p.TitleSize = c.stored;
+        dialog.setParams(p);
+        EXPECT_EQ(child<QComboBox>(dialog, "cbTitleSize").currentText(), c.shown) << c.stored;
+    }
+    TFDrawCellDefine dialog;
+    TLayoutParams p;
+    p.HeadingNodeWidth = 70;
+    p.Landscape = false;
+    dialog.setParams(p);
+    child<QLineEdit>(dialog, "edtZhuSmall").clear();
+    child<QLineEdit>(dialog, "edtBinBig").setText("1234"); // three digits at most
+    const TLayoutParams read = dialog.params(p);
+    EXPECT_EQ(read.HeadingNodeWidth, 70);
+    EXPECT_EQ(read.DataColumnWidth, 123);
+    EXPECT_FALSE(read.Landscape);
+    EXPECT_EQ(read.Title, p.Title);
 }
 
 } // namespace

@@ -79,12 +79,12 @@ TEST_F(ReportWindowsTest, AClassAndItsSubTablesAreMadeRenumberedAndDeleted)
                    dialog.numberLeft();
                    EXPECT_EQ(dialog.field("number")->text(), "3100");
                    dialog.field("name")->setText("O'Brien套表");
-                   press(w, "btnOK"); // no title yet
+                   press(w, "btnOk"); // no title yet
                    dialog.field("title")->setText("标题");
                    dialog.field("date")->setText("2007-1-2");
                    dialog.dateLeft();
                    EXPECT_EQ(dialog.field("date")->text(), "2007年01月02日");
-                   press(w, "btnOK");
+                   press(w, "btnOk");
                    return dialog.result();
                }},
         {"FAddNewRpt", [](QObject &w) {
@@ -94,10 +94,10 @@ TEST_F(ReportWindowsTest, AClassAndItsSubTablesAreMadeRenumberedAndDeleted)
                  dialog.NameEdit()->setText("O'Brien表");
              } else {
                  dialog.NumberEdit()->setText("0101");
-                 press(w, "btnOK"); // a statistics table stays one
+                 press(w, "btnOk"); // a statistics table stays one
                  dialog.NumberEdit()->setText("0200");
              }
-             press(w, "btnOK");
+             press(w, "btnOk");
              return dialog.result();
          }}});
     press(editor, "BitBtn1");

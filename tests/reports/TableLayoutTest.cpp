@@ -243,6 +243,9 @@ TEST_F(TableLayoutTest, TheGridGrowsForTablesLargerThanAFreshSheet)
     EXPECT_EQ(text(t, 1, 304), "R300");
     EXPECT_EQ(text(t, 2, 304), "300");
     EXPECT_EQ(text(t, 262, 2), "第表");
+    EXPECT_EQ(text(t, 262, 3), "C260");
+    EXPECT_EQ(text(t, 262, 4), "Z"); // data column 260
+    EXPECT_EQ(note(t, 262, 3), "{C260}");
     EXPECT_EQ(note(t, 262, 304), "@300.260");
 }
 

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -161,6 +162,43 @@ TEST_F(SheetWidget, MouseAndKeysMoveTheCursorAndTheSelection)
     EXPECT_EQ(cell->SelectedRange(), (CellRange{2, 4, 5, 6}));
     QTest::mouseDClick(viewport(), Qt::LeftButton, {}, centre(6, 7));
     EXPECT_EQ(doubleClicks.back(), std::pair(6, 7));
+}
+
+// Moving to a cell scrolls only as far as it must: the first cell shown is
+// never scrolled away, even in a grid not yet laid out or too small for it.
+TEST(SheetWidgetScrolling, TheCellMovedToStaysInSight)
+{
+    ScriptedUi ui;
+    struct Case {
+        const char *name;
+        QSize size; // empty: never shown
+        int col, row;
+        int firstCol, firstRow; // first scrolled column and row afterwards
+    } cases[] = {
+        {"not shown yet", {}, 1, 1, 1, 1}, {"smaller than the cell", {40, 30}, 1, 1, 1, 1},
+        {"far cell", {700, 500}, 12, 60, 0, 0}, // 0: anything that shows it
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TCell cell(ui);
+        cell.workbook().SetColumnCount(30, 0);
+        cell.workbook().SetRowCount(100, 0);
+        cell.workbook().SetColumnWidth(1, 400, 1, 0);
+        cell.Redraw();
+        if (!c.size.isEmpty()) {
+            cell.resize(c.size);
+            cell.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&cell));
+        }
+        cell.MoveTo(c.col, c.row);
+        if (c.firstCol > 0) {
+            EXPECT_EQ(cell.horizontalScrollBar()->value(), c.firstCol - 1);
+            EXPECT_EQ(cell.verticalScrollBar()->value(), c.firstRow - 1);
+        } else {
+            const QRect shown = cell.cellRect(c.col, c.row);
+            EXPECT_TRUE(cell.viewport()->rect().contains(shown.bottomRight())) << shown.x() << "," << shown.y();
+        }
+    }
 }
 
 TEST_F(SheetWidget, MenuStartFillsTheMenuAndCommandsComeBack)

@@ -1,6 +1,7 @@
 // The set-based run against the cell-by-cell statements on a generated
-// database: every shipped table and random designs over single-row and
-// multi-row information sets agree cell by cell.
+// database: every shipped table, random designs over single-row and
+// multi-row information sets, and headers on one item that the set-based
+// run computes as one index agree cell by cell.
 #include "query/QueryFixture.h"
 
 #include "demo/DemoData.h"
@@ -138,6 +139,78 @@ TEST_F(StatEquivalenceTest, RandomDesignsAgree)
         filled += expectSame(table, runUnits(kind));
     }
     EXPECT_GT(filled, 50);
+}
+
+TEST_F(StatEquivalenceTest, HeadersSharingAnIndexAgree)
+{
+    // Values on and around the headers' bounds: dues of exactly 1, below 0
+    // (neither empty nor "not empty") and 0; blank, "<无>" and padded codes;
+    // birth dates on the bounds and ones that are no digit string of eight.
+    db().exec("UPDATE A01 SET A0193 = CASE ABS(HASHTEXT(A0000)) % 5 WHEN 0 THEN 1 WHEN 1 THEN -5 WHEN 2 THEN 0 "
+              "WHEN 3 THEN NULL ELSE A0193 END");
+    db().exec("UPDATE A01 SET A0141 = CASE ABS(HASHTEXT(A0000 || 'p')) % 7 WHEN 0 THEN NULL WHEN 1 THEN '' "
+              "WHEN 2 THEN ' ' WHEN 3 THEN '<无>' WHEN 4 THEN '1' WHEN 5 THEN '1 ' ELSE A0141 END");
+    db().exec("UPDATE A01 SET A0107A = CASE ABS(HASHTEXT(A0000 || 'b')) % 9 WHEN 0 THEN '19600101' "
+              "WHEN 1 THEN '19691231' WHEN 2 THEN '19700101' WHEN 3 THEN '1960' WHEN 4 THEN 'abc' "
+              "WHEN 5 THEN '' ELSE A0107A END");
+    struct THeader {
+        const char *field, *token, *value;
+    };
+    const THeader rows[] = {{"A0193", "= ", "1"}, {"A0193", "为空 ", ""}, {"A0107A", "-- ", "19600101&19691231"},
+        {"A0159", "> ", "4"}, {"A0141", "为空 ", ""}, {"A0141", "= ", "1"}};
+    const THeader columns[] = {
+        // Numbers: "1.0" is "1"; "> 0" and "<= 0" exclude each other.
+        {"A0193", "= ", "1.0"},
+        {"A0193", "不为空 ", ""},
+        {"A0193", "> ", "0"},
+        {"A0193", "<= ", "0"},
+        // Dates: touching, overlapping and open ranges, and bounds that
+        // cannot be compared with the others.
+        {"A0107A", "-- ", "19700101&19791231"},
+        {"A0107A", "-- ", "19650101&19741231"},
+        {"A0107A", ">= ", "19800101"},
+        {"A0107A", "< ", "19600101"},
+        {"A0107A", "<= ", "19600101"},
+        {"A0107A", "> ", "19691231"},
+        {"A0107A", "= ", "19600101"},
+        {"A0107A", "<> ", "19600101"},
+        {"A0107A", "-- ", "1960&1969"},
+        // A coded item, compared the other way round.
+        {"A0159", "< ", "4"},
+        {"A0159", "= ", "4"},
+        {"A0159", ">= ", "2"},
+        {"A0159", "<> ", "4"},
+        // Text: empty and not empty cover every record; "1" and "1 ".
+        {"A0141", "不为空 ", ""},
+        {"A0141", "= ", "1"},
+        {"A0141", "= ", "1 "},
+    };
+    TStatDefinition table;
+    table.Record = {950, StatKinds()[0].Text, QStringLiteral("同项条件"), 0, 0, 1};
+    auto add = [&](const THeader &header, bool row) {
+        TCellCondition made(item("A01", header.field));
+        made.OperatorToken = QString::fromUtf8(header.token);
+        made.Value = QString::fromUtf8(header.value);
+        made.IsRow = row;
+        made.Title = made.OperatorToken + made.Value;
+        table.Conditions.push_back(made);
+    };
+    for (const THeader &header : rows)
+        add(header, true);
+    for (const THeader &header : columns)
+        add(header, false);
+    EXPECT_GT(expectSame(table, {allUnits[0]}), 40);
+
+    // The data reach the cases that matter: dues of exactly 1 (counted by
+    // "= 1" and "= 1.0" alike) and negative dues.
+    const TStatResult cells =
+        RunStatLayout(db(), *views, MakeStatLayout(table, *model, {allUnits[0]}), TStatMethod::CellByCell);
+    const QString scoped = "SELECT COUNT(*) FROM A01 JOIN D01 ON A01.A0160 = D01.D0107 WHERE D01.D0107 LIKE '"
+        + allUnits[0].Code + "%' AND ";
+    const QString ofOne = db().scalar(scoped + "A01.A0193 = 1").toString();
+    EXPECT_NE(ofOne, u"0");
+    EXPECT_EQ(cells.Cells[0][0], ofOne);
+    EXPECT_GT(db().scalar(scoped + "A01.A0193 < 0").toInt(), 0);
 }
 
 } // namespace

@@ -127,6 +127,50 @@ TEST_F(StatRunTest, SeveralUnitsRowsAreTheUnitsInTreeOrderAndIgnoreStoredRows)
         EXPECT_EQ(result.Cells[0][col].toInt(), result.Cells[1][col].toInt() + result.Cells[2][col].toInt());
 }
 
+TEST_F(StatRunTest, PersonsOfAUnitCodeWithoutItsUnitCountNowhere)
+{
+    // Persons whose unit code has no unit row fall out of the unit join, in
+    // a run whose units share a beginning and in one whose units do not.
+    db().exec("INSERT INTO D01 (D0107, D0101, D0121, D0127) VALUES ('Z01', '另一党委', '111', '')");
+    db().exec("INSERT INTO A01 (A0000, A0101, A0104, A0159, A0160) VALUES ('G1', '甲', '1', '5', '001.001.999'), "
+              "('G2', '乙', '1', '5', 'Z01.999'), ('G3', '丙', '1', '5', 'Z01')");
+    const auto table = definition(1, {header("A01", "A0104", "= ", "1", false, "男")});
+    const struct {
+        QStringList codes;
+        std::vector<QStringList> men;
+    } cases[] = {
+        {{"001", "001.001"}, {{"5"}, {"2"}}},
+        {{"001.001", "Z01"}, {{"2"}, {"1"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.codes.join(u',').toStdString());
+        EXPECT_EQ(runBoth(table, c.codes).Cells, c.men);
+    }
+}
+
+TEST_F(StatRunTest, UnitRowsCountTheirSubtreeWhateverTheirCodes)
+{
+    // Nested chosen units, units without a shared beginning, and a code
+    // that is not plain ASCII (grouped by its text instead of an index).
+    db().exec("INSERT INTO D01 (D0107, D0101, D0121, D0127) VALUES ('001.001.001', '一组', '631', '001.001'), "
+              "('Z01', '另一党委', '111', ''), ('甲01', '甲党委', '111', '')");
+    db().exec("INSERT INTO A01 (A0000, A0101, A0104, A0159, A0160) VALUES ('H1', '甲', '1', '5', '001.001.001'), "
+              "('H2', '乙', '1', '5', 'Z01'), ('H3', '丙', '1', '5', '甲01'), ('H4', '丁', '1', '5', '甲01.001')");
+    const auto table = definition(1, {header("A01", "A0104", "= ", "1", false, "男")});
+    const struct {
+        QStringList codes;
+        std::vector<QStringList> men;
+    } cases[] = {
+        {{"001.001.001", "001", "001.001"}, {{"6"}, {"3"}, {"1"}}},
+        {{"Z01", "001.001"}, {{"3"}, {"1"}}},
+        {{"001", "甲01"}, {{"6"}, {"1"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.codes.join(u',').toStdString());
+        EXPECT_EQ(runBoth(table, c.codes).Cells, c.men);
+    }
+}
+
 TEST_F(StatRunTest, UnknownUnitIsRefusedBeforeAnythingRuns)
 {
     try {
@@ -162,7 +206,10 @@ TEST_F(StatRunTest, PredefinedTablesRewriteTheirMarkers)
     EXPECT_EQ(young.Cells, (std::vector<QStringList>{{"3", "1", "33.33%"}, {"1", "1", "100%"}, {"2", "0", "0%"}}));
 
     // 38: the average of the known ages; a unit without known ages shows 0.
-    db().exec("UPDATE A01 SET A0107A = '' WHERE A0000 IN ('P3', 'P4', 'P5', 'P8')");
+    // A birth date without a year (empty, blanks, text) is an unknown age.
+    db().exec("UPDATE A01 SET A0107A = '' WHERE A0000 IN ('P3', 'P4')");
+    db().exec("UPDATE A01 SET A0107A = '  ' WHERE A0000 = 'P5'");
+    db().exec("UPDATE A01 SET A0107A = '不详' WHERE A0000 = 'P8'");
     const QString year = db().scalar("SELECT TO_CHAR(CURRENT_DATE, 'YYYY')").toString();
     db().exec("INSERT INTO C02 (A0000, C0201A) VALUES ('P7', '" + year + "0301')");
     const TStatResult average = runBoth(store.Load(kAverageAgeStat), {"001", "001.002"});
@@ -237,13 +284,45 @@ TEST_F(StatRunTest, MoreConditionsThanOneMaskWordHolds)
     // 40 + 30 distinct conditions: the masks take two words.
     std::vector<TCellCondition> headers;
     for (int year = 1940; year < 1980; ++year)
-        headers.push_back(header("A01", "A0107A", ">= ", QStringLiteral("%10101").arg(year), true));
+        headers.push_back(header("A01", "A0107A", ">= ", QString::number(year) + "0101", true));
     for (int year = 1960; year < 1990; ++year)
-        headers.push_back(header("A01", "A0107A", "<= ", QStringLiteral("%11231").arg(year)));
+        headers.push_back(header("A01", "A0107A", "<= ", QString::number(year) + "1231"));
     const TStatResult result = runBoth(definition(0, headers), {"001"});
     // Born from 1975 up to 1989: P1 1980, P3 1975, P5 1988.
     EXPECT_EQ(result.Cells[35][29], "3");
     // Born from 1940 up to 1960: P8 and P6 (1960), and P4 (seventy years ago) when before 1961.
     const int p4 = db().scalar("SELECT SUBSTR(A0107A, 1, 4) FROM A01 WHERE A0000 = 'P4'").toInt();
     EXPECT_EQ(result.Cells[0][0], QString::number(2 + (p4 >= 1940 && p4 <= 1960 ? 1 : 0)));
+}
+
+TEST_F(StatRunTest, AnIndexThatNoLongerFitsAWordStartsTheNext)
+{
+    // 60 overlapping lower bounds take a bit each; the 40 birth dates that
+    // exclude each other share one index of six bits, which no longer fits
+    // the first word.
+    std::vector<TCellCondition> headers;
+    for (int year = 1920; year < 1980; ++year)
+        headers.push_back(header("A01", "A0107A", ">= ", QString::number(year) + "0101", true));
+    for (int year = 1941; year < 1981; ++year)
+        headers.push_back(header("A01", "A0107A", "= ", QString::number(year) + "0101"));
+    const TStatResult result = runBoth(definition(0, headers), {"001"});
+    // Born on 1 January 1960 (P6, P8) and 1980 (P1), counted from any bound
+    // below; the 1980 date only from bounds up to 1980.
+    EXPECT_EQ(result.Cells[0][19], "2");
+    EXPECT_EQ(result.Cells[0][39], "1");
+    EXPECT_EQ(result.Cells[59][39], "1");
+    EXPECT_EQ(result.Cells[59][19], "0");
+}
+
+TEST_F(StatRunTest, ASetBasedRunLeavesTheSessionsSettingsAsTheyWere)
+{
+    // Inside the caller's transaction the run changes the planner's memory
+    // and compiling for its own statements only.
+    db::Transaction transaction(db());
+    const QString memory = db().scalar("SELECT current_setting('work_mem')").toString();
+    const QString jit = db().scalar("SELECT current_setting('jit')").toString();
+    run(definition(0, {header("A01", "A0104", "= ", "1", true), header("A01", "A0159", "= ", "5")}), {"001"},
+        TStatMethod::SetBased);
+    EXPECT_EQ(db().scalar("SELECT current_setting('work_mem')").toString(), memory);
+    EXPECT_EQ(db().scalar("SELECT current_setting('jit')").toString(), jit);
 }

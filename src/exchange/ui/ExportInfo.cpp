@@ -154,10 +154,7 @@ void TfmExportInfo::Export()
         const std::unique_ptr<IProgress> progress =
             m_ui.progress(QStringLiteral("正在压缩的文件是: ") + m_base + QStringLiteral("..."), 0, 1);
         const auto step = [&progress](const QString &text, int position, int total) {
-            progress->setText(text);
-            progress->setRange(0, total);
-            progress->setPosition(position);
-            progress->paint();
+            progress->report(text, position, total);
         };
         try {
             exchange::TUnitExport(m_connection, m_views).Run(m_kind, m_code, PackagePath(), step);

@@ -206,10 +206,7 @@ void TfrmImport::Receive()
         const std::unique_ptr<IProgress> progress = m_ui.progress(
             QStringLiteral("正在解压缩的文件是: ") + m_displayName + QStringLiteral("..."), 0, m_tableCount + 2);
         const auto step = [&progress](const QString &text, int position, int total) {
-            progress->setText(text);
-            progress->setRange(0, total);
-            progress->setPosition(position);
-            progress->paint();
+            progress->report(text, position, total);
         };
         try {
             if (IsStructureMode(m_mode)) {

@@ -137,10 +137,7 @@ void TfrmSendArchitect::ExportArchitect()
         const std::unique_ptr<IProgress> progress =
             m_ui.progress(QStringLiteral("正在压缩的文件是: ") + m_fileName + QStringLiteral("..."), 0, 1);
         const auto step = [&progress](const QString &text, int position, int total) {
-            progress->setText(text);
-            progress->setRange(0, total);
-            progress->setPosition(position);
-            progress->paint();
+            progress->report(text, position, total);
         };
         try {
             const TUser &user = m_info.CurrentUser;

@@ -39,4 +39,14 @@ qint64 number(const QCommandLineParser &parser, const QCommandLineOption &option
     return value;
 }
 
+std::optional<bool> yesNo(const QCommandLineParser &parser, const QCommandLineOption &option)
+{
+    if (!parser.isSet(option))
+        return std::nullopt;
+    const QString value = parser.value(option);
+    if (value != QLatin1String("yes") && value != QLatin1String("no"))
+        fail(QStringLiteral("--%1 is yes or no").arg(option.names().constFirst()));
+    return value == QLatin1String("yes");
+}
+
 } // namespace admin

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <stdexcept>
 
 namespace admin {
@@ -36,5 +37,8 @@ private:
 
 // The option's value as a whole number of at least 0, or fallback when absent.
 qint64 number(const QCommandLineParser &parser, const QCommandLineOption &option, qint64 fallback);
+
+// The option's yes or no, or nothing when absent.
+std::optional<bool> yesNo(const QCommandLineParser &parser, const QCommandLineOption &option);
 
 } // namespace admin

@@ -1,4 +1,5 @@
 #include "membership/ui/ComeOutWindow.h"
+#include "membership/ui/WizardFrame.h"
 
 #include "codes/ui/FastTreeView.h"
 #include "membership/ui/CodeNameBox.h"
@@ -27,15 +28,6 @@ using workflows::TTransferPerson;
 using workflows::TTransferWay;
 
 namespace {
-
-QPushButton *button(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    // Enter in a box must never start a transfer by itself.
-    b->setAutoDefault(false);
-    return b;
-}
 
 QTreeWidget *nameList(const QString &name, QWidget *parent)
 {
@@ -85,42 +77,27 @@ TfrmComeOut::TfrmComeOut(const TTransferWindowContext &context, QWidget *parent)
     : QDialog(parent), m_context(context), m_comeOut(context.connection, context.views)
 {
     setObjectName(QStringLiteral("frmComeOut"));
-    m_heading = new QLabel(this);
-    m_heading->setObjectName(QStringLiteral("LabelHeading"));
-    QFont bold = m_heading->font();
-    bold.setBold(true);
-    m_heading->setFont(bold);
-
-    m_pages = new QStackedWidget(this);
-    m_pages->setObjectName(QStringLiteral("Pages"));
+    const TWizardFrame frame = MakeWizardFrame(*this);
+    m_heading = frame.heading;
+    m_pages = frame.pages;
     m_pages->addWidget(buildChoosePage());
     m_pages->addWidget(buildDataPage());
     m_pages->addWidget(buildFolderPage());
     m_pages->addWidget(buildWayPage());
     m_pages->addWidget(buildReceiverPage());
 
-    m_letter = button(QStringLiteral("介绍信"), QStringLiteral("BtnLetter"), this);
-    m_card = button(QStringLiteral("党员卡片"), QStringLiteral("BtnCard"), this);
-    m_prior = button(QStringLiteral("上一步"), QStringLiteral("BtnPrior"), this);
-    m_next = button(QStringLiteral("下一步"), QStringLiteral("BtnNext"), this);
-    m_cancel = button(QStringLiteral("取  消"), QStringLiteral("BtnCancel"), this);
+    m_letter = WizardButton(QStringLiteral("介绍信"), QStringLiteral("BtnLetter"), this);
+    m_card = WizardButton(QStringLiteral("党员卡片"), QStringLiteral("BtnCard"), this);
+    m_prior = WizardButton(QStringLiteral("上一步"), QStringLiteral("BtnPrior"), this);
+    m_next = WizardButton(QStringLiteral("下一步"), QStringLiteral("BtnNext"), this);
+    m_cancel = WizardButton(QStringLiteral("取  消"), QStringLiteral("BtnCancel"), this);
     const auto guarded = [this](auto work) { return [this, work] { svc::Guarded(m_context.ui, work); }; };
     connect(m_letter, &QPushButton::clicked, this, [this] { letterNote(QStringLiteral("打印组织关系介绍信")); });
     connect(m_card, &QPushButton::clicked, this, [this] { letterNote(QStringLiteral("打印党员卡片")); });
     connect(m_prior, &QPushButton::clicked, this, guarded([this] { Prior(); }));
     connect(m_next, &QPushButton::clicked, this, guarded([this] { Next(); }));
     connect(m_cancel, &QPushButton::clicked, this, &TfrmComeOut::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(m_letter);
-    buttons->addWidget(m_card);
-    buttons->addStretch();
-    for (QPushButton *b : {m_prior, m_next, m_cancel})
-        buttons->addWidget(b);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_heading);
-    layout->addWidget(m_pages, 1);
-    layout->addLayout(buttons);
+    LayOutWizard(*this, frame, {m_letter, m_card}, {m_prior, m_next, m_cancel});
     resize(640, 420);
 }
 
@@ -150,7 +127,7 @@ QWidget *TfrmComeOut::buildChoosePage()
     } buttons[] = {{">", "BtnAdd", &TfrmComeOut::AddCurrent}, {">>", "BtnAddAll", &TfrmComeOut::AddAll},
         {"<", "BtnRemove", &TfrmComeOut::RemoveCurrent}, {"<<", "BtnRemoveAll", &TfrmComeOut::RemoveAll}};
     for (const auto &entry : buttons) {
-        QPushButton *b = button(QString::fromLatin1(entry.caption), QString::fromLatin1(entry.name), page);
+        QPushButton *b = WizardButton(QString::fromLatin1(entry.caption), QString::fromLatin1(entry.name), page);
         b->setFixedWidth(40);
         const auto work = entry.work;
         connect(b, &QPushButton::clicked, this, guarded([this, work] { (this->*work)(); }));
@@ -208,7 +185,7 @@ QWidget *TfrmComeOut::buildFolderPage()
     auto *group = new QGroupBox(QStringLiteral("导出文件的保存位置"), page);
     m_folder = new QLineEdit(group);
     m_folder->setObjectName(QStringLiteral("EditFolder"));
-    QPushButton *browse = button(QStringLiteral("浏  览"), QStringLiteral("BtnBrowse"), group);
+    QPushButton *browse = WizardButton(QStringLiteral("浏  览"), QStringLiteral("BtnBrowse"), group);
     connect(browse, &QPushButton::clicked, this, [this] {
         if (const auto folder = m_context.ui.chooseFolder(QStringLiteral("请选择文件夹"), OutputFolder()))
             m_folder->setText(QDir::toNativeSeparators(*folder));

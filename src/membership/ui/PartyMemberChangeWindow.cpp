@@ -1,4 +1,5 @@
 #include "membership/ui/PartyMemberChangeWindow.h"
+#include "membership/ui/WizardFrame.h"
 
 #include "codes/ui/FastTreeView.h"
 #include "codes/ui/FmCodeName.h"
@@ -27,15 +28,6 @@ using workflows::TMemberChangeField;
 
 namespace {
 
-QPushButton *button(const QString &text, const QString &name, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    // Enter in a box must never confirm an irreversible change by itself.
-    b->setAutoDefault(false);
-    return b;
-}
-
 // A page holding one titled group, laid out as a form.
 QFormLayout *formPage(QWidget *page, const QString &name, const QString &caption)
 {
@@ -63,36 +55,23 @@ TfrmPartyMemberChange::TfrmPartyMemberChange(const TMemberChangeContext &context
     : QDialog(parent), m_context(context), m_change(context.connection, context.ui, context.log, context.rules)
 {
     setObjectName(QStringLiteral("frmPartyMemberChange"));
-    m_heading = new QLabel(this);
-    m_heading->setObjectName(QStringLiteral("LabelHeading"));
-    QFont bold = m_heading->font();
-    bold.setBold(true);
-    m_heading->setFont(bold);
-
-    m_pages = new QStackedWidget(this);
-    m_pages->setObjectName(QStringLiteral("Pages"));
+    const TWizardFrame frame = MakeWizardFrame(*this);
+    m_heading = frame.heading;
+    m_pages = frame.pages;
     m_pages->addWidget(buildChoosePage());
     m_pages->addWidget(buildLeavePage());
     m_pages->addWidget(buildDeathPage());
     m_pages->addWidget(buildStopPage());
 
-    m_prior = button(QStringLiteral("上一步"), QStringLiteral("BtnPrior"), this);
-    m_next = button(QStringLiteral("下一步"), QStringLiteral("BtnNext"), this);
-    m_ok = button(QStringLiteral("确  定"), QStringLiteral("BtnOk"), this);
-    m_cancel = button(QStringLiteral("取  消"), QStringLiteral("BtnCancel"), this);
+    m_prior = WizardButton(QStringLiteral("上一步"), QStringLiteral("BtnPrior"), this);
+    m_next = WizardButton(QStringLiteral("下一步"), QStringLiteral("BtnNext"), this);
+    m_ok = WizardButton(QStringLiteral("确  定"), QStringLiteral("BtnOk"), this);
+    m_cancel = WizardButton(QStringLiteral("取  消"), QStringLiteral("BtnCancel"), this);
     connect(m_prior, &QPushButton::clicked, this, &TfrmPartyMemberChange::Prior);
     connect(m_next, &QPushButton::clicked, this, &TfrmPartyMemberChange::Next);
     connect(m_ok, &QPushButton::clicked, this, &TfrmPartyMemberChange::Confirm);
     connect(m_cancel, &QPushButton::clicked, this, &TfrmPartyMemberChange::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton *b : {m_prior, m_next, m_ok, m_cancel})
-        buttons->addWidget(b);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_heading);
-    layout->addWidget(m_pages, 1);
-    layout->addLayout(buttons);
+    LayOutWizard(*this, frame, {}, {m_prior, m_next, m_ok, m_cancel});
     resize(600, 400);
 }
 

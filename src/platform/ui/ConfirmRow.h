@@ -5,7 +5,10 @@
 
 class QBoxLayout;
 class QDialog;
+class QFormLayout;
 class QPushButton;
 class QWidget;
 
 QPushButton *AddConfirmRow(QDialog &window, QBoxLayout &layout, QWidget *beside = nullptr);
+// The same row as the last row of a form.
+QPushButton *AddConfirmRow(QDialog &window, QFormLayout &form);

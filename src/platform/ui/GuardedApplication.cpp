@@ -3,7 +3,20 @@
 #include "platform/AppError.h"
 #include "platform/ui/QtUi.h"
 
-TGuardedApplication::TGuardedApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+TGuardedApplication::TGuardedApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // The program speaks Chinese throughout, so Qt's own dialogs and menus
+    // (the file chooser, the edit menu of a text box) do too, whatever the
+    // machine's locale. Without the translations they stay in English.
+    auto *translator = new QTranslator(this);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+}
 
 TGuardedApplication::~TGuardedApplication() = default;
 

@@ -4,8 +4,8 @@
 #include "platform/Database.h"
 #include "platform/UiService.h"
 #include "query/MeasureCatalog.h"
+#include "platform/ui/ConfirmRow.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,14 +27,8 @@ TFrmCategory::TFrmCategory(
     auto *form = new QFormLayout(this);
     form->addRow(QStringLiteral("指标集名称"), m_name);
     form->addRow(QStringLiteral("指标集说明"), m_remarks);
-    auto *buttons = new QDialogButtonBox(this);
-    auto *ok = buttons->addButton(QStringLiteral("确  定"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    buttons->addButton(QStringLiteral("取  消"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("btnCancel"));
-    form->addRow(buttons);
+    QPushButton *ok = AddConfirmRow(*this, *form);
     connect(ok, &QPushButton::clicked, this, [this] { svc::Guarded(m_ui, [this] { save(); }); });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     if (!id.isEmpty()) {
         const TMeasureRow row = TMeasureCatalog(connection).Find(id);
         m_name->setText(row.MeasureName);

@@ -2,9 +2,9 @@
 
 #include "platform/AppError.h"
 #include "platform/UiService.h"
+#include "platform/ui/ConfirmRow.h"
 
 #include <QButtonGroup>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -45,14 +45,8 @@ TFAddNewRpt::TFAddNewRpt(
     }
     m_kinds->button(0)->setChecked(true);
     form->addRow(box);
-    auto *buttons = new QDialogButtonBox(this);
-    auto *ok = buttons->addButton(QStringLiteral("确  定"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    buttons->addButton(QStringLiteral("取  消"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("btnCancel"));
-    form->addRow(buttons);
+    QPushButton *ok = AddConfirmRow(*this, *form);
     connect(ok, &QPushButton::clicked, this, [this] { svc::Guarded(m_ui, [this] { save(); }); });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     if (!rptId.isEmpty()) {
         if (const auto table = m_store.FindSubTable(rptId)) {
             m_number->setText(table->Number);

@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
@@ -33,40 +34,63 @@ namespace reports {
 namespace {
 
 const QString kCaption = QStringLiteral("子表编辑");
-const QString kExplanationSheet = QStringLiteral("指标解释");
-constexpr int kExplanationColumns = 9;
-constexpr int kExplanationRows = 20;
 constexpr int kItemPanelWidth = 180;
 constexpr int kCataloguePanelWidth = 250;
 constexpr int kConditionsShown = 100;
 constexpr int kConditionsHidden = 2;
 
-// A tree or list that hands drops to the window instead of moving its own
-// rows: the window changes the model and shows it again.
+const QString kDragSourceFormat = QStringLiteral("application/x-tessaly-drag-source");
+
+// A tree whose drags carry its name, so that a drop knows where the dragged
+// row came from.
+class SourceTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override
+    {
+        QMimeData *data = QTreeWidget::mimeData(items);
+        if (!data)
+            data = new QMimeData;
+        data->setData(kDragSourceFormat, objectName().toUtf8());
+        return data;
+    }
+};
+
+// A tree or list that hands drops from the named sources to the window
+// instead of moving its own rows: the window changes the model and shows it
+// again.
 template <class Base>
 class DropTarget : public Base {
 public:
     using Base::Base;
-    std::function<void(QWidget *source, const QPoint &at)> OnDrop;
-    QList<QWidget *> Sources;
+    std::function<void(const QString &source, const QPoint &at)> OnDrop;
+    QStringList Sources;
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override { accept(event); }
     void dragMoveEvent(QDragMoveEvent *event) override { accept(event); }
     void dropEvent(QDropEvent *event) override
     {
-        auto *source = qobject_cast<QWidget *>(event->source());
-        if (Sources.contains(source) && OnDrop) {
-            event->setDropAction(Qt::IgnoreAction);
-            event->accept();
-            OnDrop(source, event->position().toPoint());
+        const QString source = sourceOf(event);
+        if (!Sources.contains(source) || !OnDrop) {
+            event->ignore();
+            return;
         }
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+        OnDrop(source, event->position().toPoint());
     }
 
 private:
+    static QString sourceOf(const QDropEvent *event)
+    {
+        return QString::fromUtf8(event->mimeData()->data(kDragSourceFormat));
+    }
     void accept(QDropEvent *event)
     {
-        if (Sources.contains(qobject_cast<QWidget *>(event->source())))
+        if (Sources.contains(sourceOf(event)))
             event->acceptProposedAction();
         else
             event->ignore();
@@ -120,7 +144,7 @@ TFDrawCell::TFDrawCell(db::Connection &connection, IUiService &ui, QWidget *pare
     setWindowTitle(kCaption);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
 
-    auto *items = new DropTarget<QTreeWidget>(this);
+    auto *items = new DropTarget<SourceTree>(this);
     m_items = items;
     m_items->setObjectName(QStringLiteral("tvCond"));
     m_items->setHeaderHidden(true);
@@ -137,24 +161,15 @@ TFDrawCell::TFDrawCell(db::Connection &connection, IUiService &ui, QWidget *pare
     m_conditions->setContextMenuPolicy(Qt::CustomContextMenu);
     m_conditions->setFixedHeight(kConditionsHidden);
 
-    m_catalogue = new QTreeWidget(this);
+    m_catalogue = new SourceTree(this);
     m_catalogue->setObjectName(QStringLiteral("tvZhibiao"));
     m_catalogue->setHeaderHidden(true);
     m_catalogue->setDragEnabled(true);
     m_catalogue->setDragDropMode(QAbstractItemView::DragOnly);
-    items->Sources = {m_items, m_catalogue};
-    conditions->Sources = {m_catalogue};
-    items->OnDrop = [this](QWidget *source, const QPoint &at) {
-        QTreeWidgetItem *target = m_items->itemAt(at);
-        QTreeWidgetItem *dragged = source == m_catalogue ? m_catalogue->currentItem() : m_items->currentItem();
-        svc::Guarded(m_ui, [&] {
-            if (source == m_catalogue)
-                dropMeasure(dragged, target);
-            else
-                dropItem(dragged, target);
-        });
-    };
-    conditions->OnDrop = [this](QWidget *, const QPoint &) {
+    items->Sources = {m_items->objectName(), m_catalogue->objectName()};
+    conditions->Sources = {m_catalogue->objectName()};
+    items->OnDrop = [this](const QString &source, const QPoint &at) { dropOnTree(source, at); };
+    conditions->OnDrop = [this](const QString &, const QPoint &) {
         svc::Guarded(m_ui, [&] { dropCondition(m_catalogue->currentItem()); });
     };
 
@@ -309,17 +324,8 @@ void TFDrawCell::Open(const QString &rptId, int dataSource)
     m_grid->finishEditing(false);
     std::swap(m_table.Book, m_grid->workbook());
     m_table.Book = sheet::Workbook();
-    onBook([this] { MarkDataCells(m_table, true); });
-    sheet::Workbook &book = m_grid->workbook();
+    onBook([this] { OpenForDrawing(m_table); });
     const bool roster = m_table.isRosterMode();
-    if (!roster && book.SheetCount() == 1) {
-        book.InsertSheet(1, 1);
-        book.SetSheetLabel(1, kExplanationSheet);
-        book.SetColumnCount(kExplanationColumns, 1);
-        book.SetRowCount(kExplanationRows, 1);
-    }
-    book.SetCurrentSheet(0);
-    book.ClearModified();
     m_grid->MoveTo(1, 1);
     m_grid->Redraw();
 
@@ -550,6 +556,19 @@ void TFDrawCell::dropItem(QTreeWidgetItem *from, QTreeWidgetItem *target)
         changed(moved);
 }
 
+void TFDrawCell::dropOnTree(const QString &source, const QPoint &at)
+{
+    const bool measure = source == m_catalogue->objectName();
+    QTreeWidgetItem *target = m_items->itemAt(at);
+    QTreeWidgetItem *dragged = measure ? m_catalogue->currentItem() : m_items->currentItem();
+    svc::Guarded(m_ui, [&] {
+        if (measure)
+            dropMeasure(dragged, target);
+        else
+            dropItem(dragged, target);
+    });
+}
+
 void TFDrawCell::dropCondition(QTreeWidgetItem *measure)
 {
     const TMeasureNode *node = m_measureOf.value(measure);
@@ -695,7 +714,9 @@ void TFDrawCell::cellMenuStart(int col, int row, int section)
     }
     if (sheet != 0)
         return;
-    const QString note = book.CellNote(col, row, 0);
+    // A click anywhere in a merged heading means the heading.
+    const sheet::CellRange merged = book.MergedRange(col, row, 0);
+    const QString note = book.CellNote(merged.Col1, merged.Row1, 0);
     if (note == QLatin1String("&D")) {
         auto tick = [this](TPeriodChoice c) { return m_table.Period == c ? TCell::ItemTicked : TCell::ItemNormal; };
         m_grid->AddMenuItem(NoPeriod, QStringLiteral("无报告期显示"), tick(TPeriodChoice::None));
@@ -723,6 +744,11 @@ void TFDrawCell::cellMenuStart(int col, int row, int section)
 void TFDrawCell::cellMenuCommand(int col, int row, int id)
 {
     sheet::Workbook &book = m_grid->workbook();
+    if (book.CurrentSheet() == 0) {
+        const sheet::CellRange merged = book.MergedRange(col, row, 0);
+        col = merged.Col1;
+        row = merged.Row1;
+    }
     switch (id) {
     case RenameSheet: {
         const auto label = askSheetLabel(m_ui, this, book.SheetLabel(book.CurrentSheet()));

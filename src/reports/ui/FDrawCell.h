@@ -56,6 +56,9 @@ public:
     void dropMeasure(QTreeWidgetItem *measure, QTreeWidgetItem *target);
     void dropItem(QTreeWidgetItem *from, QTreeWidgetItem *target);
     void dropCondition(QTreeWidgetItem *measure);
+    // A drag from the named view (a drag's data name its view) let go over
+    // a point of the item tree's viewport: the current row of that view.
+    void dropOnTree(const QString &source, const QPoint &at);
     // "打印/导出"
     void pageSetup();
     void preview();

@@ -1,5 +1,7 @@
 #include "reports/ui/FDrawCellDefine.h"
 
+#include "reports/TableLayout.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -16,7 +18,7 @@ namespace reports {
 
 namespace {
 
-constexpr int kFallbackSizeIndex = 9;
+const QString kFallbackSize = QStringLiteral("14");
 
 QLineEdit *widthField(QWidget *parent, const char *name)
 {
@@ -30,7 +32,7 @@ QLineEdit *widthField(QWidget *parent, const char *name)
 void showSize(QComboBox *box, int size)
 {
     const int index = box->findText(QString::number(size));
-    box->setCurrentIndex(index >= 0 ? index : kFallbackSizeIndex);
+    box->setCurrentIndex(index >= 0 ? index : box->findText(kFallbackSize));
 }
 
 // An emptied field keeps the value it had.
@@ -43,11 +45,6 @@ int widthOf(const QLineEdit *edit, int old)
 
 } // namespace
 
-QStringList TFDrawCellDefine::Sizes()
-{
-    return QStringLiteral("5.6.7.8.9.10.11.12.14.16.18.20.22.24.26.28.30.36.42.48.72").split(u'.');
-}
-
 TFDrawCellDefine::TFDrawCellDefine(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FDrawCellDefine"));
@@ -55,7 +52,7 @@ TFDrawCellDefine::TFDrawCellDefine(QWidget *parent) : QDialog(parent)
     auto sizeBox = [this](const char *name) {
         auto *box = new QComboBox(this);
         box->setObjectName(QString::fromLatin1(name));
-        box->addItems(Sizes());
+        box->addItems(LayoutFontSizes());
         return box;
     };
     m_titleSize = sizeBox("cbTitleSize");

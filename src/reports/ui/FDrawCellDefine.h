@@ -21,9 +21,6 @@ public:
     // The dialog's values over the given parameters (title and label kept).
     TLayoutParams params(TLayoutParams base) const;
 
-    // The font sizes offered; a size not among them shows the tenth (14).
-    static QStringList Sizes();
-
 private:
     void autoFitChanged();
 

@@ -2,8 +2,8 @@
 
 #include "platform/AppError.h"
 #include "platform/UiService.h"
+#include "platform/ui/ConfirmRow.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,14 +33,8 @@ TFrmAddRptModel::TFrmAddRptModel(db::Connection &connection, IUiService &ui, con
     number->setPlaceholderText(QStringLiteral("3100-5000 省级，5100-7000 市级，7100-9000 县级"));
     connect(number, &QLineEdit::editingFinished, this, [this] { numberLeft(); });
     connect(field(QStringLiteral("date")), &QLineEdit::editingFinished, this, [this] { dateLeft(); });
-    auto *buttons = new QDialogButtonBox(this);
-    auto *ok = buttons->addButton(QStringLiteral("确  定"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    buttons->addButton(QStringLiteral("取  消"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("btnCancel"));
-    form->addRow(buttons);
+    QPushButton *ok = AddConfirmRow(*this, *form);
     connect(ok, &QPushButton::clicked, this, [this] { svc::Guarded(m_ui, [this] { save(); }); });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     if (m_isNew) {
         number->setText(QString::number(kFirstUserClass));

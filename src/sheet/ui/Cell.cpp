@@ -269,9 +269,11 @@ void TCell::ensureVisible(int col, int row)
     const Sheet &s = sheetData();
     if (row > s.FrozenRows) {
         const int first = firstScrolledRow();
+        // The first row shown stays first even when it does not fit (a grid
+        // not laid out yet has no height): scrolling on would hide it.
         if (row < first)
             verticalScrollBar()->setValue(row - s.FrozenRows - 1);
-        else if (cellRect(col, row).bottom() >= viewport()->height())
+        else if (row > first && cellRect(col, row).bottom() >= viewport()->height())
             verticalScrollBar()->setValue(verticalScrollBar()->value()
                 + std::max(1,
                     row
@@ -283,8 +285,10 @@ void TCell::ensureVisible(int col, int row)
         const int first = firstScrolledColumn();
         if (col < first)
             horizontalScrollBar()->setValue(col - s.FrozenColumns - 1);
-        else if (cellRect(col, row).right() >= viewport()->width())
-            horizontalScrollBar()->setValue(horizontalScrollBar()->value() + 1);
+        else
+            // Columns are few and wide: step until the cell's right edge shows.
+            while (col > firstScrolledColumn() && cellRect(col, row).right() >= viewport()->width())
+                horizontalScrollBar()->setValue(horizontalScrollBar()->value() + 1);
     }
 }
 

@@ -14,21 +14,12 @@ int rosterTemplateJob(const QStringList &args)
 }
 
 const JobRegistration RosterTemplateJob{{QStringLiteral("roster-template"),
-    QStringLiteral("  roster-template --home DIR --kind K list | show NAME | add | rename NAME NEW | delete NAME\n"
-                   "         | save NAME [--column \"CAPTION=SET.ITEM[*]\" ...] [--one-sheet yes|no] [--descending yes|no]\n"
-                   "                                      the roster templates of a kind as the template window\n"
-                   "                                      keeps them; save replaces the columns (* sorts first)"),
+    QStringLiteral(
+        "  roster-template --home DIR --kind K list | show NAME | add | rename NAME NEW | delete NAME\n"
+        "         | save NAME [--column \"CAPTION=SET.ITEM[*]\" ...] [--one-sheet yes|no] [--descending yes|no]\n"
+        "                                      the roster templates of a kind as the template window\n"
+        "                                      keeps them; save replaces the columns (* sorts first)"),
     rosterTemplateJob}};
-
-std::optional<bool> yesNo(const QCommandLineParser &parser, const QCommandLineOption &option)
-{
-    if (!parser.isSet(option))
-        return std::nullopt;
-    const QString value = parser.value(option);
-    if (value != QLatin1String("yes") && value != QLatin1String("no"))
-        fail(QStringLiteral("--%1 is yes or no").arg(option.names().constFirst()));
-    return value == QLatin1String("yes");
-}
 
 } // namespace
 
@@ -37,8 +28,8 @@ rosters::TRosterTemplateRequest ParseRosterTemplate(const QStringList &args)
     using rosters::TRosterTemplateAction;
     const QCommandLineOption kind(QStringLiteral("kind"), QStringLiteral("roster kind"), QStringLiteral("K"));
     const QCommandLineOption column(QStringLiteral("column"), QStringLiteral("a column"), QStringLiteral("C=S.I"));
-    const QCommandLineOption oneSheet(QStringLiteral("one-sheet"), QStringLiteral("a sheet per branch"),
-        QStringLiteral("yes|no"));
+    const QCommandLineOption oneSheet(
+        QStringLiteral("one-sheet"), QStringLiteral("a sheet per branch"), QStringLiteral("yes|no"));
     const QCommandLineOption descending(
         QStringLiteral("descending"), QStringLiteral("sorted descending"), QStringLiteral("yes|no"));
     JobParser job(QStringLiteral("roster-template"), {HomeOption(), kind, column, oneSheet, descending}, 3);
@@ -60,9 +51,11 @@ rosters::TRosterTemplateRequest ParseRosterTemplate(const QStringList &args)
         if (words.value(0) != QLatin1String(entry.word))
             continue;
         if (words.size() != entry.names + 1)
-            fail(QStringLiteral("roster-template %1 needs %2").arg(words[0],
-                entry.names == 0 ? QStringLiteral("nothing more") : entry.names == 1 ? QStringLiteral("NAME")
-                                                                                     : QStringLiteral("NAME NEW")));
+            fail(QStringLiteral("roster-template %1 needs %2")
+                     .arg(words[0],
+                         entry.names == 0       ? QStringLiteral("nothing more")
+                             : entry.names == 1 ? QStringLiteral("NAME")
+                                                : QStringLiteral("NAME NEW")));
         const bool saving = entry.action == TRosterTemplateAction::Save;
         if (!saving && (parser.isSet(column) || parser.isSet(oneSheet) || parser.isSet(descending)))
             fail(QStringLiteral("--column, --one-sheet and --descending go with save"));
