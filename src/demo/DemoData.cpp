@@ -1,6 +1,7 @@
 #include "demo/DemoData.h"
 
 #include "platform/Database.h"
+#include "platform/LibpqError.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -438,9 +439,7 @@ public:
 private:
     [[noreturn]] void raise(PGresult *result, const QString &statement)
     {
-        const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-        const db::Error error(QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(m_connection)).trimmed(),
-                              QString::fromLatin1(state ? state : ""), statement);
+        const db::Error error = db::LibpqError(m_connection, result, statement);
         if (result)
             PQclear(result);
         throw error;

@@ -1,6 +1,7 @@
 #include "forms/ProcedureCall.h"
 
 #include "platform/Database.h"
+#include "platform/LibpqError.h"
 
 #include <libpq-fe.h>
 #include <vector>
@@ -23,13 +24,11 @@ void CallProcedure(db::Connection &connection, const QString &procedure, const Q
     for (const QByteArray &value : values)
         pointers.push_back(value.constData());
     const QString statement = QStringLiteral("CALL %1(%2)").arg(procedure, placeholders.join(QLatin1Char(',')));
-    PGresult *result = PQexecParams(pg, statement.toUtf8().constData(), int(pointers.size()), nullptr,
-                                    pointers.data(), nullptr, nullptr, 0);
+    PGresult *result = PQexecParams(
+        pg, statement.toUtf8().constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
     const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
     if (!ok) {
-        const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-        const db::Error error(QString::fromUtf8(PQresultErrorMessage(result)).trimmed(),
-                              QString::fromLatin1(state ? state : ""), statement);
+        const db::Error error = db::LibpqError(pg, result, statement);
         PQclear(result);
         throw error;
     }

@@ -1,6 +1,7 @@
 #include "platform/CopyIn.h"
 
 #include "platform/Database.h"
+#include "platform/LibpqError.h"
 
 #include <libpq-fe.h>
 
@@ -11,28 +12,14 @@ namespace {
 // libpq takes at most this much at a time.
 constexpr qsizetype kPiece = 1 << 20;
 
-PGconn *nativeConnection(Connection &connection)
-{
-    if (PGconn *native = connection.native())
-        return native;
-    throw Error(QStringLiteral("no PostgreSQL connection to copy into"));
-}
-
-Error errorOf(PGconn *native, PGresult *result, const QString &statement)
-{
-    const QString message = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(native));
-    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    return Error(message.trimmed(), QString::fromLatin1(state ? state : ""), statement);
-}
-
 } // namespace
 
 CopyIn::CopyIn(Connection &connection, const QString &statement)
-    : m_native(nativeConnection(connection)), m_statement(statement)
+    : m_native(RequireNative(connection, QStringLiteral("to copy into"))), m_statement(statement)
 {
     PGresult *started = PQexec(m_native, statement.toUtf8().constData());
     if (PQresultStatus(started) != PGRES_COPY_IN) {
-        const Error error = errorOf(m_native, started, statement);
+        const Error error = LibpqError(m_native, started, statement);
         PQclear(started);
         // A statement that went another way than a copy may still have results.
         while (PGresult *rest = PQgetResult(m_native))
@@ -121,7 +108,7 @@ void CopyIn::put(QByteArrayView rows)
 
 void CopyIn::fail()
 {
-    const Error error = errorOf(m_native, nullptr, m_statement);
+    const Error error = LibpqError(m_native, nullptr, m_statement);
     m_copying = false;
     PQputCopyEnd(m_native, "the rows could not be sent");
     while (PGresult *result = PQgetResult(m_native))
@@ -145,7 +132,7 @@ void CopyIn::finish()
             PQclear(result);
     }
     if (failed) {
-        const Error error = errorOf(m_native, failed, m_statement);
+        const Error error = LibpqError(m_native, failed, m_statement);
         PQclear(failed);
         throw error;
     }

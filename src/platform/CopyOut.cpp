@@ -1,6 +1,7 @@
 #include "platform/CopyOut.h"
 
 #include "platform/Database.h"
+#include "platform/LibpqError.h"
 
 #include <libpq-fe.h>
 
@@ -10,26 +11,12 @@ namespace {
 
 constexpr Oid kBoolOid = 16;
 
-PGconn *nativeConnection(Connection &connection)
-{
-    if (PGconn *native = connection.native())
-        return native;
-    throw Error(QStringLiteral("no PostgreSQL connection to copy from"));
-}
-
-Error errorOf(PGconn *native, PGresult *result, const QString &statement)
-{
-    const QString message = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(native));
-    const QString state = result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
-    return Error(message.trimmed(), state, statement);
-}
-
 // One result of the statement that must have succeeded; cleared here.
 void expectOk(PGconn *native, PGresult *result, ExecStatusType wanted, const QString &statement)
 {
     const bool ok = PQresultStatus(result) == wanted;
     if (!ok) {
-        const Error error = errorOf(native, result, statement);
+        const Error error = LibpqError(native, result, statement);
         PQclear(result);
         throw error;
     }
@@ -47,13 +34,27 @@ void unescape(const char *from, const char *end, QByteArray &to)
             continue;
         }
         switch (*++c) {
-        case 'n': to += '\n'; break;
-        case 'r': to += '\r'; break;
-        case 't': to += '\t'; break;
-        case 'b': to += '\b'; break;
-        case 'f': to += '\f'; break;
-        case 'v': to += '\v'; break;
-        default: to += *c; break;
+        case 'n':
+            to += '\n';
+            break;
+        case 'r':
+            to += '\r';
+            break;
+        case 't':
+            to += '\t';
+            break;
+        case 'b':
+            to += '\b';
+            break;
+        case 'f':
+            to += '\f';
+            break;
+        case 'v':
+            to += '\v';
+            break;
+        default:
+            to += *c;
+            break;
         }
     }
 }
@@ -61,7 +62,7 @@ void unescape(const char *from, const char *end, QByteArray &to)
 } // namespace
 
 CopyOut::CopyOut(Connection &connection, const QString &statement)
-    : m_native(nativeConnection(connection)), m_statement(statement)
+    : m_native(RequireNative(connection, QStringLiteral("to copy from"))), m_statement(statement)
 {
     const QByteArray text = statement.toUtf8();
     // The columns' types, for the booleans, without running the statement.
@@ -69,7 +70,7 @@ CopyOut::CopyOut(Connection &connection, const QString &statement)
     expectOk(m_native, described, PGRES_COMMAND_OK, statement);
     described = PQdescribePrepared(m_native, "");
     if (PQresultStatus(described) != PGRES_COMMAND_OK) {
-        const Error error = errorOf(m_native, described, statement);
+        const Error error = LibpqError(m_native, described, statement);
         PQclear(described);
         throw error;
     }
@@ -109,7 +110,7 @@ void CopyOut::finish()
     m_copying = false;
     PGresult *result = PQgetResult(m_native);
     const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
-    const Error error = ok ? Error(QString()) : errorOf(m_native, result, m_statement);
+    const Error error = ok ? Error(QString()) : LibpqError(m_native, result, m_statement);
     PQclear(result);
     while (PGresult *rest = PQgetResult(m_native))
         PQclear(rest);

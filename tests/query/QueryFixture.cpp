@@ -33,8 +33,7 @@ void QueryDatabaseTest::SetUp()
 }
 
 std::shared_ptr<query::TSQLCondition> makeCondition(meta::TDBField *field, query::TConditionOperator op,
-                                                    const QString &value, query::TConditionLink link,
-                                                    const QString &left, const QString &right)
+    const QString &value, query::TConditionLink link, const QString &left, const QString &right)
 {
     auto made = std::make_shared<query::TSQLCondition>(field);
     made->Operator = op;
@@ -57,20 +56,4 @@ query::TSQLBuilder QueryDatabaseTest::builder(const char *mainTable) const
     query::TSQLBuilder built(views.get());
     built.SetMainTable(QString::fromLatin1(mainTable));
     return built;
-}
-
-QStringList QueryDatabaseTest::rows(const QString &statement)
-{
-    QSqlQuery query(db().handle());
-    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!query.exec(statement))
-        throw db::errorFrom(query.lastError(), statement);
-    QStringList result;
-    while (query.next()) {
-        QStringList columns;
-        for (int i = 0; i < query.record().count(); ++i)
-            columns.append(query.isNull(i) ? QString() : query.value(i).toString());
-        result.append(columns.join(u'|'));
-    }
-    return result;
 }

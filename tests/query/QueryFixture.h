@@ -21,8 +21,8 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 // A condition on the item with its operator, value, link and brackets.
 std::shared_ptr<query::TSQLCondition> makeCondition(meta::TDBField *field, query::TConditionOperator op,
-                                                    const QString &value = {}, query::TConditionLink link = query::clAnd,
-                                                    const QString &left = {}, const QString &right = {});
+    const QString &value = {}, query::TConditionLink link = query::clAnd, const QString &left = {},
+    const QString &right = {});
 
 class QueryDatabaseTest : public DatabaseTest {
 protected:
@@ -30,9 +30,6 @@ protected:
 
     meta::TDBField *item(const char *table, const char *field) const;
     query::TSQLBuilder builder(const char *mainTable = "A01") const;
-
-    // Every row of the statement, its columns joined by "|" (NULL as "").
-    QStringList rows(const QString &statement);
 
     std::unique_ptr<meta::TOpenStructure> model;
     std::unique_ptr<meta::TCustomStructure> views;

@@ -71,18 +71,4 @@ void SubTableTest::SetUp()
     templates.CreateSubTable("3100", "0100", "主表", 0);
 }
 
-QStringList SubTableTest::rows(const QString &statement)
-{
-    QSqlQuery q(db().handle());
-    EXPECT_TRUE(q.exec(statement)) << statement.toStdString();
-    QStringList out;
-    while (q.next()) {
-        QStringList columns;
-        for (int i = 0; i < q.record().count(); ++i)
-            columns << q.value(i).toString();
-        out << columns.join(u'|');
-    }
-    return out;
-}
-
 } // namespace samples

@@ -26,8 +26,6 @@ void OneBlock(reports::TDrawnSubTable &table, int startRow = 6, int startColumn 
 class SubTableTest : public DatabaseTest {
 protected:
     void SetUp() override;
-    // Every row of the statement, its columns joined by "|".
-    QStringList rows(const QString &statement);
 };
 
 } // namespace samples

@@ -29,20 +29,6 @@ protected:
         return c;
     }
 
-    QStringList rows(const QString &statement)
-    {
-        QSqlQuery q(db().handle());
-        EXPECT_TRUE(q.exec(statement)) << statement.toStdString();
-        QStringList out;
-        while (q.next()) {
-            QStringList columns;
-            for (int i = 0; i < q.record().count(); ++i)
-                columns << q.value(i).toString();
-            out << columns.join(u'|');
-        }
-        return out;
-    }
-
     // One row in every table of the family, keyed by the sub-table number
     // (and through a binding and a filled report), plus a formula element
     // of another sub-table that reads this one.

@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -245,6 +248,22 @@ void DatabaseTest::SetUp()
     db::ConnectionSettings s = cluster.settings(m_database);
     s.statementTimeoutMs = 10000;
     m_connection = std::make_unique<db::Connection>(s);
+}
+
+QStringList DatabaseTest::rows(const QString &statement)
+{
+    QSqlQuery query(db().handle());
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!query.exec(statement))
+        throw db::errorFrom(query.lastError(), statement);
+    QStringList result;
+    while (query.next()) {
+        QStringList columns;
+        for (int i = 0; i < query.record().count(); ++i)
+            columns.append(query.isNull(i) ? QString() : query.value(i).toString());
+        result.append(columns.join(u'|'));
+    }
+    return result;
 }
 
 void DatabaseTest::TearDown()

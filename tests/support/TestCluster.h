@@ -53,6 +53,9 @@ protected:
     void TearDown() override;
     db::Connection &db() { return *m_connection; }
     QString databaseName() const { return m_database; }
+    // Every row of the statement, its columns joined by "|" (NULL as "");
+    // a failing statement throws db::Error with the server's message.
+    QStringList rows(const QString &statement);
 
 private:
     QString m_database;
