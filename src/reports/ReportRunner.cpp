@@ -202,20 +202,46 @@ void ParsePeriod(const QString &text, QDate &begin, QDate &end)
         throw TTemplateRefusal(QStringLiteral("报告期应为“开始日期,截止日期”，开始日期不晚于截止日期：%1").arg(text));
 }
 
+QString TReportRunner::unitName(const QString &unit)
+{
+    const QVariant name = m_connection.scalar(
+        QStringLiteral("SELECT D0101 FROM D01 WHERE D0107 = :UNIT"), {{QStringLiteral(":UNIT"), unit}});
+    if (name.isNull())
+        throw TTemplateRefusal(QStringLiteral("党组织%1不存在！").arg(unit));
+    return name.toString();
+}
+
+namespace {
+
+void checkPeriod(const TReportRequest &request)
+{
+    if (!request.Begin.isValid() || !request.End.isValid() || request.Begin > request.End)
+        throw TTemplateRefusal(QStringLiteral("报告期的开始日期不能晚于截止日期！"));
+}
+
+void checkStatements(const std::vector<TStoredStatement> &statements, const QString &rptId)
+{
+    if (statements.empty())
+        throw TTemplateRefusal(QStringLiteral("子表%1还没有取数语句！请先编辑子表，用指标画好表格后保存。").arg(rptId));
+}
+
+} // namespace
+
+void TReportRunner::Check(const TReportRequest &request)
+{
+    checkPeriod(request);
+    unitName(request.Unit);
+    checkStatements(readStatements(m_connection, request.RptId), request.RptId);
+}
+
 sheet::Workbook TReportRunner::Run(const TReportRequest &request, IProgress *progress, TRunMode mode)
 {
     m_statementsRun = 0;
-    if (!request.Begin.isValid() || !request.End.isValid() || request.Begin > request.End)
-        throw TTemplateRefusal(QStringLiteral("报告期的开始日期不能晚于截止日期！"));
+    checkPeriod(request);
     TDrawnSubTable table = TSubTableStore(m_connection).Load(request.RptId);
-    const QVariant unitName = m_connection.scalar(
-        QStringLiteral("SELECT D0101 FROM D01 WHERE D0107 = :UNIT"), {{QStringLiteral(":UNIT"), request.Unit}});
-    if (unitName.isNull())
-        throw TTemplateRefusal(QStringLiteral("党组织%1不存在！").arg(request.Unit));
+    const QString name = unitName(request.Unit);
     const std::vector<TStoredStatement> statements = readStatements(m_connection, request.RptId);
-    if (statements.empty())
-        throw TTemplateRefusal(
-            QStringLiteral("子表%1还没有取数语句！请先编辑子表，用指标画好表格后保存。").arg(request.RptId));
+    checkStatements(statements, request.RptId);
     if (progress) {
         progress->setRange(0, int(statements.size()));
         progress->setPosition(0);
@@ -252,7 +278,7 @@ sheet::Workbook TReportRunner::Run(const TReportRequest &request, IProgress *pro
         }
     }
     m_statementsRun = run.count();
-    fillVariables(m_connection, request, unitName.toString().trimmed(), book);
+    fillVariables(m_connection, request, name.trimmed(), book);
     return std::move(table.Book);
 }
 

@@ -46,10 +46,17 @@ public:
     sheet::Workbook Run(
         const TReportRequest &request, IProgress *progress = nullptr, TRunMode mode = TRunMode::Grouped);
 
+    // What a run would refuse before it starts (the period, the unit, a
+    // sub-table without statements), so a window can say it before asking
+    // for a file. Throws TTemplateRefusal.
+    void Check(const TReportRequest &request);
+
     // How many statements the last run sent to the server.
     int StatementsRun() const { return m_statementsRun; }
 
 private:
+    QString unitName(const QString &unit);
+
     db::Connection &m_connection;
     int m_statementsRun = 0;
 };

@@ -294,16 +294,17 @@ TEST_F(ReportRunnerTest, TheTemplateEditorMakesTheSelectedTablesReport)
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
     ui.clearMessages();
 
-    // An unknown unit and a stopped run write nothing and say why.
+    // An unknown unit is said before any file is asked for; a stopped run
+    // writes nothing and says why.
     unit = "999.999";
-    ui.chooseFile(svc::TChosenFile{folder.filePath("无.xlsx"), 0});
+    const qsizetype dialogs = ui.dialogFolders().size();
     press(editor, "btnRunReport");
+    EXPECT_EQ(ui.dialogFolders().size(), dialogs);
     unit = middleUnit();
     ui.cancelProgressAt(1);
     ui.chooseFile(svc::TChosenFile{folder.filePath("停.xlsx"), 0});
     press(editor, "btnRunReport");
     EXPECT_EQ(ui.texts(), QStringList({"党组织999.999不存在！", "报表生成已取消。"}));
-    EXPECT_FALSE(QFileInfo::exists(folder.filePath("无.xlsx")));
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("停.xlsx")));
 }
 

@@ -257,6 +257,9 @@ void TFRptEdit::runReport()
     TFReportRun ask(topUnit, this);
     if (m_ui.execWindow(ask) != QDialog::Accepted)
         return;
+    const TReportRequest request{table->RptId, ask.Unit(), ask.Begin(), ask.End()};
+    TReportRunner runner(m_connection);
+    runner.Check(request); // a unit that does not exist is said before a file is asked for
     const std::optional<svc::TChosenFile> chosen = m_ui.saveFile(QStringLiteral("生成报表"), table->Name,
         {QStringLiteral("Excel工作簿(*.xlsx)"), QStringLiteral("PDF文件(*.pdf)")});
     if (!chosen)
@@ -268,8 +271,7 @@ void TFRptEdit::runReport()
         fileName += extension;
 
     const std::unique_ptr<IProgress> progress = m_ui.progress(QStringLiteral("正在生成报表……"), 0, 0, true);
-    const sheet::Workbook book =
-        TReportRunner(m_connection).Run({table->RptId, ask.Unit(), ask.Begin(), ask.End()}, progress.get());
+    const sheet::Workbook book = runner.Run(request, progress.get());
     ExportReport(book, fileName, sheet::PrintWorkbookPdf);
     m_ui.information(QStringLiteral("报表已生成：") + fileName);
 }
