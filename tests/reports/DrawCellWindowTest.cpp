@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -458,6 +459,27 @@ TEST_F(DrawCellWindowTest, TheTemplateEditorOpensTheDrawingWindowAndComesBack)
     EXPECT_EQ(ui.windows(), QStringList({"FDrawCell"}));
     EXPECT_TRUE(editor.isVisible());
     EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(u'\n').toStdString();
+}
+
+// In its own modal run (as the designer opens it), the editor is still open
+// when the drawing window closes.
+TEST_F(DrawCellWindowTest, TheTemplateEditorsModalRunOutlastsTheDrawingWindow)
+{
+    TFRptEdit editor(db(), ui);
+    editor.selectClass(QStringLiteral("3100"));
+    editor.selectSubTable(kRptId);
+    ui.driveWindows([](QObject &) { return 0; });
+    bool openAfterDrawing = false;
+    QTimer::singleShot(0, &editor, [&] {
+        press(editor, "btnEditSon");
+        QTimer::singleShot(0, &editor, [&] {
+            openAfterDrawing = editor.isVisible();
+            editor.accept();
+        });
+    });
+    EXPECT_EQ(editor.exec(), QDialog::Accepted) << "the editor's run ended with the drawing window";
+    EXPECT_TRUE(openAfterDrawing);
+    EXPECT_EQ(ui.windows(), QStringList({"FDrawCell"}));
 }
 
 } // namespace

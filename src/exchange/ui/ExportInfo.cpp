@@ -4,6 +4,7 @@
 #include "platform/AppError.h"
 #include "platform/UiService.h"
 #include "units/ui/ChoosePartyOrg.h"
+#include "platform/ui/DialogVisibility.h"
 
 #include <QDate>
 #include <QDir>
@@ -148,7 +149,7 @@ void TfmExportInfo::Export()
         m_ui.information(QStringLiteral("请先选择一个存储路径！"));
         return;
     }
-    hide();
+    HideForAWhile(*this);
     QString message;
     {
         const std::unique_ptr<IProgress> progress =

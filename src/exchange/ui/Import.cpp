@@ -10,6 +10,7 @@
 #include "packages/PackageInfo.h"
 #include "platform/AppError.h"
 #include "platform/UiService.h"
+#include "platform/ui/DialogVisibility.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -199,7 +200,7 @@ void TfrmImport::Receive()
         return;
     }
 
-    hide();
+    HideForAWhile(*this);
     QString done;
     bool ok = false;
     {

@@ -6,6 +6,7 @@
 #include "reports/ui/FAddNewRpt.h"
 #include "reports/ReportRunner.h"
 #include "reports/ui/FDrawCell.h"
+#include "platform/ui/DialogVisibility.h"
 #include "reports/ui/FReportRun.h"
 #include "reports/ui/FrmAddRptModel.h"
 #include "sheet/ui/WorkbookPdf.h"
@@ -231,7 +232,7 @@ void TFRptEdit::editSubTable()
         m_drawCell = std::make_unique<TFDrawCell>(m_connection, m_ui, this);
     m_drawCell->Open(table->RptId, table->DataSource);
     // The editor stays hidden while the drawing window is open.
-    hide();
+    HideForAWhile(*this);
     struct ShowAgain {
         QWidget *editor;
         ~ShowAgain() { editor->show(); }
