@@ -101,7 +101,11 @@ int RunExportJob(const TExportRequest &request, const TJobOutput &out, const TJo
 
 int RunImportJob(const TImportRequest &request, const TJobOutput &out, const TJobOutput &err)
 {
-    db::Connection connection(SettingsOf(request.Home));
+    // The installation's tuning values decide the statistics refresh, as in the window.
+    TSystemInfo tuning;
+    db::Connection connection(
+        TConfiguration::read(InstallationFolder(request.Home), TConfiguration::Program::Main, &tuning)
+            .connectionSettings());
     const QString org = request.Org.isEmpty()
         ? connection.scalar(QStringLiteral("SELECT D0107 FROM D01 ORDER BY D0107 LIMIT 1")).toString()
         : request.Org;
@@ -109,9 +113,10 @@ int RunImportJob(const TImportRequest &request, const TJobOutput &out, const TJo
         return RunStructureReceive(connection, org, request, out, err);
     TUnitReceive receiver(connection, org);
     receiver.Open(request.File, request.Mode, request.NewCode);
-    const TSystemInfo tuning;
     const TReceiveResult result = receiver.Receive(tuning.InitRecordCount, tuning.ChangeDegree, ProgressTo(err));
     out(QStringLiteral("%1 %2 received as %3").arg(result.DataType, result.OrgCode, result.TargetCode));
+    if (result.Statistics)
+        out(QStringLiteral("table statistics refreshed"));
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // The administration tool's export and import jobs: their arguments, and a
 // whole unit moved out and back in under another parent by the real program.
 #include "main/admin/commands/ExchangeCommands.h"
+#include "context/Configuration.h"
 #include "support/TestCluster.h"
 #include "support/TestInstallation.h"
 
@@ -115,6 +116,31 @@ TEST_F(ExchangeJobTest, AUnitMovesOutAndBackInUnderAnotherParent)
     EXPECT_EQ(dump(),
         (QStringList{"001|", "001.002|001", "001.002.901|001.002", "001.002.901.001|001.002.901", "P1|001.002.901|5",
             "P2|001.002.901.001|5", "P3|001.002|5", "P1|001.002.901", "P3|001.002"}));
+}
+
+// The installation's tuning values decide the statistics refresh after a
+// receive, as in the window: one person here and two received is change
+// enough at InitRecordCount 1, unless ChangeDegree is 0.
+TEST_F(ExchangeJobTest, TheInstallationsTuningDecidesTheStatisticsRefresh)
+{
+    TConfiguration::writeKey(installation->path(), QStringLiteral("InitRecordCount"), QStringLiteral("1"));
+    QString unit = QStringLiteral("001.001");
+    const struct {
+        const char *changeDegree;
+        const char *target;
+    } runs[] = {{"0", "001.002.901"}, {"10", "001.002.902"}};
+    for (const auto &[changeDegree, target] : runs) {
+        SCOPED_TRACE(changeDegree);
+        TConfiguration::writeKey(
+            installation->path(), QStringLiteral("ChangeDegree"), QString::fromLatin1(changeDegree));
+        const QString file = folder.filePath(QStringLiteral("转出%1.rar").arg(changeDegree));
+        ASSERT_EQ(admin({"export", "--kind", "transfer", "--unit", unit, "--out", file}).exitCode, 0);
+        const JobRun in = admin({"import", "--mode", "10", file, "--new-code", QString::fromLatin1(target)});
+        ASSERT_EQ(in.exitCode, 0) << in.err.toStdString();
+        EXPECT_EQ(in.out.contains("table statistics refreshed"), QLatin1String(changeDegree) != QLatin1String("0"))
+            << in.out.toStdString();
+        unit = QString::fromLatin1(target);
+    }
 }
 
 TEST_F(ExchangeJobTest, AStructureSentHereArrivesInAnotherInstallation)
