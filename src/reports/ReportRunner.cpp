@@ -202,6 +202,13 @@ void ParsePeriod(const QString &text, QDate &begin, QDate &end)
         throw TTemplateRefusal(QStringLiteral("报告期应为“开始日期,截止日期”，开始日期不晚于截止日期：%1").arg(text));
 }
 
+QString TopReportUnit(db::Connection &connection)
+{
+    return connection.scalar(QStringLiteral("SELECT MIN(D0107) FROM D01 WHERE COALESCE(TRIM(D0127), '') = ''"))
+        .toString()
+        .trimmed();
+}
+
 QString TReportRunner::unitName(const QString &unit)
 {
     const QVariant name = m_connection.scalar(

@@ -34,6 +34,9 @@ enum class TRunMode { Grouped, OneByOne };
 // TTemplateRefusal when it is not two dates in order.
 void ParsePeriod(const QString &text, QDate &begin, QDate &end);
 
+// The unit a report is offered for first: the first unit without a parent.
+QString TopReportUnit(db::Connection &connection);
+
 class TReportRunner {
 public:
     explicit TReportRunner(db::Connection &connection) : m_connection(connection) { }

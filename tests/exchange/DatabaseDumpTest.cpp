@@ -21,7 +21,7 @@ TConfiguration configurationFor(const QString &database)
     return c;
 }
 
-class DatabaseDumpTest : public DatabaseTest {};
+class DatabaseDumpTest : public DatabaseTest { };
 
 TEST_F(DatabaseDumpTest, BackupAndRestoreBringBackTheData)
 {
@@ -35,14 +35,14 @@ TEST_F(DatabaseDumpTest, BackupAndRestoreBringBackTheData)
     ::umask(umaskBefore);
     EXPECT_GT(QFile(file).size(), 0);
     EXPECT_FALSE(QFile::exists(file + QStringLiteral(".part")));
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     db().exec(QStringLiteral("DELETE FROM kept WHERE name = '张三'; CREATE TABLE added_later (x INT)"));
     dump.restore(file);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT string_agg(name, ',' ORDER BY name) FROM kept")).toString(),
-              QStringLiteral("张三,李四"));
+        QStringLiteral("张三,李四"));
 }
 
 TEST_F(DatabaseDumpTest, FailedDumpLeavesNoFileAndKeepsTheOldOne)

@@ -4,12 +4,26 @@
 // one person outside it has a transfer target (C03.C0323) inside it.
 #pragma once
 
+#include "platform/AppError.h"
 #include "rights/RunStructure.h"
 #include "support/TestCluster.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+
+// The message the user sees for a refused call, or a test failure.
+template <class F>
+QString RefusalOf(F &&call)
+{
+    try {
+        call();
+    } catch (const svc::TAppError &e) {
+        return e.message();
+    }
+    ADD_FAILURE() << "nothing was refused";
+    return {};
+}
 
 class ExchangeTest : public DatabaseTest {
 protected:

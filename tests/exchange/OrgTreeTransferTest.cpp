@@ -11,18 +11,6 @@ using namespace exchange;
 
 namespace {
 
-template <class F>
-QString RefusalOf(F &&call)
-{
-    try {
-        call();
-    } catch (const svc::TAppError &e) {
-        return e.message();
-    }
-    ADD_FAILURE() << "nothing was refused";
-    return {};
-}
-
 QString Units(db::Connection &connection)
 {
     QStringList rows;

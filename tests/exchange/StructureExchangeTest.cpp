@@ -22,18 +22,6 @@ using namespace exchange;
 
 namespace {
 
-template <class F>
-QString RefusalOf(F &&call)
-{
-    try {
-        call();
-    } catch (const svc::TAppError &e) {
-        return e.message();
-    }
-    ADD_FAILURE() << "nothing was refused";
-    return {};
-}
-
 QStringList Rows(db::Connection &connection, const QString &sql)
 {
     QStringList rows;

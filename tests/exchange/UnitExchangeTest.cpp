@@ -18,23 +18,6 @@
 
 using namespace exchange;
 
-namespace {
-
-// The message a call threw, or a test failure.
-template <class F>
-QString RefusalOf(F &&call)
-{
-    try {
-        call();
-    } catch (const svc::TAppError &e) {
-        return e.message();
-    }
-    ADD_FAILURE() << "nothing was refused";
-    return {};
-}
-
-} // namespace
-
 class UnitExchangeTest : public ExchangeTest {
 protected:
     TExportResult exportUnit(
@@ -218,8 +201,7 @@ TEST_F(UnitExchangeTest, ConflictsAreDecidedByBothSidesStatus)
         writer.AddStatement(
             high(), "A01", "SELECT A0000, A0101, " + incoming + " AS A0159, A0160 FROM A01 WHERE " + scope, params);
         writer.AddStatement(high(), "C01",
-            "SELECT C01.A0000, C01.C0104 FROM C01 JOIN A01 ON A01.A0000 = C01.A0000 WHERE " + scope,
-            {{":CODE", unit}});
+            "SELECT C01.A0000, C01.C0104 FROM C01 JOIN A01 ON A01.A0000 = C01.A0000 WHERE " + scope, {{":CODE", unit}});
         packages::TPackageInfo up;
         up.FromBytes(packages::TPackageHelper::DescriptorBytes(path("up.rar")));
         up.SetValue(packages::TPackageValue::TableNames, QString());

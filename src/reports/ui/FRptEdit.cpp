@@ -251,11 +251,7 @@ void TFRptEdit::runReport()
         m_ui.information(QStringLiteral("只有手添表的主表可以生成报表！"));
         return;
     }
-    const QString topUnit =
-        m_connection.scalar(QStringLiteral("SELECT MIN(D0107) FROM D01 WHERE COALESCE(TRIM(D0127), '') = ''"))
-            .toString()
-            .trimmed();
-    TFReportRun ask(topUnit, this);
+    TFReportRun ask(TopReportUnit(m_connection), this);
     if (m_ui.execWindow(ask) != QDialog::Accepted)
         return;
     const TReportRequest request{table->RptId, ask.Unit(), ask.Begin(), ask.End()};
