@@ -78,6 +78,10 @@ private:
     TSQLBuilder m_builder;
 };
 
+// The rows of a measure's statement, counted as stored text is run
+// (db::StoredStatementRun): one statement, read only, under the time-out.
+qint64 CountRows(db::Connection &connection, const QString &statement);
+
 // "SUBSTR(A01.A0107A ,1,4)" read as "SUBSTR(出生日期 ,1,4)".
 QString FunctionCaption(const QString &expression, const meta::TDBField &item);
 

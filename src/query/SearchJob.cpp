@@ -7,6 +7,7 @@
 #include "metadata/StructureManager.h"
 #include "platform/Database.h"
 #include "platform/CopyOut.h"
+#include "platform/StoredStatements.h"
 #include "query/SQLManager.h"
 
 #include <QIODevice>
@@ -317,9 +318,9 @@ void RunSearch(db::Connection &connection, const TSearchRequest &request, QIODev
         out.write((statement + u'\n').toUtf8());
         return;
     }
-    db::LongRunning longRunning(connection);
-    // The statement holds saved conditions of users.
-    db::ReadOnlyTransaction readOnly(connection);
+    // The statement holds saved conditions of users: read only, under the
+    // stored-statement time-out, streamed as one statement.
+    db::StoredStatementRun readOnly(connection);
     if (request.Output.isEmpty())
         WriteCsv(connection, statement, FieldCaptions(builder), out);
     else
