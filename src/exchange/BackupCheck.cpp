@@ -42,7 +42,8 @@ const QSet<QString> &nonCalls()
         QStringLiteral("gin"), QStringLiteral("brin"), QStringLiteral("spgist"), QStringLiteral("varying"),
         QStringLiteral("varchar"), QStringLiteral("character"), QStringLiteral("char"), QStringLiteral("bpchar"),
         QStringLiteral("numeric"), QStringLiteral("decimal"), QStringLiteral("bit"), QStringLiteral("time"),
-        QStringLiteral("timestamp"), QStringLiteral("interval"), QStringLiteral("float"), QStringLiteral("nextval")};
+        QStringLiteral("timestamp"), QStringLiteral("interval"), QStringLiteral("float"), QStringLiteral("nextval"),
+        QStringLiteral("btrim")};
     return words;
 }
 
@@ -204,6 +205,11 @@ QString ScriptProblem(QIODevice &script, const SchemaInstaller::Objects &own, co
                 copying = false;
             continue;
         }
+        // pg_restore's scripts fence themselves for psql; the line is the
+        // script's own and never sent to the server.
+        static const QRegularExpression fence(QStringLiteral("^\\\\(un)?restrict [A-Za-z0-9]+\\s*$"));
+        if (db::WithoutComments(pending).trimmed().isEmpty() && fence.match(QString::fromUtf8(raw)).hasMatch())
+            continue;
         pending += QString::fromUtf8(raw);
         if (!db::StatementEnds(pending))
             continue;

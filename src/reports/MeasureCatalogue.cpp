@@ -33,11 +33,12 @@ void attach(TMeasureNode &node, int level, const QMultiHash<QString, int> &byPar
 
 std::vector<TMeasureNode> ReadMeasureCatalogue(db::Connection &connection)
 {
+    // Read before the catalogue's rows: one statement's rows at a time.
+    const std::unique_ptr<meta::TOpenStructure> model = meta::TStructureDBManager(connection).LoadStructure();
     db::Query q(connection,
         QStringLiteral("SELECT MEASUREID, MEASURENAME, PARENTID, REMARKS, CONDITION, FROMTABLE, ISCATEGORY FROM "
                        "T_MANAGER_MEASURE ORDER BY PARENTID, SORTID"));
     q.exec();
-    const std::unique_ptr<meta::TOpenStructure> model = meta::TStructureDBManager(connection).LoadStructure();
     std::vector<TMeasureNode> rows;
     QSet<QString> ids;
     while (q.next()) {
