@@ -163,7 +163,7 @@ TEST_F(SubTableJobTest, AMeasureWhoseConditionIsMoreThanAnExpressionIsNotDrawn)
 {
     db().exec("INSERT INTO t_manager_measure (measureid, measurename, parentid, remarks, condition, fromtable, "
               "iscategory, isstatistic, sortid) VALUES ('BAD', '渗透', '"
-        + kMembers
+        + kFull
         + "', '', ' A01.A0104 = ''1'') > 0; COMMIT; CREATE TABLE planted_by_measure (x INT); SELECT (1 ', "
           "'A01', '0', '0', 999)");
     run({"add", "主栏"});
