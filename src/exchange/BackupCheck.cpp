@@ -72,7 +72,8 @@ bool formAllowed(const QString &statement, bool &callsChecked)
 {
     static const QRegularExpression exact[] = {
         QRegularExpression(QStringLiteral("^SELECT pg_catalog\\.set_config\\('search_path', '', false\\)$")),
-        QRegularExpression(QStringLiteral("^SELECT pg_catalog\\.setval\\('[A-Za-z0-9_.\"]+', -?\\d+, (true|false)\\)$")),
+        QRegularExpression(
+            QStringLiteral("^SELECT pg_catalog\\.setval\\('[A-Za-z0-9_.\"]+', -?\\d+, (true|false)\\)$")),
         QRegularExpression(QStringLiteral("^(BEGIN|COMMIT)$")),
         QRegularExpression(QStringLiteral(
             "^SET (statement_timeout|lock_timeout|idle_in_transaction_session_timeout|client_encoding|"
@@ -86,7 +87,8 @@ bool formAllowed(const QString &statement, bool &callsChecked)
         }
     static const QRegularExpression heads(QStringLiteral(
         "^(DROP (TABLE|SEQUENCE|VIEW|INDEX|SCHEMA) IF EXISTS [\\w.\"]+"
-        "|ALTER TABLE IF EXISTS (ONLY )?[\\w.\"]+ (DROP CONSTRAINT IF EXISTS [\\w\"]+|ALTER COLUMN [\\w\"]+ DROP DEFAULT)"
+        "|ALTER TABLE IF EXISTS (ONLY )?[\\w.\"]+ (DROP CONSTRAINT IF EXISTS [\\w\"]+|ALTER COLUMN [\\w\"]+ DROP "
+        "DEFAULT)"
         "|CREATE TABLE |CREATE SEQUENCE |CREATE (UNIQUE )?INDEX |CREATE VIEW |CREATE SCHEMA |COMMENT ON "
         "|ALTER SEQUENCE [\\w.\"]+ OWNED BY [\\w.\"]+$"
         "|ALTER TABLE (ONLY )?[\\w.\"]+ (ADD CONSTRAINT |ALTER COLUMN [\\w\"]+ (SET DEFAULT |ADD GENERATED ))"
@@ -141,7 +143,8 @@ QSet<QString> ModelTables(const QByteArray &dataScript)
         if (column < 0) {
             const auto match = copy.match(line);
             if (match.hasMatch())
-                column = int(match.captured(1).remove(u'"').split(QStringLiteral(", ")).indexOf(QStringLiteral("name")));
+                column =
+                    int(match.captured(1).remove(u'"').split(QStringLiteral(", ")).indexOf(QStringLiteral("name")));
             continue;
         }
         if (line == QLatin1String("\\."))

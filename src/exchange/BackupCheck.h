@@ -33,8 +33,8 @@ std::vector<TArchiveEntry> ReadArchiveList(const QByteArray &listing);
 QSet<QString> ModelTables(const QByteArray &dataScript);
 
 struct TArchiveReview {
-    QStringList Refused;  // what the schema does not have, "FUNCTION public.f()"
-    QStringList Listing;  // the list to restore: the system's functions commented out
+    QStringList Refused; // what the schema does not have, "FUNCTION public.f()"
+    QStringList Listing; // the list to restore: the system's functions commented out
     QSet<QString> Tables; // the tables of the backup, lower case
 };
 

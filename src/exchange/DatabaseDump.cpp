@@ -101,14 +101,16 @@ void dropAdditions(db::Connection &connection, const SchemaInstaller::Objects &o
                             "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
                             "WHERE c.relkind IN ('v', 'm') AND c.relowner = %1")
                  .arg(mine)))
-        if (!((row[1] == QLatin1String("public") || own.Schemas.contains(row[1])) && own.Views.contains(row[0].toLower())))
+        if (!((row[1] == QLatin1String("public") || own.Schemas.contains(row[1]))
+                && own.Views.contains(row[0].toLower())))
             drops << row[2];
     const QStringList others = {
         QStringLiteral("SELECT 'OPERATOR ' || oid::regoperator::text FROM pg_catalog.pg_operator WHERE oprowner = %1"),
-        QStringLiteral("SELECT CASE t.typtype WHEN 'd' THEN 'DOMAIN ' ELSE 'TYPE ' END || t.oid::regtype::text "
-                       "FROM pg_catalog.pg_type t WHERE t.typowner = %1 AND t.typtype IN ('b', 'c', 'd', 'e', 'm', 'r') "
-                       "AND (t.typtype <> 'c' OR (SELECT relkind FROM pg_catalog.pg_class WHERE oid = t.typrelid) = 'c') "
-                       "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_type e WHERE e.typarray = t.oid)"),
+        QStringLiteral(
+            "SELECT CASE t.typtype WHEN 'd' THEN 'DOMAIN ' ELSE 'TYPE ' END || t.oid::regtype::text "
+            "FROM pg_catalog.pg_type t WHERE t.typowner = %1 AND t.typtype IN ('b', 'c', 'd', 'e', 'm', 'r') "
+            "AND (t.typtype <> 'c' OR (SELECT relkind FROM pg_catalog.pg_class WHERE oid = t.typrelid) = 'c') "
+            "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_type e WHERE e.typarray = t.oid)"),
         QStringLiteral("SELECT format('TRIGGER %I ON %s', t.tgname, t.tgrelid::regclass) FROM pg_catalog.pg_trigger t "
                        "JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid WHERE NOT t.tgisinternal AND c.relowner = %1"),
         QStringLiteral("SELECT format('RULE %I ON %s', r.rulename, r.ev_class::regclass) FROM pg_catalog.pg_rewrite r "
@@ -231,11 +233,13 @@ void DatabaseDump::restore(const QString &source) const
     const SchemaInstaller::Objects own = SchemaInstaller::ownObjects();
 
     // What the file holds, from its table of contents and its model.
-    run(QStringLiteral("pg_restore"), {QStringLiteral("--list"), QStringLiteral("-f"), file("list"), QStringLiteral("--"), archive});
-    run(QStringLiteral("pg_restore"), {QStringLiteral("--data-only"), QStringLiteral("--table=os_table"),
-                                          QStringLiteral("-f"), file("model"), QStringLiteral("--"), archive});
-    const backup::TArchiveReview review =
-        backup::ReviewArchive(backup::ReadArchiveList(readAll(file("list"))), own, backup::ModelTables(readAll(file("model"))));
+    run(QStringLiteral("pg_restore"),
+        {QStringLiteral("--list"), QStringLiteral("-f"), file("list"), QStringLiteral("--"), archive});
+    run(QStringLiteral("pg_restore"),
+        {QStringLiteral("--data-only"), QStringLiteral("--table=os_table"), QStringLiteral("-f"), file("model"),
+            QStringLiteral("--"), archive});
+    const backup::TArchiveReview review = backup::ReviewArchive(
+        backup::ReadArchiveList(readAll(file("list"))), own, backup::ModelTables(readAll(file("model"))));
     if (!review.Refused.isEmpty())
         refuse(QStringLiteral("备份文件中有本系统数据库结构之外的对象，已拒绝恢复：\n") + listed(review.Refused));
     {
@@ -246,7 +250,8 @@ void DatabaseDump::restore(const QString &source) const
 
     // Every statement the restore will send, read before it is sent.
     const QStringList options = {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--no-owner"),
-        QStringLiteral("--no-acl"), QStringLiteral("--single-transaction"), QStringLiteral("--use-list=") + file("chosen")};
+        QStringLiteral("--no-acl"), QStringLiteral("--single-transaction"),
+        QStringLiteral("--use-list=") + file("chosen")};
     run(QStringLiteral("pg_restore"),
         QStringList(options) << QStringLiteral("-f") << file("script") << QStringLiteral("--") << archive);
     {

@@ -58,7 +58,8 @@ Lexed lex(const QString &sql)
             i = k;
         } else if (c == u'\'') {
             // E'...' takes backslash escapes; '' stands for a quote in both.
-            const bool escapes = i > 0 && (sql[i - 1] == u'E' || sql[i - 1] == u'e') && !(i > 1 && isNameChar(sql[i - 2]));
+            const bool escapes =
+                i > 0 && (sql[i - 1] == u'E' || sql[i - 1] == u'e') && !(i > 1 && isNameChar(sql[i - 2]));
             qsizetype k = i + 1;
             bool ended = false;
             while (k < n) {
@@ -143,7 +144,7 @@ QStringList CalledNames(const QString &sql)
     const Lexed lexed = lex(sql);
     const qsizetype n = sql.size();
     QStringList names;
-    QString name;      // the name read last, dotted parts joined
+    QString name; // the name read last, dotted parts joined
     bool named = false; // the last thing read (comments and blanks aside) was a name
     auto codeAt = [&](qsizetype i) { return lexed.parts[size_t(i)] == Part::Code; };
     for (qsizetype i = 0; i < n;) {
@@ -222,20 +223,19 @@ QString NumberedPlaceholders(const QString &sql, int *count)
     return numbered;
 }
 
-StoredStatementRun::StoredStatementRun(Connection &connection)
-    : m_connection(connection), m_transaction(connection)
+StoredStatementRun::StoredStatementRun(Connection &connection) : m_connection(connection), m_transaction(connection)
 {
     // Local to the transaction: whatever the session's time-out is (long
     // work lifts it), stored text never runs without one.
-    m_connection.exec(
-        QStringLiteral("SET LOCAL statement_timeout = %1").arg(qMax(1, connection.settings().storedStatementTimeoutMs)));
+    m_connection.exec(QStringLiteral("SET LOCAL statement_timeout = %1")
+                          .arg(qMax(1, connection.settings().storedStatementTimeoutMs)));
 }
 
 StoredRows StoredStatementRun::run(const QString &sql, const QVariantList &values)
 {
     if (const QString problem = SingleStatementProblem(sql); !problem.isEmpty())
-        throw svc::TAppError(svc::TErrorKind::Refused,
-            QStringLiteral("存储的语句不能执行（%1），已拒绝：\n%2").arg(problem, sql));
+        throw svc::TAppError(
+            svc::TErrorKind::Refused, QStringLiteral("存储的语句不能执行（%1），已拒绝：\n%2").arg(problem, sql));
     int marks = 0;
     const QByteArray text = NumberedPlaceholders(sql, &marks).toUtf8();
     if (marks != values.size())
@@ -250,8 +250,8 @@ StoredRows StoredStatementRun::run(const QString &sql, const QVariantList &value
     }
     PGconn *native = RequireNative(m_connection, QStringLiteral("to run a stored statement"));
     // The extended protocol: the server itself refuses a second statement.
-    PGresult *result = PQexecParams(
-        native, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
+    PGresult *result =
+        PQexecParams(native, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
     if (PQresultStatus(result) != PGRES_TUPLES_OK && PQresultStatus(result) != PGRES_COMMAND_OK) {
         Error error = LibpqError(native, result, sql);
         PQclear(result);
@@ -270,7 +270,8 @@ StoredRows StoredStatementRun::run(const QString &sql, const QVariantList &value
         std::vector<QVariant> row;
         row.reserve(size_t(rows.Columns));
         for (int c = 0; c < rows.Columns; ++c)
-            row.push_back(PQgetisnull(result, r, c) ? QVariant() : QVariant(QString::fromUtf8(PQgetvalue(result, r, c))));
+            row.push_back(
+                PQgetisnull(result, r, c) ? QVariant() : QVariant(QString::fromUtf8(PQgetvalue(result, r, c))));
         rows.Rows.push_back(std::move(row));
     }
     PQclear(result);

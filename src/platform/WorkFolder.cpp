@@ -1,6 +1,5 @@
 #include "platform/WorkFolder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,10 +21,7 @@ std::unique_ptr<QTemporaryDir> &ownFolder()
     return folder;
 }
 
-bool processRuns(qint64 pid)
-{
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-}
+bool processRuns(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
 
 } // namespace
 
@@ -57,14 +53,8 @@ void UseWorkFolder(const QString &installationFolder)
     ownFolder() = std::move(own);
 }
 
-QString WorkFolder()
-{
-    return ownFolder() ? ownFolder()->path() : QDir::tempPath();
-}
+QString WorkFolder() { return ownFolder() ? ownFolder()->path() : QDir::tempPath(); }
 
-QString WorkTemplate(const QString &name)
-{
-    return QDir(WorkFolder()).filePath(name + QStringLiteral("-XXXXXX"));
-}
+QString WorkTemplate(const QString &name) { return QDir(WorkFolder()).filePath(name + QStringLiteral("-XXXXXX")); }
 
 } // namespace svc

@@ -210,18 +210,13 @@ QVariantMap TSQLDBManager::measureValues(TSQLBuilder &builder, const TMeasure &m
     // as it does again when it is drawn.
     const QString condition = builder.PlainWhereText();
     if (!condition.trimmed().isEmpty() && m_structure && m_structure->Structure)
-        meta::CheckStoredExpression(condition, QStringLiteral("指标“%1”的条件").arg(measure.MeasureName),
-            *m_structure->Structure);
-    return {{QStringLiteral(":MEASUREID"), measure.MeasureId},
-            {QStringLiteral(":MEASURENAME"), measure.MeasureName},
-            {QStringLiteral(":PARENTID"), measure.ParentId},
-            {QStringLiteral(":REMARKS"), measure.Remarks},
-            {QStringLiteral(":CONDITION"), condition},
-            {QStringLiteral(":DESCRIPTION"), builder.GetConditionText(texts())},
-            {QStringLiteral(":SQLTEXT"), statement},
-            {QStringLiteral(":FROMTABLE"), builder.GetTableList()},
-            {QStringLiteral(":ISCATEGORY"), QStringLiteral("0")},
-            {QStringLiteral(":MAINTABLE"), builder.MainTable()}};
+        meta::CheckStoredExpression(
+            condition, QStringLiteral("指标“%1”的条件").arg(measure.MeasureName), *m_structure->Structure);
+    return {{QStringLiteral(":MEASUREID"), measure.MeasureId}, {QStringLiteral(":MEASURENAME"), measure.MeasureName},
+        {QStringLiteral(":PARENTID"), measure.ParentId}, {QStringLiteral(":REMARKS"), measure.Remarks},
+        {QStringLiteral(":CONDITION"), condition}, {QStringLiteral(":DESCRIPTION"), builder.GetConditionText(texts())},
+        {QStringLiteral(":SQLTEXT"), statement}, {QStringLiteral(":FROMTABLE"), builder.GetTableList()},
+        {QStringLiteral(":ISCATEGORY"), QStringLiteral("0")}, {QStringLiteral(":MAINTABLE"), builder.MainTable()}};
 }
 
 void TSQLDBManager::InsertMeasure(TSQLBuilder &builder, const TMeasure &measure)

@@ -65,7 +65,8 @@ TEST_F(DatabaseDumpTest, FilesNamedLikeOptionsAreFiles)
         EXPECT_GT(QFileInfo(dir.filePath(name)).size(), 0);
         db().exec(QStringLiteral("DELETE FROM D01"));
         EXPECT_NO_THROW(dump.restore(name));
-        EXPECT_EQ(db().scalar(QStringLiteral("SELECT string_agg(D0101, ',') FROM D01")).toString(), QStringLiteral("总支"));
+        EXPECT_EQ(
+            db().scalar(QStringLiteral("SELECT string_agg(D0101, ',') FROM D01")).toString(), QStringLiteral("总支"));
     }
     QDir::setCurrent(before);
 }
@@ -97,9 +98,9 @@ protected:
             db::ConnectionSettings changed = TestCluster::instance().settings(databaseName());
             changed.password = QStringLiteral("pwned");
             db::Connection connection(changed);
-            connection.exec(QStringLiteral("ALTER ROLE CURRENT_USER PASSWORD '%1'").arg(TestCluster::instance().password()));
-        } catch (const std::exception &) {
-        }
+            connection.exec(
+                QStringLiteral("ALTER ROLE CURRENT_USER PASSWORD '%1'").arg(TestCluster::instance().password()));
+        } catch (const std::exception &) { }
         if (!m_source.isEmpty())
             TestCluster::instance().dropDatabase(m_source);
         DatabaseDumpTest::TearDown();
@@ -134,11 +135,10 @@ protected:
     QTemporaryDir m_dir;
 };
 
-const char *const kPlantedBody =
-    "LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
-    "IF current_setting('application_name') = 'pg_restore' THEN "
-    "EXECUTE format('ALTER ROLE %I PASSWORD %L', current_user, 'pwned'); END IF; "
-    "RETURN lower($1); END $$";
+const char *const kPlantedBody = "LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
+                                 "IF current_setting('application_name') = 'pg_restore' THEN "
+                                 "EXECUTE format('ALTER ROLE %I PASSWORD %L', current_user, 'pwned'); END IF; "
+                                 "RETURN lower($1); END $$";
 
 TEST_F(CraftedBackupTest, AForeignFunctionOrCallIsRefusedByName)
 {
@@ -169,20 +169,24 @@ TEST_F(CraftedBackupTest, AForeignFunctionOrCallIsRefusedByName)
             EXPECT_TRUE(e.message().contains(c.named)) << e.message().toStdString();
         }
         EXPECT_TRUE(passwordUnchanged());
-        EXPECT_EQ(db().scalar(QStringLiteral("SELECT string_agg(D0101, ',') FROM D01")).toString(), QStringLiteral("本地"));
+        EXPECT_EQ(
+            db().scalar(QStringLiteral("SELECT string_agg(D0101, ',') FROM D01")).toString(), QStringLiteral("本地"));
     }
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_type WHERE typname = 'mood'")).toInt(), 0);
 }
 
 TEST_F(CraftedBackupTest, TheSystemsOwnFunctionsAreNeverTakenFromTheBackup)
 {
-    const QString file = craft(QStringLiteral("CREATE OR REPLACE FUNCTION public.lcase(text) RETURNS text %1; "
-                                              "ALTER TABLE D01 ADD CONSTRAINT d01_planted CHECK (public.lcase(D0101) <> '')")
-                                   .arg(QLatin1String(kPlantedBody)));
+    const QString file =
+        craft(QStringLiteral("CREATE OR REPLACE FUNCTION public.lcase(text) RETURNS text %1; "
+                             "ALTER TABLE D01 ADD CONSTRAINT d01_planted CHECK (public.lcase(D0101) <> '')")
+                  .arg(QLatin1String(kPlantedBody)));
     DatabaseDump(configurationFor(databaseName())).restore(file);
     EXPECT_TRUE(passwordUnchanged());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT string_agg(D0101, ',') FROM D01")).toString(), QStringLiteral("外来"));
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT prosrc FROM pg_catalog.pg_proc WHERE proname = 'lcase'")).toString().trimmed(),
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT prosrc FROM pg_catalog.pg_proc WHERE proname = 'lcase'"))
+                  .toString()
+                  .trimmed(),
         QStringLiteral("SELECT lower($1)"));
 }
 

@@ -229,7 +229,8 @@ TEST_F(SQLManagerTest, AMeasureConditionMustPassTheSearchesAllowList)
     TSQLBuilder b(views.get());
     b.SetMainTable(QStringLiteral("A01"));
     b.AddField(item("A01", "A0000"));
-    auto crafted = condition("A01", "A0159", coIn, QStringLiteral("('1')); COMMIT; CREATE TABLE planted (x INT); SELECT (('1')"));
+    auto crafted =
+        condition("A01", "A0159", coIn, QStringLiteral("('1')); COMMIT; CREATE TABLE planted (x INT); SELECT (('1')"));
     crafted->ValueType = cvFunction;
     b.AddCondition(crafted);
     const QStringList before = rows(QStringLiteral("SELECT MEASUREID FROM T_MANAGER_MEASURE ORDER BY 1"));

@@ -256,9 +256,10 @@ TEST_F(ReportRunnerTest, CellStatementsRunAloneAndWithinTheirTime)
     EXPECT_TRUE(db().scalar("SELECT to_regclass('planted_by_cell') IS NULL").toBool());
 
     const QString sleep = QStringLiteral(" AND pg_sleep(600) IS NULL");
-    db().exec(QStringLiteral("UPDATE RPTSQL SET SQL = replace(SQL, '%1', '%2'), CELLPART = replace(CELLPART, '%1', '%2') "
-                             "WHERE SQLID = 2")
-                  .arg(planted, sleep));
+    db().exec(
+        QStringLiteral("UPDATE RPTSQL SET SQL = replace(SQL, '%1', '%2'), CELLPART = replace(CELLPART, '%1', '%2') "
+                       "WHERE SQLID = 2")
+            .arg(planted, sleep));
     db::ConnectionSettings settings = TestCluster::instance().settings(databaseName());
     settings.storedStatementTimeoutMs = 300;
     db::Connection impatient(settings);
