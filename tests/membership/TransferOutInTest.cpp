@@ -411,14 +411,14 @@ TEST_F(TransferOutInTest, NetworkTransferWaitsAndIsPlaced)
     network.receivingUnit = QStringLiteral("501.001");
     network.validDays = QStringLiteral("30");
     const QString top = db().scalar("SELECT D0107 FROM D01 WHERE COALESCE(D0127,'')='' ORDER BY D0107").toString();
-    out().TransferByNetwork({person(wang)}, network, top);
+    out().TransferByNetwork(TVersionType::vtNetWorkServer, {person(wang)}, network, top);
     EXPECT_EQ(value(db(), "SELECT A0159 FROM A01 WHERE A0000=:KEY", wang), status);
     EXPECT_EQ(
         value(db(), "SELECT RECEIVEORGNAME||'/'||OUTDATE FROM SYS_PARTYMEMBER_TRANSFER WHERE PARTYMEMBERID=:KEY", wang),
         QStringLiteral("501/20240301"));
     EXPECT_EQ(value(db(), "SELECT C0317||'/'||C0321 FROM C03 WHERE A0000=:KEY", wang), QStringLiteral("20240301/211"));
     db::Query(db(), "UPDATE SYS_PARTYMEMBER_TRANSFER SET FLAG='3' WHERE PARTYMEMBERID=:KEY").bind("KEY", wang).exec();
-    out().TransferByNetwork({person(li)}, network, top);
+    out().TransferByNetwork(TVersionType::vtNetWorkServer, {person(li)}, network, top);
     db::Query(db(), "UPDATE SYS_PARTYMEMBER_TRANSFER SET FLAG='5' WHERE PARTYMEMBERID=:KEY").bind("KEY", li).exec();
 
     TReceivePartyMember receive(db(), *run.Views());
