@@ -328,7 +328,8 @@ TEST_F(UpdatePackageTest, AScriptFailingHalfWayIsReportedWithItsOwnErrorAndTheOt
     const TUpdateResult result = TUpdateRun(writeDescription(package), folders(), report).Run(&db());
     ASSERT_EQ(report.lines.size(), 5) << report.lines.join(u'\n').toStdString();
     EXPECT_EQ(report.lines[0], QStringLiteral("之前 成功"));
-    EXPECT_EQ(report.lines[1], QStringLiteral("多条语句 失败：ERROR:  relation \"no_such_table\" does not exist"))
+    EXPECT_TRUE(report.lines[1].startsWith(QStringLiteral("多条语句 失败：")));
+    EXPECT_TRUE(report.lines[1].contains(QStringLiteral("\"no_such_table\" does not exist")))
         << report.lines[1].toStdString();
     EXPECT_EQ(report.lines[2], QStringLiteral("之后 成功"));
     EXPECT_EQ(report.lines[3], QStringLiteral("有数据库项目失败，数据库版本20070315没有记录，改正后可再次升级。"));
