@@ -6,6 +6,7 @@ namespace updater {
 
 namespace {
 
+bool isWordStart(QChar c) { return c.isLetter() || c == u'_'; }
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
 
 // Reads a script statement by statement, skipping what is not SQL text.
@@ -26,7 +27,7 @@ public:
                 continue;
             }
             // The first two words, then the rest of the statement.
-            for (int w = 0; w < 2 && m_at < m_text.size() && isWordChar(m_text.at(m_at)); ++w) {
+            for (int w = 0; w < 2 && m_at < m_text.size() && isWordStart(m_text.at(m_at)); ++w) {
                 const qsizetype start = m_at;
                 while (m_at < m_text.size() && isWordChar(m_text.at(m_at)))
                     ++m_at;

@@ -149,12 +149,13 @@ TEST_F(UpdatePackageTest, FailingXmlDataKeepsNothingOfItsOwnStatementOrRows)
     RecordingReport report;
     const TUpdateResult result = TUpdateRun(writeDescription(package), folders(), report).Run(&db());
     EXPECT_EQ(result.Failures, 1);
-    ASSERT_EQ(report.lines.size(), 3);
+    ASSERT_EQ(report.lines.size(), 4);
     EXPECT_TRUE(report.lines[1].startsWith(QStringLiteral("upd_target; DROP TABLE upd_log表的更新 失败！")))
         << report.lines[1].toStdString();
     EXPECT_EQ(count(QStringLiteral("upd_log")), 0);
     EXPECT_EQ(count(QStringLiteral("upd_target")), 0);
-    EXPECT_EQ(installedVersion(), QStringLiteral("20070315")); // the other items (none) and the version stand
+    EXPECT_EQ(report.lines[2], TUpdateRun::VersionNotRecordedLine(QStringLiteral("20070315")));
+    EXPECT_EQ(installedVersion(), QStringLiteral("20070101")); // the package did not apply whole
 }
 
 TEST_F(UpdatePackageTest, EmptyPackageDoesNotClaimToHaveUpgraded)
