@@ -82,7 +82,8 @@ protected:
         qint64 memoryBytes = 0;
         QStringList environment = {};
     };
-    JobRun admin(const QStringList &args, const Bounds &bounds = {})
+    JobRun admin(const QStringList &args) { return admin(args, Bounds()); }
+    JobRun admin(const QStringList &args, const Bounds &bounds)
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
