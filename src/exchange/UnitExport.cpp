@@ -120,7 +120,8 @@ TExportResult TUnitExport::Run(
             .scalar(QStringLiteral("SELECT count(*) FROM A01 WHERE ") + InSubtree(QStringLiteral("A0160")), params)
             .toLongLong();
 
-    packages::CheckGbkValue(QStringLiteral("D01"), QStringLiteral("D0107"), unitCode, QStringLiteral("D0101"), unitName);
+    packages::CheckGbkValue(
+        QStringLiteral("D01"), QStringLiteral("D0107"), unitCode, QStringLiteral("D0101"), unitName);
     packages::TPackageInfo info;
     info.SetValue(packages::TPackageValue::OrgName, unitName);
     info.SetValue(packages::TPackageValue::OrgCode, unitCode);

@@ -30,7 +30,8 @@ int transferOut(db::Connection &connection, const meta::TCustomStructure &views,
                                     {{QStringLiteral("CODE"), request.To}})
                                 .toString()
                                 .trimmed();
-        comeOut.TransferByNetwork(request.Installation, {*person}, input, TransferUserOf(connection, request.User).unit);
+        comeOut.TransferByNetwork(
+            request.Installation, {*person}, input, TransferUserOf(connection, request.User).unit);
         out(TComeOut::DoneMessage({*person}, input, TTransferWay::Network));
         return 0;
     }

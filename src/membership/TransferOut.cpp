@@ -213,12 +213,12 @@ QStringList TComeOut::WritePackage(const TTransferPerson &person, const TTransfe
                 {{QStringLiteral("KEY"), person.key}}));
     // The descriptor is GBK: a value it cannot hold is named by its row.
     const QString a01 = QStringLiteral("A01"), key = QStringLiteral("A0000");
-    packages::CheckGbkValue(QStringLiteral("D01"), QStringLiteral("D0107"), person.unit, QStringLiteral("D0101"),
-        person.unitName);
-    for (const auto &[column, value] : {std::pair{QStringLiteral("A0101"), person.name},
-             {QStringLiteral("A0104"), person.sex}, {QStringLiteral("A0107"), person.born},
-             {QStringLiteral("A0111"), person.native}, {QStringLiteral("A0117"), person.nation},
-             {QStringLiteral("A0160"), person.unit}})
+    packages::CheckGbkValue(
+        QStringLiteral("D01"), QStringLiteral("D0107"), person.unit, QStringLiteral("D0101"), person.unitName);
+    for (const auto &[column, value] :
+        {std::pair{QStringLiteral("A0101"), person.name}, {QStringLiteral("A0104"), person.sex},
+            {QStringLiteral("A0107"), person.born}, {QStringLiteral("A0111"), person.native},
+            {QStringLiteral("A0117"), person.nation}, {QStringLiteral("A0160"), person.unit}})
         packages::CheckGbkValue(a01, key, person.key, column, value);
     packages::TPackageInfo info;
     info.SetValue(TPackageValue::OrgName, person.unitName);

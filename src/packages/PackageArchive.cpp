@@ -141,10 +141,7 @@ bool nextEntry(archive *zip, archive_entry **entry, QString *name)
     return true;
 }
 
-QString tooLarge(qint64 bound)
-{
-    return QStringLiteral("数据包解压后超过允许的%1字节，已拒绝").arg(bound);
-}
+QString tooLarge(qint64 bound) { return QStringLiteral("数据包解压后超过允许的%1字节，已拒绝").arg(bound); }
 
 // Every header is checked before a byte is written, so an archive with one
 // bad entry leaves nothing at all. The sizes the headers declare are added

@@ -79,9 +79,8 @@ void TPackageInfo::FromBytes(const QByteArray &document)
         reader.readNext();
         if (reader.isStartElement()) {
             if (++depth > MaxDepth)
-                throw TPackageError(errorText(QStringLiteral("描述文件的元素嵌套超过%1层（第%2行）")
-                                                  .arg(MaxDepth)
-                                                  .arg(reader.lineNumber())));
+                throw TPackageError(errorText(
+                    QStringLiteral("描述文件的元素嵌套超过%1层（第%2行）").arg(MaxDepth).arg(reader.lineNumber())));
             if (depth == 2)
                 value.clear();
         } else if ((reader.isCharacters() || reader.isEntityReference()) && depth >= 2) {
@@ -105,8 +104,8 @@ void TPackageInfo::FromBytes(const QByteArray &document)
     *this = read;
 }
 
-void CheckGbkValue(const QString &table, const QString &keyColumn, const QString &key, const QString &column,
-    const QString &value)
+void CheckGbkValue(
+    const QString &table, const QString &keyColumn, const QString &key, const QString &column, const QString &value)
 {
     try {
         gbk::encode(value);

@@ -79,7 +79,7 @@ private:
 
 // A value a descriptor will carry, taken from a row: TPackageError naming
 // the table, the row (its key) and the column when GBK cannot hold it.
-void CheckGbkValue(const QString &table, const QString &keyColumn, const QString &key, const QString &column,
-    const QString &value);
+void CheckGbkValue(
+    const QString &table, const QString &keyColumn, const QString &key, const QString &column, const QString &value);
 
 } // namespace packages

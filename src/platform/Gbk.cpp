@@ -28,8 +28,8 @@ QByteArray encode(const QString &text)
             QTextCodec::ConverterState one(QTextCodec::ConvertInvalidToNull);
             codec()->fromUnicode(text.constData() + i, length, &one);
             if (one.invalidChars > 0) {
-                const char32_t code = length == 2 ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
-                                                  : char32_t(text.at(i).unicode());
+                const char32_t code =
+                    length == 2 ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : char32_t(text.at(i).unicode());
                 const QString shown = length == 2 || !text.at(i).isSurrogate() ? text.mid(i, length) : QString();
                 throw EncodingError(QStringLiteral("第%1个字符“%2”（U+%3）无法以GBK编码保存")
                                         .arg(text.left(i).toUcs4().size() + 1)

@@ -120,7 +120,8 @@ private:
                 return;
             }
             if (c == u'\'')
-                skipQuoted(c, m_at > 0 && m_text.at(m_at - 1).toUpper() == u'E'
+                skipQuoted(c,
+                    m_at > 0 && m_text.at(m_at - 1).toUpper() == u'E'
                         && (m_at < 2 || !isWordChar(m_text.at(m_at - 2))));
             else if (c == u'"')
                 skipQuoted(c, false);

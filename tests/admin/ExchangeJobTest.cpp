@@ -264,7 +264,8 @@ qint64 folderBytes(const QString &folder)
 TEST_F(ExchangeJobTest, ADeeplyNestedDescriptorIsRefusedByEveryJob)
 {
     const QByteArray descriptor = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><Root><OrgName>")
-        + QByteArray("<a>").repeated(60000) + QByteArray("</a>").repeated(60000) + QByteArrayLiteral("</OrgName></Root>");
+        + QByteArray("<a>").repeated(60000) + QByteArray("</a>").repeated(60000)
+        + QByteArrayLiteral("</OrgName></Root>");
     const QString archive = folder.filePath("any.zip");
     {
         QFile file(archive);
@@ -308,7 +309,8 @@ TEST_F(ExchangeJobTest, APackageThatExpandsTooFarIsRefusedWhileExtracted)
         SCOPED_TRACE(c.what);
         const QString package = folder.filePath("large.rar");
         writePackage(package, QStringLiteral("信息上报"), QStringLiteral("001.001"),
-            {{QStringLiteral("D01"), dataFile("D01", "D0107", {})}, {QStringLiteral("A01"), dataFile("A01", "A0000", c.rows)}},
+            {{QStringLiteral("D01"), dataFile("D01", "D0107", {})},
+                {QStringLiteral("A01"), dataFile("A01", "A0000", c.rows)}},
             folder.path());
         const QTemporaryDir temporary;
         const JobRun run = admin({"import", "--mode", "6", package},

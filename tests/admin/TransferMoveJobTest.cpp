@@ -103,8 +103,8 @@ TEST_F(TransferMoveJobTest, RefusalsEndWithTheirMessage)
 // package's GBK descriptor cannot hold (the row and the item).
 TEST_F(TransferMoveJobTest, RefusalsNameWhatIsWrong)
 {
-    const QStringList network = {"out", "--key", "P-1", "--date", "20240301", "--reason", "211", "--way", "network",
-        "--to", "001.001"};
+    const QStringList network = {
+        "out", "--key", "P-1", "--date", "20240301", "--reason", "211", "--way", "network", "--to", "001.001"};
     EXPECT_EQ(run(db(), network), 1);
     EXPECT_EQ(errors, QStringList{QStringLiteral("只有网络版才能通过网络转出，请选择通过文件转出！")});
     EXPECT_EQ(value(db(), "SELECT count(*) FROM SYS_PARTYMEMBER_TRANSFER"), "0");

@@ -436,8 +436,11 @@ TEST_F(UnitExchangeTest, RowsOutsideThePackagesUnitAreRefusedAndListed)
 {
     const QString other = high()
                               .scalar("SELECT min(A01.A0000) FROM A01 JOIN C01 ON C01.A0000 = A01.A0000 "
-                                      "WHERE NOT " + InSubtree("A01.A0160") + " AND A01.A0000 <> :O AND NOT EXISTS "
-                                      "(SELECT 1 FROM C03 WHERE C03.A0000 = A01.A0000 AND " + InSubtree("C03.C0323") + ")",
+                                      "WHERE NOT "
+                                      + InSubtree("A01.A0160")
+                                      + " AND A01.A0000 <> :O AND NOT EXISTS "
+                                        "(SELECT 1 FROM C03 WHERE C03.A0000 = A01.A0000 AND "
+                                      + InSubtree("C03.C0323") + ")",
                                   {{":CODE", unit}, {":O", outsider}})
                               .toString();
     ASSERT_FALSE(other.isEmpty());

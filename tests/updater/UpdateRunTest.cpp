@@ -299,7 +299,8 @@ TEST_F(UpdatePackageTest, TransactionControlInAScriptRefusesThePackage)
         RecordingReport report;
         const TUpdateResult result = TUpdateRun(writeDescription(package), folders(), report).Run(&db());
         EXPECT_EQ(report.lines,
-            (QStringList{QStringLiteral("自带事务 失败：脚本中不能有事务控制语句（%1），升级包没有执行").arg(c.statement),
+            (QStringList{
+                QStringLiteral("自带事务 失败：脚本中不能有事务控制语句（%1），升级包没有执行").arg(c.statement),
                 QStringLiteral("升级结束，有1项失败，请查看以上记录后点击“关闭”关闭升级程序。")}));
         EXPECT_EQ(result.Failures, 1);
         EXPECT_FALSE(result.DatabaseApplied);
@@ -320,10 +321,12 @@ TEST_F(UpdatePackageTest, AScriptFailingHalfWayIsReportedWithItsOwnErrorAndTheOt
     package.HasDataBase = true;
     const auto sql = [](const char *remarks, const char *text) {
         return Item(QStringLiteral("SqlData"),
-            {{QStringLiteral("Remarks"), QString::fromUtf8(remarks)}, {QStringLiteral("SqlText"), QString::fromUtf8(text)}});
+            {{QStringLiteral("Remarks"), QString::fromUtf8(remarks)},
+                {QStringLiteral("SqlText"), QString::fromUtf8(text)}});
     };
     package.DataItems = {sql("之前", "INSERT INTO upd_log VALUES (1)"),
-        sql("多条语句", "INSERT INTO upd_log VALUES (2);\nINSERT INTO no_such_table VALUES (1);\nINSERT INTO upd_log VALUES (3);"),
+        sql("多条语句",
+            "INSERT INTO upd_log VALUES (2);\nINSERT INTO no_such_table VALUES (1);\nINSERT INTO upd_log VALUES (3);"),
         sql("之后", "INSERT INTO upd_log VALUES (4); INSERT INTO upd_log VALUES (5)")};
     RecordingReport report;
     const TUpdateResult result = TUpdateRun(writeDescription(package), folders(), report).Run(&db());

@@ -207,9 +207,9 @@ bool TfrmReceivePartyMember::Prepare(bool applicant, Mode mode)
     // Only members of a networked installation are placed from the
     // register; everything else comes in a package.
     if (!workflows::IsNetworked(m_context.versionType) || applicant || mode == Mode::Package) {
-        setWindowTitle(applicant                   ? QStringLiteral("人员转入")
+        setWindowTitle(applicant                                ? QStringLiteral("人员转入")
                 : workflows::IsNetworked(m_context.versionType) ? QStringLiteral("党员转入--文件接收")
-                                                   : QStringLiteral("党员转入"));
+                                                                : QStringLiteral("党员转入"));
         m_pages->setCurrentIndex(PagePackage);
         return true;
     }
