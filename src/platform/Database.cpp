@@ -180,10 +180,16 @@ void Transaction::commit()
 {
     if (m_done)
         return;
+    if (m_savepoint.isEmpty()) {
+        // A failing COMMIT ends the transaction on the server all the same.
+        m_done = true;
+        --m_connection.m_depth;
+        m_connection.exec(QStringLiteral("COMMIT"));
+        return;
+    }
     // A release that fails leaves the savepoint to the destructor's rollback,
     // so that the enclosing transaction goes on.
-    m_connection.exec(m_savepoint.isEmpty() ? QStringLiteral("COMMIT")
-                                            : QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    m_connection.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
     m_done = true;
     --m_connection.m_depth;
 }
