@@ -180,8 +180,8 @@ QStringList TCardRow::PendingSets() const
     return names;
 }
 
-TCheckFailure TCardRow::CheckWrittenValues(db::Connection &connection, const QString &business,
-                                           const IRecordRules &rules)
+TCheckFailure TCardRow::CheckWrittenValues(
+    db::Connection &connection, const QString &business, const IRecordRules &rules)
 {
     for (auto &set : m_sets)
         TrimWrittenValues(*set);

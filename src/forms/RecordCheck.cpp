@@ -143,7 +143,7 @@ TCheckFailure CheckItemCode(db::Connection &connection, const TRecordSet &set, c
 }
 
 TCheckFailure CheckWrittenItem(db::Connection &connection, const TRecordSet &set, const meta::TDBField &field,
-                               const QString &business, const IRecordRules &rules)
+    const QString &business, const IRecordRules &rules)
 {
     const int column = set.ColumnIndex(field.FieldName);
     if (set.CurrentRow() < 0 || field.IsSystemManaged || column < 0 || !IsWritten(set, column))

@@ -60,7 +60,7 @@ TCheckFailure CheckItemCode(db::Connection &connection, const TRecordSet &set, c
 // would not offer (CheckItemCode). Items the program manages and items the
 // save leaves as they were pass. Throws db::Error.
 TCheckFailure CheckWrittenItem(db::Connection &connection, const TRecordSet &set, const meta::TDBField &field,
-                               const QString &business, const IRecordRules &rules);
+    const QString &business, const IRecordRules &rules);
 
 // The name initials of A01: AKKY follows A0101 (its surname read as a
 // surname), in upper case as the name search compares it, cut to AKKY's

@@ -55,7 +55,8 @@ const QStringList &TOrgCard::Items()
 
 TOrgCard::TOrgCard(
     db::Connection &connection, const meta::TOpenStructure &structure, IUiService &ui, IRecordLog *log, TUser *user)
-    : m_connection(connection), m_ui(ui), m_log(log), m_user(user), m_rules(connection), m_row(structure, QStringLiteral("D0107"), Items())
+    : m_connection(connection), m_ui(ui), m_log(log), m_user(user), m_rules(connection),
+      m_row(structure, QStringLiteral("D0107"), Items())
 { }
 
 void TOrgCard::Open(const TCardParameters &parameters)

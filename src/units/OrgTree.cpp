@@ -51,10 +51,7 @@ bool HoldsPersons(const QString &unitType)
     return meta::IsBranchType(unitType);
 }
 
-QString PersonUnitTypeMessage()
-{
-    return QStringLiteral("请选择“党支部、联合支部、党小组或未建党组织”！");
-}
+QString PersonUnitTypeMessage() { return QStringLiteral("请选择“党支部、联合支部、党小组或未建党组织”！"); }
 
 QString NewPersonUnitRefusal(db::Connection &connection, const QString &code)
 {

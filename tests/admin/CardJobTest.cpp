@@ -214,7 +214,8 @@ TEST_F(CardJobTest, TheProgramRefusesWhatTheWindowAndTheSheetRefuseAndChangesNot
             "“流动党员类型 ”不能选择代码“1”!"},
         {"a flow region that does not exist", {"floating", "--key", key, "C0921=21", "C0904=20200315", "C0911=ZZZ"},
             "“流出(入)地区(省市县) ”的代码“ZZZ”不存在!"},
-        {"a needy type that does not exist", {"needy", "--key", key, "C6212=77"}, "“生活困难党员类型 ”的代码“77”不存在!"},
+        {"a needy type that does not exist", {"needy", "--key", key, "C6212=77"},
+            "“生活困难党员类型 ”的代码“77”不存在!"},
         {"a return that is neither yes nor no", {"abroad", "--key", key, "C1254=5"}, "“是否已回国 ”的代码“5”不存在!"},
         {"a fee that is no amount", {"member", "--key", key, "A0193=abc"}, "“月交纳党费金额(元) ”格式不正确!"},
         {"an address of 101 characters", {"member", "--key", key, "A0121=" + QString(101, u'路')},
@@ -258,9 +259,7 @@ TEST_F(CardJobTest, ValuesAreStoredTrimmedAndWhatTheCardLeavesStaysAsItWas)
         << ui.texts().last().toStdString();
     QStringList after = CardTablesDump(db()).split('\n');
     // Only the person's A01 row differs, by its work date.
-    const auto a01 = [](const QStringList &lines) {
-        return lines.filter(QRegularExpression("^A01: "));
-    };
+    const auto a01 = [](const QStringList &lines) { return lines.filter(QRegularExpression("^A01: ")); };
     EXPECT_EQ(after.size(), before.size());
     for (const QString &line : a01(before))
         before.removeOne(line);
@@ -270,9 +269,8 @@ TEST_F(CardJobTest, ValuesAreStoredTrimmedAndWhatTheCardLeavesStaysAsItWas)
     EXPECT_EQ(db().scalar("SELECT A0134 || '|' || COALESCE(A0121, 'NULL') FROM A01 WHERE A0000 = :K", {{":K", key}})
                   .toString(),
         "20100101|NULL");
-    EXPECT_EQ(db().scalar("SELECT count(*) FROM C03 WHERE C0317 IS NULL AND C0321 IS NULL AND C0323 IS NULL")
-                  .toInt(),
-        1);
+    EXPECT_EQ(
+        db().scalar("SELECT count(*) FROM C03 WHERE C0317 IS NULL AND C0321 IS NULL AND C0323 IS NULL").toInt(), 1);
 }
 
 // A card file is UTF-8, or GBK when it is not; bytes that are neither are

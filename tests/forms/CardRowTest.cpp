@@ -125,8 +125,7 @@ TEST_F(CardRowTest, TheSavesChecksRunOnWhatTheCardWrites)
             "“姓名 ”格式不正确!", "A0101"},
         {"a sex the table lacks", {{"A0104", "8"}}, "“性别 ”的代码“8”不存在!", "A0104"},
         {"a sex out of use", {{"A0104", "9"}}, "“性别 ”的代码“9”已停止使用!", "A0104"},
-        {"a committee as the branch", {{"C0301", committee}},
-            "“所在党支部 ”不能选择代码“" + committee + "”!", "C0301"},
+        {"a committee as the branch", {{"C0301", committee}}, "“所在党支部 ”不能选择代码“" + committee + "”!", "C0301"},
         {"a branch that does not exist", {{"C0301", "999.999"}}, "“所在党支部 ”的代码“999.999”不存在!", "C0301"},
         {"a date the date check refuses", {{"C0304", "20201301"}}, "“进入党支部日期 ”格式不正确!", "C0304"},
         {"the first of two in the card's order", {{"C0304", "2020130"}, {"A0193", "x"}},
@@ -135,8 +134,8 @@ TEST_F(CardRowTest, TheSavesChecksRunOnWhatTheCardWrites)
     };
     for (const WrittenValueCase &c : cases) {
         SCOPED_TRACE(c.what);
-        TCardRow row(*run.Structure(), "A0000",
-            {"A01.A0101", "A01.A0104", "A01.A0160", "A01.A0193", "C03.C0301", "C03.C0304"});
+        TCardRow row(
+            *run.Structure(), "A0000", {"A01.A0101", "A01.A0104", "A01.A0160", "A01.A0193", "C03.C0301", "C03.C0304"});
         row.Open(db(), person);
         for (const auto &[item, value] : c.values)
             ASSERT_TRUE(row.SetValue(item, value)) << item.toStdString();
@@ -152,14 +151,16 @@ TEST_F(CardRowTest, WrittenValuesAreTrimmedAndNullsTheSaveLeavesStayNull)
     TCardRow row(*run.Structure(), "A0000", {"A01.A0101", "A01.A0121", "A01.A0181", "C03.C0301", "C03.C0304"});
     row.Open(db(), person);
     ASSERT_TRUE(row.SetValue("A0101", " 王五 "));
-    ASSERT_TRUE(row.SetValue("C0304", "\u3000" "20200101 "));
+    ASSERT_TRUE(row.SetValue("C0304",
+        "\u3000"
+        "20200101 "));
     EXPECT_FALSE(row.CheckWrittenValues(db(), "PartyMember", IRecordRules()));
     EXPECT_EQ(row.Value("A0101").toString(), "王五");
     EXPECT_EQ(row.Value("C0304").toString(), "20200101");
     row.Post(db(), person);
     EXPECT_EQ(db().scalar("SELECT count(*) FROM A01 WHERE A0000 = :K AND A0101 = '王五' AND A0121 IS NULL "
                           "AND A0181 IS NULL",
-                  {{":K", person}})
+                      {{":K", person}})
                   .toInt(),
         1);
     EXPECT_EQ(stored("SELECT C0304 FROM C03 WHERE A0000 = :K"), "20200101");

@@ -158,8 +158,8 @@ TEST_F(PersonCardTest, ANewPersonIsRefusedAUnitThatCannotHoldHim)
         SCOPED_TRACE(c.what);
         auto card = c.applicant ? newApplicant("19950101", "20100101") : newMember("无处安放");
         // The card of a unit the screens would not open it for, as a script opens it.
-        auto elsewhere = openCard(c.applicant ? TPersonCardKind::Applicant : TPersonCardKind::Member, TCardMode::New,
-            c.unit);
+        auto elsewhere =
+            openCard(c.applicant ? TPersonCardKind::Applicant : TPersonCardKind::Member, TCardMode::New, c.unit);
         for (const QString &item : card->Row().Items())
             if (!item.endsWith(".A0160") && !item.endsWith(".C0301") && !item.endsWith(".C0104"))
                 elsewhere->Row().SetValue(item, card->Row().Value(item));
@@ -193,7 +193,7 @@ TEST_F(PersonCardTest, ValuesAreStoredTrimmedAndTheRecordsTheSaveLeavesAreUntouc
     EXPECT_EQ(db().scalar("SELECT count(*) FROM A01 WHERE A0000 = :K AND A0121 IS NULL", {{":K", key}}).toInt(), 1);
     EXPECT_EQ(db().scalar("SELECT count(*) FROM C03 WHERE A0000 = :K AND C0317 IS NULL AND C0321 IS NULL "
                           "AND C0323 IS NULL",
-                  {{":K", key}})
+                      {{":K", key}})
                   .toInt(),
         1);
     QStringList after;
