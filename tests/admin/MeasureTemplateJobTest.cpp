@@ -154,7 +154,8 @@ class MeasureEditJobTest : public MeasureTemplateJobTest {
 protected:
     // A measure as stored, its id and sort place aside: the row and its
     // conditions in order.
-    QStringList stored(const QString &id)
+    QString stored(const QString &id) { return storedRows(id).join(u'\n'); }
+    QStringList storedRows(const QString &id)
     {
         QStringList found = rows("SELECT measurename, parentid, remarks, condition, description, sqltext, fromtable, "
                                  "iscategory, maintable, isstatistic FROM t_manager_measure WHERE measureid = '"
@@ -183,8 +184,8 @@ TEST_F(MeasureEditJobTest, CreateAndChangeStoreWhatTheEditorStores)
     editor.CategoryId = category;
     editor.Name = "女党员";
     editor.Remarks = "说明";
-    // What the grid's value list shows for code 2 of 性别.
-    editor.AddCondition(item("A01", "A0104"), query::coEqual, "2", "女性");
+    // What the value list shows for code 2 of 性别: its short name.
+    editor.AddCondition(item("A01", "A0104"), query::coEqual, "2", "女");
     editor.AddLeftBracket(0);
     editor.SetLink(0, query::clOr);
     editor.AddCondition(item("A01", "A0101"), query::coContain, "王", {});
@@ -192,9 +193,9 @@ TEST_F(MeasureEditJobTest, CreateAndChangeStoreWhatTheEditorStores)
     editor.AddCondition(item("A01", "A0107A"), query::coGreaterEqual, "1980", {});
     editor.ApplyFunction(2, "SUBSTR(A01.A0107A ,1,4)");
     const QString edited = editor.Save();
-    const QStringList expected = stored(edited);
-    ASSERT_EQ(expected.size(), 4);
-    EXPECT_EQ(stored(created), expected);
+    const QString expected = stored(edited);
+    ASSERT_EQ(storedRows(edited).size(), 4);
+    EXPECT_EQ(stored(created).toStdString(), expected.toStdString());
 
     EXPECT_EQ(measure({"change", created, "--name", "另一名", "--remarks", "", "--condition", "A01.A0117 coNotNull"}),
         QStringList{"changed " + created});
@@ -204,12 +205,12 @@ TEST_F(MeasureEditJobTest, CreateAndChangeStoreWhatTheEditorStores)
     editor.Clear();
     editor.AddCondition(item("A01", "A0117"), query::coNotNull, {}, {});
     editor.Save();
-    EXPECT_EQ(stored(created), stored(edited));
-    EXPECT_EQ(stored(created).size(), 2);
+    EXPECT_EQ(stored(created).toStdString(), stored(edited).toStdString());
+    EXPECT_EQ(storedRows(created).size(), 2);
     // A change without conditions keeps them.
     measure({"change", created, "--name", "第三名"});
-    EXPECT_EQ(stored(created).mid(1), stored(edited).mid(1));
-    EXPECT_TRUE(stored(created).value(0).startsWith("第三名|")) << stored(created).value(0).toStdString();
+    EXPECT_EQ(storedRows(created).mid(1), storedRows(edited).mid(1));
+    EXPECT_TRUE(stored(created).startsWith("第三名|")) << stored(created).toStdString();
 }
 
 // The editor's refusals, with its messages, and nothing written.
@@ -217,7 +218,7 @@ TEST_F(MeasureEditJobTest, RefusedCreatesAndChangesWriteNothing)
 {
     const QString category = measure({"category-create", "集"}).value(0);
     const QString kept = measure({"create", "留", "--category", category, "--condition", "A01.A0104 coEqual 1"}).value(0);
-    const QStringList before = stored(kept);
+    const QString before = stored(kept);
     const QString top = QStringLiteral("73462F43-08EF-43A8-874B-9075A7B4EA0E");
     const QString fixed = QStringLiteral("F0000001-0000-4000-8000-000000000002");
     const struct {
