@@ -10,9 +10,12 @@
 #include "rights/InitialPassword.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
+#include <csignal>
 #include <memory>
 #include <stdexcept>
 
@@ -284,16 +287,25 @@ bool Installation::startOnPort(const Report &report) const
     if (pid <= 0)
         fail(QStringLiteral("the server launcher in %1 could not be started").arg(server.binDir()));
     report(QStringLiteral("server starting (process %1, port %2)...").arg(pid).arg(config.Port));
-    const LocalServer::Ping state = LocalServer::waitForPing(ping, 180000, pid);
-    // Another program bound the port (or one of its addresses) first: a
-    // server that answers on part of it is no good either.
+    // What answers the port meanwhile may be another program's server that
+    // bound it first. Ours has the port once it answers through its own
+    // socket (it binds the port before it makes that socket), and has lost
+    // it when its log says so: then it has stopped, or it runs on part of
+    // the port only, which is no good either. The first start initialises
+    // the data folder, which takes a while.
+    QElapsedTimer waited;
+    waited.start();
+    while (!ownsServer()) {
+        if (server.portTakenSince(logStart))
+            break;
+        if (::kill(pid, 0) != 0 || waited.elapsed() > 180000)
+            fail(QStringLiteral("the server did not answer on port %1\n%2").arg(config.Port, server.logTail()));
+        QThread::msleep(200);
+    }
     if (server.portTakenSince(logStart)) {
         server.stop();
         return false;
     }
-    if (state != LocalServer::Ping::Answers && state != LocalServer::Ping::LoginRefused)
-        fail(QStringLiteral("the server did not answer on port %1\n%2").arg(config.Port, server.logTail()));
-    requireOwnServer(QStringLiteral("it is not used"));
     report(QStringLiteral("server answers on port %1").arg(config.Port));
     return true;
 }

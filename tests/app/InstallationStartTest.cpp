@@ -107,6 +107,9 @@ TEST(InstallationStartTest, TwoInitsAtTheSameMomentBothSucceedOnPortsOfTheirOwn)
     const auto [codeB, outputB] = finish(*b);
     EXPECT_EQ(codeA, 0) << outputA.toStdString();
     EXPECT_EQ(codeB, 0) << outputB.toStdString();
+    // At least one of them met the other's (or another program's) server.
+    EXPECT_TRUE(outputA.contains(QStringLiteral("is in use")) || outputB.contains(QStringLiteral("is in use")))
+        << outputA.toStdString() << outputB.toStdString();
 
     const Installation one(first);
     const Installation two(second);
