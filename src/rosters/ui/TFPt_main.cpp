@@ -311,7 +311,14 @@ void TFPt_main::SaveTemplate()
     chosen->Title = m_caption->text();
     chosen->OneSheet = m_oneSheet->isChecked();
     chosen->Descending = m_descending->isChecked();
-    if (!TRosterTemplateStore(m_connection).Save(*chosen, ListedColumns())) {
+    bool saved = false;
+    try {
+        saved = TRosterTemplateStore(m_connection).Save(*chosen, ListedColumns());
+    } catch (const TRosterRefused &refused) {
+        m_ui.information(refused.message());
+        return;
+    }
+    if (!saved) {
         m_ui.warning(QStringLiteral("模板已被删除，不能保存！"));
         loadTemplates();
         return;
