@@ -353,16 +353,14 @@ DemoDataSummary Installation::addDemoData(const DemoDataOptions &options, const 
     return *generateDemoData(options, progress, report, false);
 }
 
-std::optional<DemoDataSummary> Installation::addFirstDemoData(const DemoDataOptions &options,
-                                                              const DemoDataGenerator::Progress &progress,
-                                                              const Report &report) const
+std::optional<DemoDataSummary> Installation::addFirstDemoData(
+    const DemoDataOptions &options, const DemoDataGenerator::Progress &progress, const Report &report) const
 {
     return generateDemoData(options, progress, report, !options.addToExistingUnits);
 }
 
 std::optional<DemoDataSummary> Installation::generateDemoData(const DemoDataOptions &options,
-                                                              const DemoDataGenerator::Progress &progress,
-                                                              const Report &report, bool onlyWithoutUnits) const
+    const DemoDataGenerator::Progress &progress, const Report &report, bool onlyWithoutUnits) const
 {
     startServer(report);
     db::ConnectionSettings settings = configuration().connectionSettings();

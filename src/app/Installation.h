@@ -51,9 +51,8 @@ public:
     // The demo data of a first run: made while the database has no units
     // (so a re-run after a run that stopped before its demo data makes it),
     // nothing (nullopt) once it has some, unless the options add beside them.
-    std::optional<DemoDataSummary> addFirstDemoData(const DemoDataOptions &options,
-                                                    const DemoDataGenerator::Progress &progress,
-                                                    const Report &report) const;
+    std::optional<DemoDataSummary> addFirstDemoData(
+        const DemoDataOptions &options, const DemoDataGenerator::Progress &progress, const Report &report) const;
 
     TConfiguration configuration() const;
 
@@ -74,8 +73,7 @@ private:
     void movePort(int port, const Report &report) const;
     void stopOwnServer() const;
     std::optional<DemoDataSummary> generateDemoData(const DemoDataOptions &options,
-                                                    const DemoDataGenerator::Progress &progress, const Report &report,
-                                                    bool onlyWithoutUnits) const;
+        const DemoDataGenerator::Progress &progress, const Report &report, bool onlyWithoutUnits) const;
     // Starts the launcher only when no server answers at all; returns
     // Answers or LoginRefused, or throws.
     LocalServer::Ping ensureServer(const Report &report) const;

@@ -84,15 +84,14 @@ void TRosterTemplateStore::checkColumns(const std::vector<TRosterColumn> &column
 {
     QStringList sortedFirst;
     for (const TRosterColumn &column : columns) {
-        const int known = m_connection
-                              .scalar(QStringLiteral("SELECT count(*) FROM OS_FIELD WHERE upper(TABLENAME) = "
-                                                     "upper(:TABLENAME) AND upper(FIELDNAME) = upper(:FIELDNAME)"),
-                                  {{QStringLiteral(":TABLENAME"), column.Table},
-                                      {QStringLiteral(":FIELDNAME"), column.Field}})
-                              .toInt();
+        const int known =
+            m_connection
+                .scalar(QStringLiteral("SELECT count(*) FROM OS_FIELD WHERE upper(TABLENAME) = "
+                                       "upper(:TABLENAME) AND upper(FIELDNAME) = upper(:FIELDNAME)"),
+                    {{QStringLiteral(":TABLENAME"), column.Table}, {QStringLiteral(":FIELDNAME"), column.Field}})
+                .toInt();
         if (known == 0)
-            throw TRosterRefused(
-                QStringLiteral("信息项%1.%2不存在，不能保存名册模板").arg(column.Table, column.Field));
+            throw TRosterRefused(QStringLiteral("信息项%1.%2不存在，不能保存名册模板").arg(column.Table, column.Field));
         if (column.SortFirst)
             sortedFirst << column.Caption;
     }

@@ -57,7 +57,8 @@ TEST(MeasureTemplateJobArguments, AreCheckedBeforeAnythingRuns)
         {{"change", "ID", "--condition", "A01.A0104 coEqual 2 nor"},
             "measure: the condition \"A01.A0104 coEqual 2 nor\" is not [( ...] SET.ITEM [FUNCTION] OPERATOR [VALUE] "
             "[) ...] [and|or]"},
-        {{"run"}, "measure needs list, show ID, test ID, create NAME, change ID, delete ID, category-create NAME or "
+        {{"run"},
+            "measure needs list, show ID, test ID, create NAME, change ID, delete ID, category-create NAME or "
             "category-delete ID"},
     };
     for (const auto &c : measures) {
@@ -172,10 +173,9 @@ protected:
 TEST_F(MeasureEditJobTest, CreateAndChangeStoreWhatTheEditorStores)
 {
     const QString category = measure({"category-create", "集"}).value(0);
-    const QString created = measure({"create", "女党员 ", "--category", category, "--remarks", "说明",
-                                        "--condition", "( a01.a0104 coEqual 2 or", "--condition",
-                                        "A01.A0101 coContain 王 )", "--condition",
-                                        "A01.A0107A \"SUBSTR(A01.A0107A ,1,4)\" coGreaterEqual 1980"})
+    const QString created = measure({"create", "女党员 ", "--category", category, "--remarks", "说明", "--condition",
+                                        "( a01.a0104 coEqual 2 or", "--condition", "A01.A0101 coContain 王 )",
+                                        "--condition", "A01.A0107A \"SUBSTR(A01.A0107A ,1,4)\" coGreaterEqual 1980"})
                                 .value(0);
     ASSERT_FALSE(created.isEmpty());
 
@@ -217,7 +217,8 @@ TEST_F(MeasureEditJobTest, CreateAndChangeStoreWhatTheEditorStores)
 TEST_F(MeasureEditJobTest, RefusedCreatesAndChangesWriteNothing)
 {
     const QString category = measure({"category-create", "集"}).value(0);
-    const QString kept = measure({"create", "留", "--category", category, "--condition", "A01.A0104 coEqual 1"}).value(0);
+    const QString kept =
+        measure({"create", "留", "--category", category, "--condition", "A01.A0104 coEqual 1"}).value(0);
     const QString before = stored(kept);
     const QString top = QStringLiteral("73462F43-08EF-43A8-874B-9075A7B4EA0E");
     const QString fixed = QStringLiteral("F0000001-0000-4000-8000-000000000002");
@@ -253,8 +254,8 @@ TEST_F(MeasureEditJobTest, RefusedCreatesAndChangesWriteNothing)
     EXPECT_EQ(count("SELECT count(*) FROM t_manager_measure"), 14);
     EXPECT_EQ(count("SELECT count(*) FROM sql_condition WHERE modelflag = 'MEASURE'"), 1);
     EXPECT_EQ(stored(kept), before);
-    EXPECT_EQ(rows("SELECT measurename FROM t_manager_measure WHERE measureid = '" + fixed + "'"),
-        QStringList{"正式党员"});
+    EXPECT_EQ(
+        rows("SELECT measurename FROM t_manager_measure WHERE measureid = '" + fixed + "'"), QStringList{"正式党员"});
 }
 
 TEST_F(MeasureTemplateJobTest, TemplatesAreCreatedRenumberedAndDeleted)

@@ -27,8 +27,8 @@ std::unique_ptr<QTemporaryDir> passableRoot()
 {
     ensureCoreApplication();
     auto root = std::make_unique<QTemporaryDir>();
-    QFile::setPermissions(root->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
-                                            | QFile::ExeOther);
+    QFile::setPermissions(
+        root->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     return root;
 }
 
@@ -57,7 +57,7 @@ std::pair<int, QString> finish(QProcess &process)
     if (!process.waitForFinished(600000))
         return {-1, QStringLiteral("did not finish")};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAll())};
+        QString::fromLocal8Bit(process.readAll())};
 }
 
 std::pair<int, QString> runAdmin(const QStringList &arguments)
@@ -144,10 +144,10 @@ TEST(InstallationStartTest, APortGivenToAnInstallationMovesItAndAPortInUseLeaves
     const HeldPort held;
     ASSERT_GT(held.port(), 0);
     EXPECT_THROWN_MESSAGE(installation.initialise(QStringLiteral(TESSALY_BIN_DIR), held.port(), quiet),
-                          QStringLiteral("port %1 is in use; the installation keeps port %2")
-                              .arg(held.port())
-                              .arg(movedTo)
-                              .toStdString());
+        QStringLiteral("port %1 is in use; the installation keeps port %2")
+            .arg(held.port())
+            .arg(movedTo)
+            .toStdString());
     EXPECT_EQ(installation.configuration().Port, QString::number(movedTo));
     EXPECT_TRUE(installation.serverAnswers());
     EXPECT_EQ(installation.serverPid(), pid);
@@ -163,17 +163,19 @@ TEST(InstallationStartTest, AReRunOfInitWithDemoFinishesTheDemoDataOfAnInterrupt
     StopServers stop{{home}};
     const QStringList init = {QStringLiteral("init"), QStringLiteral("--home"), home, QStringLiteral("--demo")};
 
-    const auto [failed, failedOutput] =
-        runAdmin(init + QStringList{QStringLiteral("--port"), QString::number(freeTcpPort()), QStringLiteral("--units"),
-                                    QStringLiteral("1")});
+    const auto [failed, failedOutput] = runAdmin(init
+        + QStringList{
+            QStringLiteral("--port"), QString::number(freeTcpPort()), QStringLiteral("--units"), QStringLiteral("1")});
     EXPECT_NE(failed, 0) << failedOutput.toStdString();
-    EXPECT_TRUE(failedOutput.contains(QStringLiteral("demo data needs at least 2 units"))) << failedOutput.toStdString();
+    EXPECT_TRUE(failedOutput.contains(QStringLiteral("demo data needs at least 2 units")))
+        << failedOutput.toStdString();
     const Installation installation(home);
     ASSERT_TRUE(QFile::exists(home + QStringLiteral("/statistics.ini")));
     EXPECT_EQ(unitCount(installation), 0);
 
-    const QStringList demo = init + QStringList{QStringLiteral("--units"), QStringLiteral("3"),
-                                                QStringLiteral("--persons"), QStringLiteral("20")};
+    const QStringList demo = init
+        + QStringList{
+            QStringLiteral("--units"), QStringLiteral("3"), QStringLiteral("--persons"), QStringLiteral("20")};
     const auto [filled, filledOutput] = runAdmin(demo);
     EXPECT_EQ(filled, 0) << filledOutput.toStdString();
     EXPECT_TRUE(filledOutput.contains(QStringLiteral("demo data added under unit"))) << filledOutput.toStdString();

@@ -90,7 +90,8 @@ query::TMeasureRequest ParseMeasure(const QStringList &args)
     const QCommandLineOption remarks(QStringLiteral("remarks"), QStringLiteral("remarks"), QStringLiteral("TEXT"));
     const QCommandLineOption category(
         QStringLiteral("category"), QStringLiteral("the measure's category"), QStringLiteral("ID"));
-    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("the measure's new name"), QStringLiteral("NAME"));
+    const QCommandLineOption name(
+        QStringLiteral("name"), QStringLiteral("the measure's new name"), QStringLiteral("NAME"));
     const QCommandLineOption condition(
         QStringLiteral("condition"), QStringLiteral("a condition row"), QStringLiteral("COND"));
     JobParser job(QStringLiteral("measure"), {HomeOption(), fixed, parent, remarks, category, name, condition}, 2);
@@ -120,7 +121,8 @@ query::TMeasureRequest ParseMeasure(const QStringList &args)
     if ((action == u"create" || action == u"change") && !parser.isSet(fixed) && !parser.isSet(parent)) {
         const bool creating = action == u"create";
         if (words.size() != 2 || words[1].trimmed().isEmpty())
-            fail(creating ? QStringLiteral("measure create needs a name") : QStringLiteral("measure change needs an id"));
+            fail(creating ? QStringLiteral("measure create needs a name")
+                          : QStringLiteral("measure change needs an id"));
         if (creating && (!parser.isSet(category) || !parser.isSet(condition) || parser.isSet(name)))
             fail(QStringLiteral("measure create needs --category and at least one --condition"));
         if (!creating && parser.isSet(category))
