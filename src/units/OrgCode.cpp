@@ -1,5 +1,9 @@
 #include "units/OrgCode.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
 namespace records {
 
 QString MaskedSection(const QString &typed)
@@ -23,6 +27,13 @@ bool IsSectionedCode(const QString &code)
     while (rest.size() > 4 && rest.at(3) == QLatin1Char('.'))
         rest = rest.mid(4);
     return rest.size() == 3 && !rest.contains(QLatin1Char('.'));
+}
+
+bool IsUnitCode(const QString &code)
+{
+    const QStringList sections = code.split(QLatin1Char('.'));
+    return std::all_of(sections.begin(), sections.end(),
+        [](const QString &section) { return section.size() == 3 && MaskedSection(section) == section; });
 }
 
 QString ChildCode(const QString &parent, const QString &section)

@@ -3,20 +3,21 @@
 #include "exchange/ExchangeError.h"
 #include "exchange/UnitExport.h"
 #include "exchange/UnitReceive.h"
-#include "exchange/UnitScope.h"
 #include "metadata/DBField.h"
 #include "metadata/DBTable.h"
 #include "metadata/OpenStructure.h"
+#include "packages/CraftedArchive.h"
 #include "packages/Package.h"
 #include "packages/PackageArchive.h"
 #include "packages/PackageHelper.h"
 #include "packages/RecordSetFile.h"
-#include "packages/CraftedArchive.h"
+#include "query/UnitScope.h"
 
 #include <QDir>
 #include <QFile>
 
 using namespace exchange;
+using query::InSubtree;
 
 class UnitExchangeTest : public ExchangeTest {
 protected:
