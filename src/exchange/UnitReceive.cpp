@@ -279,6 +279,17 @@ void TUnitReceive::merge(const Progress &progress)
         ++done;
     }
     recode();
+    // Codes enter only as the code rules allow them, whichever way they come.
+    if (m_tables.contains(QStringLiteral("D01"))) {
+        const QString broken = m_connection
+                                   .scalar(QStringLiteral("SELECT min(D0107) FROM d01_tmp WHERE D0107 !~ :RULE"),
+                                       {{QStringLiteral(":RULE"), records::UnitCodePattern()}})
+                                   .toString();
+        if (!broken.isEmpty())
+            throw TExchangeError(QStringLiteral(
+                "数据包中的党组织代码“%1”不符合编码规则（每级三位数字或大写字母，以“.”分隔），没有接收任何信息")
+                                     .arg(broken));
+    }
 
     // Every unit's parent is its code less the last section; a top code has none.
     m_connection.exec(QStringLiteral(

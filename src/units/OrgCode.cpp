@@ -1,8 +1,6 @@
 #include "units/OrgCode.h"
 
-#include <QStringList>
-
-#include <algorithm>
+#include <QRegularExpression>
 
 namespace records {
 
@@ -29,11 +27,12 @@ bool IsSectionedCode(const QString &code)
     return rest.size() == 3 && !rest.contains(QLatin1Char('.'));
 }
 
+QString UnitCodePattern() { return QStringLiteral("^[0-9A-Z]{3}(\\.[0-9A-Z]{3})*$"); }
+
 bool IsUnitCode(const QString &code)
 {
-    const QStringList sections = code.split(QLatin1Char('.'));
-    return std::all_of(sections.begin(), sections.end(),
-        [](const QString &section) { return section.size() == 3 && MaskedSection(section) == section; });
+    static const QRegularExpression rule(UnitCodePattern());
+    return rule.match(code).hasMatch();
 }
 
 QString ChildCode(const QString &parent, const QString &section)

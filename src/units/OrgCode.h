@@ -22,6 +22,9 @@ bool IsSectionedCode(const QString &code);
 // of three digits or upper-case letters (what the card's mask keeps) joined
 // by ".".
 bool IsUnitCode(const QString &code);
+// The same rule as a regular expression (Qt's and PostgreSQL's "~" read it
+// alike), for codes checked where they lie in the database.
+QString UnitCodePattern();
 
 // The code a section gives: "<parent>.<section>", or the section alone
 // (the whole typed code) without a parent.

@@ -20,10 +20,13 @@ TOrgNode nodeOf(const db::Query &query)
 std::vector<TOrgNode> ReadOrgTree(db::Connection &connection, const QString &scopeCode)
 {
     // An empty scope is every unit.
-    const QString scope = QStringLiteral("WHERE (:CODE = '' OR ") + query::InSubtree(QStringLiteral("trim(D0107)"))
-        + QStringLiteral(") ORDER BY D0107");
-    db::Query query(connection, kColumns + scope);
-    query.bind(QStringLiteral(":CODE"), scopeCode.trimmed()).exec();
+    const QString code = scopeCode.trimmed();
+    const QString scope =
+        code.isEmpty() ? QString() : QStringLiteral("WHERE ") + query::InSubtree(QStringLiteral("trim(D0107)"));
+    db::Query query(connection, kColumns + scope + QStringLiteral(" ORDER BY D0107"));
+    if (!code.isEmpty())
+        query.bind(QStringLiteral(":CODE"), code);
+    query.exec();
     std::vector<TOrgNode> nodes;
     while (query.next())
         nodes.push_back(nodeOf(query));
