@@ -1,7 +1,6 @@
 #include "exchange/UnitExport.h"
 
 #include "exchange/ExchangeError.h"
-#include "exchange/UnitScope.h"
 #include "metadata/Business.h"
 #include "metadata/CustomStructure.h"
 #include "metadata/DBField.h"
@@ -10,11 +9,14 @@
 #include "packages/Package.h"
 #include "packages/RecordSetFile.h"
 #include "platform/Database.h"
+#include "query/UnitScope.h"
 
 #include <QDate>
 #include <QSet>
 
 namespace exchange {
+
+using query::InSubtree;
 
 namespace {
 

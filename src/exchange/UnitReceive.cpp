@@ -4,18 +4,21 @@
 #include "exchange/ReceiveLog.h"
 #include "exchange/Statistics.h"
 #include "exchange/UnitExport.h"
-#include "exchange/UnitScope.h"
 #include "metadata/PartyCodes.h"
 #include "packages/DataFilesReadAhead.h"
 #include "packages/Package.h"
 #include "packages/PackageError.h"
 #include "packages/RecordSetFile.h"
 #include "platform/Database.h"
+#include "query/UnitScope.h"
+#include "units/OrgCode.h"
 
 #include <QDate>
 #include <QSet>
 
 namespace exchange {
+
+using query::InSubtree;
 
 namespace {
 
@@ -115,6 +118,10 @@ QString TUnitReceive::targetOf(const packages::TPackageInfo &info, TReceiveMode 
     case TReceiveMode::InfoClassReceive: {
         if (type != KindText(TExportKind::TransferOut))
             throw TExchangeError(QStringLiteral("您选择的不是整建制转出信息包，请重新选择"));
+        if (!records::IsUnitCode(newCode))
+            throw TExchangeError(
+                QStringLiteral("党组织代码“%1”不符合编码规则（每级三位数字或大写字母，以“.”分隔），无法整建制转入")
+                    .arg(newCode));
         const QVariantMap params{{QStringLiteral(":C"), newCode}};
         if (newCode.isEmpty()
             || m_connection.scalar(QStringLiteral("SELECT count(*) FROM D01 WHERE ") + InSubtree("D0107", ":C"), params)
@@ -277,6 +284,17 @@ void TUnitReceive::merge(const Progress &progress)
     }
     checkScope();
     recode();
+    // Codes enter only as the code rules allow them, whichever way they come.
+    if (m_tables.contains(QStringLiteral("D01"))) {
+        const QString broken = m_connection
+                                   .scalar(QStringLiteral("SELECT min(D0107) FROM d01_tmp WHERE D0107 !~ :RULE"),
+                                       {{QStringLiteral(":RULE"), records::UnitCodePattern()}})
+                                   .toString();
+        if (!broken.isEmpty())
+            throw TExchangeError(QStringLiteral(
+                "数据包中的党组织代码“%1”不符合编码规则（每级三位数字或大写字母，以“.”分隔），没有接收任何信息")
+                                     .arg(broken));
+    }
 
     // Every unit's parent is its code less the last section; a top code has none.
     m_connection.exec(QStringLiteral(

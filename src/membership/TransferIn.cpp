@@ -7,6 +7,7 @@
 #include "packages/RecordSetFile.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "query/UnitScope.h"
 #include "rules/DateCheck.h"
 
 #include <algorithm>
@@ -200,8 +201,9 @@ std::vector<TWaitingTransfer> TReceivePartyMember::Waiting(const QString &userUn
 {
     db::Query query(m_connection,
         QStringLiteral("select PARTYMEMBERID,PARTYMEMBERNAME,COMEOUTORGCAPTION,RECEIVEORGCAPTION,PERSONSTATUS,outdate "
-                       "from sys_partymember_transfer where RECEIVEORGNAME LIKE :UNIT || '%' "
-                       "and flag IN ('3','5') ORDER BY PARTYMEMBERNAME,PARTYMEMBERID"));
+                       "from sys_partymember_transfer where (:UNIT = '' OR ")
+            + query::InSubtree(QStringLiteral("RECEIVEORGNAME"), QStringLiteral(":UNIT"))
+            + QStringLiteral(") and flag IN ('3','5') ORDER BY PARTYMEMBERNAME,PARTYMEMBERID"));
     query.bind(QStringLiteral("UNIT"), userUnit).exec();
     std::vector<TWaitingTransfer> rows;
     while (query.next()) {

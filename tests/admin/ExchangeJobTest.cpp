@@ -149,6 +149,37 @@ TEST_F(ExchangeJobTest, AUnitMovesOutAndBackInUnderAnotherParent)
             "P2|001.002.901.001|5", "P3|001.002|5", "P1|001.002.901", "P3|001.002"}));
 }
 
+// A whole-unit transfer in takes a code only as the code rules allow it:
+// sections of three digits or upper-case letters below an existing parent.
+TEST_F(ExchangeJobTest, ANewCodeOutsideTheCodeRulesIsRefusedAndChangesNothing)
+{
+    const QString file = folder.filePath("第一支部.rar");
+    ASSERT_EQ(admin({"export", "--kind", "transfer", "--unit", "001.001", "--out", file}).exitCode, 0);
+    const QStringList before = dump();
+    const QString broken = "党组织代码“%1”不符合编码规则（每级三位数字或大写字母，以“.”分隔），无法整建制转入";
+    const struct {
+        const char *code;
+        QString error;
+    } cases[] = {
+        {"001.9999", broken.arg("001.9999")},
+        {"001.abc", broken.arg("001.abc")},
+        {"001.%", broken.arg("001.%")},
+        {"001.%%%%", broken.arg("001.%%%%")},
+        {"001.0_1", broken.arg("001.0_1")},
+        {"001.00", broken.arg("001.00")},
+        {"001..002", broken.arg("001..002")},
+        {"009.001", "库中没有代码为“009”的上级党组织，无法整建制转入"},
+        {"001.002", "党组织代码“001.002”已被使用，无法整建制转入"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        const JobRun in = admin({"import", "--mode", "10", file, "--new-code", QString::fromUtf8(c.code)});
+        EXPECT_EQ(in.exitCode, 1);
+        EXPECT_TRUE(in.err.contains(c.error)) << in.err.toStdString();
+        EXPECT_EQ(dump(), before);
+    }
+}
+
 // The installation's tuning values decide the statistics refresh after a
 // receive, as in the window: one person here and two received is change
 // enough at InitRecordCount 1, unless ChangeDegree is 0.

@@ -3,20 +3,21 @@
 #include "exchange/ExchangeError.h"
 #include "exchange/UnitExport.h"
 #include "exchange/UnitReceive.h"
-#include "exchange/UnitScope.h"
 #include "metadata/DBField.h"
 #include "metadata/DBTable.h"
 #include "metadata/OpenStructure.h"
+#include "packages/CraftedArchive.h"
 #include "packages/Package.h"
 #include "packages/PackageArchive.h"
 #include "packages/PackageHelper.h"
 #include "packages/RecordSetFile.h"
-#include "packages/CraftedArchive.h"
+#include "query/UnitScope.h"
 
 #include <QDir>
 #include <QFile>
 
 using namespace exchange;
+using query::InSubtree;
 
 class UnitExchangeTest : public ExchangeTest {
 protected:
@@ -265,6 +266,21 @@ TEST_F(UnitExchangeTest, AValueTheLocalColumnRefusesChangesNothing)
     EXPECT_TRUE(message.contains("a01_tmp")) << message.toStdString();
     // The working copies went with the rollback, and the connection serves on.
     EXPECT_FALSE(high().tableExists("a01_tmp"));
+    EXPECT_EQ(OrderedDump(high()), before);
+}
+
+// A unit code outside the code rules does not enter through a package either.
+TEST_F(UnitExchangeTest, APackagedUnitCodeOutsideTheCodeRulesChangesNothing)
+{
+    const QString odd = unit + ".0_1";
+    high().exec(
+        "INSERT INTO D01 (D0107, D0101, D0121, D0127) VALUES ('" + odd + "', '旧代码支部', '631', '" + unit + "')");
+    exportUnit(high(), TExportKind::ReportUp, unit, path("odd.rar"), run);
+    high().exec("DELETE FROM D01 WHERE D0107 = '" + odd + "'");
+    const QStringList before = OrderedDump(high());
+    const QString message = RefusalOf([&] { receive(high(), path("odd.rar"), TReceiveMode::InfoReceive, parent); });
+    EXPECT_TRUE(message.startsWith("接收失败！")) << message.toStdString();
+    EXPECT_TRUE(message.contains("数据包中的党组织代码“" + odd + "”不符合编码规则")) << message.toStdString();
     EXPECT_EQ(OrderedDump(high()), before);
 }
 
