@@ -19,6 +19,15 @@ namespace {
 
 const QString kXmlCount = QStringLiteral("    总记录450条");
 
+// The log's last lines, as the user reads them.
+const QString kFinished = QStringLiteral("升级完成，请点击“关闭”关闭升级程序。");
+const QString kEmpty = QStringLiteral("升级包中没有需要升级的内容，请点击“关闭”关闭升级程序。");
+const QString kSameVersion = QStringLiteral("数据库已是升级包的版本，数据库更新被跳过。");
+QString failedLine(int failures)
+{
+    return QStringLiteral("升级结束，有%1项失败，请查看以上记录后点击“关闭”关闭升级程序。").arg(failures);
+}
+
 } // namespace
 
 TEST_F(UpdatePackageTest, FullRunCopiesAppliesAndLogsEveryItem)
@@ -41,7 +50,7 @@ TEST_F(UpdatePackageTest, FullRunCopiesAppliesAndLogsEveryItem)
     EXPECT_EQ(report.lines[6], QStringLiteral("upd_target表的更新 成功！"));
     EXPECT_EQ(report.lines[7], QStringLiteral("大对象的更新  成功!"));
     EXPECT_EQ(report.lines[8], QStringLiteral("无记录的大对象  失败!查询没有返回记录"));
-    EXPECT_EQ(report.lines[9], TUpdateRun::FailedLine(2));
+    EXPECT_EQ(report.lines[9], failedLine(2));
     EXPECT_EQ(report.lines[9], QStringLiteral("升级结束，有2项失败，请查看以上记录后点击“关闭”关闭升级程序。"));
     EXPECT_EQ(result.Failures, 2);
     EXPECT_TRUE(result.DatabaseApplied);
@@ -71,7 +80,7 @@ TEST_F(UpdatePackageTest, FullRunCopiesAppliesAndLogsEveryItem)
     RecordingReport again;
     const TUpdateResult second = TUpdateRun(description, folders(), again).Run(connection.get());
     EXPECT_EQ(again.lines,
-        (QStringList{report.lines[0], report.lines[1], TUpdateRun::SameVersionLine(), TUpdateRun::FinishedLine()}));
+        (QStringList{report.lines[0], report.lines[1], kSameVersion, kFinished}));
     EXPECT_EQ(second.Failures, 0);
     EXPECT_FALSE(second.DatabaseApplied);
     EXPECT_EQ(again.steps, 9);
@@ -88,7 +97,7 @@ TEST_F(UpdatePackageTest, NewerInstalledDatabaseSkipsTheItemsButNotTheCopies)
     const TUpdateResult result = TUpdateRun(description, folders(), report).Run(&db());
     ASSERT_EQ(report.lines.size(), 4);
     EXPECT_EQ(report.lines[2], QStringLiteral("升级包数据库落后于当前软件，数据库更新被跳过。"));
-    EXPECT_EQ(report.lines[3], TUpdateRun::FinishedLine());
+    EXPECT_EQ(report.lines[3], kFinished);
     EXPECT_EQ(result.Failures, 0);
     EXPECT_EQ(report.steps, 9);
     EXPECT_EQ(ReadAll(installPath(QStringLiteral("doc/readme.txt"))), QByteArray("new readme\n"));
@@ -145,8 +154,8 @@ TEST_F(UpdatePackageTest, EmptyPackageDoesNotClaimToHaveUpgraded)
 {
     RecordingReport report;
     const TUpdateResult result = TUpdateRun(TUpdateDescription(), folders(), report).Run(&db());
-    EXPECT_EQ(report.lines, QStringList{TUpdateRun::EmptyLine()});
-    EXPECT_FALSE(report.lines.contains(TUpdateRun::FinishedLine()));
+    EXPECT_EQ(report.lines, QStringList{kEmpty});
+    EXPECT_FALSE(report.lines.contains(kFinished));
     EXPECT_EQ(result.Failures, 0);
 }
 
@@ -156,7 +165,7 @@ TEST_F(UpdatePackageTest, WithoutConnectionTheDatabaseItemsFail)
     RecordingReport report;
     const TUpdateResult result = TUpdateRun(description, folders(), report).Run(nullptr);
     EXPECT_EQ(result.Failures, 6);
-    EXPECT_EQ(report.lines.last(), TUpdateRun::FailedLine(6));
+    EXPECT_EQ(report.lines.last(), failedLine(6));
     EXPECT_EQ(installedVersion(), QStringLiteral("20070101"));
 }
 
@@ -185,7 +194,7 @@ TEST_F(UpdatePackageTest, RunningProgramKeepsItsFileAndTheNewOneIsInPlace)
     RecordingReport report;
     const TUpdateResult result = TUpdateRun(package, folders(), report).Run(nullptr);
     EXPECT_EQ(result.Failures, 0);
-    EXPECT_EQ(report.lines.last(), TUpdateRun::FinishedLine());
+    EXPECT_EQ(report.lines.last(), kFinished);
     EXPECT_EQ(running.state(), QProcess::Running);
     EXPECT_TRUE(QFile::symLinkTarget(exeLink).endsWith(QStringLiteral(" (deleted)")));
     EXPECT_EQ(ReadAll(exeLink), old); // the running program still has its own bytes
@@ -247,7 +256,7 @@ TEST_F(UpdatePackageTest, CopyErrorIsAFailureWithItsReason)
     EXPECT_TRUE(report.lines.first().startsWith(
         QStringLiteral("文件[readme.txt]移动到[%1\\doc] 失败：无法创建文件夹").arg(installation->path())))
         << report.lines.first().toStdString();
-    EXPECT_EQ(report.lines.last(), TUpdateRun::FailedLine(1));
+    EXPECT_EQ(report.lines.last(), failedLine(1));
 }
 
 TEST_F(UpdatePackageTest, UpdaterConnectsOnlyWhereAConfigurationExists)
