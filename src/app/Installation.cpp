@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "platform/DatabaseRole.h"
 #include "platform/IniFile.h"
+#include "platform/Processes.h"
 #include "platform/RegistryStore.h"
 #include "platform/SchemaInstaller.h"
 #include "reports/SampleReport.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
 #include <csignal>
@@ -37,6 +39,26 @@ void copyFile(const QString &from, const QString &to)
     QFile::remove(to);
     if (!QFile::copy(from, to))
         fail(QStringLiteral("cannot copy %1 to %2").arg(from, to));
+    QFile::setPermissions(to, QFile(from).permissions());
+}
+// A program or library as an installation runs it: without the debug
+// information, which stays with the build (the main program's is over a
+// hundred megabytes). Copied as it is where strip is missing.
+void copyStripped(const QString &from, const QString &to)
+{
+    if (QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
+        return;
+    const QString strip = QStandardPaths::findExecutable(QStringLiteral("strip"));
+    if (strip.isEmpty()) {
+        copyFile(from, to);
+        return;
+    }
+    QFile::remove(to);
+    const svc::TRunResult run =
+        svc::RunAndWait(strip, {QStringLiteral("--strip-unneeded"), QStringLiteral("-o"), to, from});
+    if (!run.Succeeded())
+        fail(QStringLiteral("cannot strip %1 into %2: %3")
+                 .arg(from, to, run.ErrorText.isEmpty() ? QString::fromLocal8Bit(run.Output) : run.ErrorText));
     QFile::setPermissions(to, QFile(from).permissions());
 }
 // Copies a folder's files over an installation's copy; files only the
@@ -187,13 +209,13 @@ void Installation::copyPrograms(const QString &programDir) const
     QDir().mkpath(server.binDir());
     for (const QString &name : kPrograms)
         if (QFileInfo::exists(from.filePath(name)))
-            copyFile(from.filePath(name), QDir(m_folder).filePath(name));
+            copyStripped(from.filePath(name), QDir(m_folder).filePath(name));
     for (const QString &library : from.entryList({QStringLiteral("libdbhost.so*")}, QDir::Files))
-        copyFile(from.filePath(library), QDir(m_folder).filePath(library));
+        copyStripped(from.filePath(library), QDir(m_folder).filePath(library));
     const QString launcher = from.filePath(LocalServer::exeName());
     if (!QFileInfo::exists(launcher))
         fail(QStringLiteral("the server launcher %1 is missing").arg(launcher));
-    copyFile(launcher, QDir(server.binDir()).filePath(LocalServer::exeName()));
+    copyStripped(launcher, QDir(server.binDir()).filePath(LocalServer::exeName()));
     for (const QString &data : kDataFolders)
         copyFolder(from.filePath(data), QDir(m_folder).filePath(data));
 }

@@ -1,14 +1,15 @@
 #include "exchange/DatabaseDump.h"
 
+#include "platform/AppError.h"
+#include "platform/CompleteFile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <stdexcept>
 
 namespace {
-[[noreturn]] void fail(const QString &message) { throw std::runtime_error(message.toStdString()); }
+[[noreturn]] void fail(const QString &message) { throw svc::TAppError(svc::TErrorKind::Database, message); }
 } // namespace
 
 QString DatabaseDump::tool(const QString &name)
@@ -52,30 +53,12 @@ void DatabaseDump::run(const QString &program, const QStringList &arguments) con
 
 void DatabaseDump::backup(const QString &target) const
 {
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
-    // A dump holds every person's data: the file is the owner's only from
-    // its first byte (pg_dump keeps the mode of the file it truncates).
-    {
-        QFile file(partial);
-        if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
-            fail(QStringLiteral("无法写入备份文件%1").arg(target));
-    }
-    try {
-        run(QStringLiteral("pg_dump"), {QStringLiteral("-Fc"), QStringLiteral("-f"), partial, m_config.Database});
-    } catch (...) {
-        QFile::remove(partial);
-        throw;
-    }
-    if (QFileInfo(partial).size() == 0) {
-        QFile::remove(partial);
-        fail(QStringLiteral("备份文件为空"));
-    }
-    QFile::remove(target);
-    if (!QFile::rename(partial, target)) {
-        QFile::remove(partial);
-        fail(QStringLiteral("无法写入备份文件%1").arg(target));
-    }
+    // A dump holds every person's data: the temporary file is the owner's
+    // only from its first byte, and pg_dump keeps the mode of the file it
+    // truncates.
+    svc::WriteCompleteFile(target, [&](const QString &partName) {
+        run(QStringLiteral("pg_dump"), {QStringLiteral("-Fc"), QStringLiteral("-f"), partName, m_config.Database});
+    });
 }
 
 void DatabaseDump::restore(const QString &source) const

@@ -12,9 +12,9 @@ class DatabaseDump {
 public:
     explicit DatabaseDump(const TConfiguration &configuration) : m_config(configuration) {}
 
-    // Writes the dump to a temporary file beside target and renames it into
-    // place only when pg_dump succeeded. Throws std::runtime_error with the
-    // tool's message otherwise.
+    // Writes the dump through svc::WriteCompleteFile: it replaces target
+    // only when pg_dump succeeded. Throws svc::TAppError with the tool's
+    // message otherwise.
     void backup(const QString &target) const;
     // Replaces the database's contents with those of the dump file.
     void restore(const QString &source) const;

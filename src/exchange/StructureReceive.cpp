@@ -13,6 +13,7 @@
 #include "packages/PackageError.h"
 #include "packages/RecordSetFile.h"
 #include "platform/Database.h"
+#include "platform/SqlName.h"
 
 #include <QSet>
 
@@ -201,7 +202,7 @@ void TStructureReceive::checkRows()
             for (const QString &name : {QStringLiteral("FIELDNAME"), QStringLiteral("SOURCEFIELD"),
                      QStringLiteral("FROMTABLE"), QStringLiteral("FROMFIELD")}) {
                 const QString value = Text(reader, name);
-                if (reader.ColumnIndex(name) >= 0 && !packages::IsPlainTableName(value))
+                if (reader.ColumnIndex(name) >= 0 && !db::IsPlainName(value))
                     throw TExchangeError(QStringLiteral("数据包中%1的名称“%2”无效").arg(table, value));
             }
         }

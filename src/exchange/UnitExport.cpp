@@ -10,6 +10,7 @@
 #include "packages/RecordSetFile.h"
 #include "platform/Database.h"
 #include "query/UnitScope.h"
+#include "platform/SqlName.h"
 
 #include <QDate>
 #include <QSet>
@@ -32,7 +33,7 @@ QStringList TravellingFields(const meta::TDBTable &table)
         const meta::TDBField *field = table.Field(i);
         if (field->OwnerType == meta::otSelf || dynamic_cast<const meta::TComputeDBField *>(field))
             continue;
-        if (!packages::IsPlainTableName(field->FieldName))
+        if (!db::IsPlainName(field->FieldName))
             throw TExchangeError(QStringLiteral("信息项名称“%1”无效").arg(field->FieldName));
         fields << table.Name + QLatin1Char('.') + field->FieldName;
     }
@@ -104,7 +105,7 @@ TExportResult TUnitExport::Run(
             ++done;
             if (!table || table->OwnerType == meta::otSelf || written.contains(table->Name.toUpper()))
                 continue;
-            if (!packages::IsPlainTableName(table->Name))
+            if (!db::IsPlainName(table->Name))
                 throw TExchangeError(QStringLiteral("信息集名称“%1”无效").arg(table->Name));
             const QStringList fields = TravellingFields(*table);
             if (fields.isEmpty())
@@ -161,7 +162,7 @@ qint64 TUnitExport::removeUnit(const QString &unitCode)
             continue;
         for (int t = 0; t < business->TableCount(); ++t) {
             const QString name = business->Table(t)->Name;
-            if (!packages::IsPlainTableName(name) || !m_connection.tableExists(name))
+            if (!db::IsPlainName(name) || !m_connection.tableExists(name))
                 continue;
             const QString upper = name.toUpper();
             if (upper == QLatin1String("A01") || upper == QLatin1String("D01") || personTables.contains(upper)

@@ -2,7 +2,7 @@
 
 #include "exchange/ExchangeError.h"
 #include "exchange/ReceiveLog.h"
-#include "exchange/Statistics.h"
+#include "exchange/ReceiveAnalysis.h"
 #include "exchange/UnitExport.h"
 #include "metadata/PartyCodes.h"
 #include "packages/DataFilesReadAhead.h"
@@ -12,6 +12,8 @@
 #include "platform/Database.h"
 #include "query/UnitScope.h"
 #include "units/OrgCode.h"
+#include "platform/TableAnalysis.h"
+#include "platform/SqlName.h"
 
 #include <QDate>
 #include <QSet>
@@ -204,11 +206,11 @@ TReceiveResult TUnitReceive::Receive(int initRecordCount, int changeDegree, cons
             + e.message());
     }
     m_package.reset();
-    result.Statistics = StatisticsWanted(result.LocalPersons, result.ItemCount, initRecordCount, changeDegree);
+    result.Statistics = AnalysisWanted(result.LocalPersons, result.ItemCount, initRecordCount, changeDegree);
     if (result.Statistics) {
         if (progress)
             progress(QStringLiteral("正在进行信息整理..."), m_tables.size() + 2, m_tables.size() + 2);
-        RefreshStatistics(m_connection, m_tables);
+        db::AnalyseTables(m_connection, m_tables);
     }
     return result;
 }
@@ -440,7 +442,7 @@ void TUnitReceive::recode()
     const QVariantMap codes{{QStringLiteral(":P"), source}, {QStringLiteral(":C"), m_target}};
     for (const auto &[table, item] : items) {
         // Only names the package brought and the working copy has.
-        if (!m_tables.contains(table) || !packages::IsPlainTableName(item) || done.contains(table + '.' + item))
+        if (!m_tables.contains(table) || !db::IsPlainName(item) || done.contains(table + '.' + item))
             continue;
         if (!localColumns(WorkingCopy(table)).contains(item))
             continue;

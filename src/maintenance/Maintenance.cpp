@@ -2,6 +2,7 @@
 
 #include "maintenance/BusinessTables.h"
 #include "platform/Database.h"
+#include "platform/TableAnalysis.h"
 #include "platform/UiService.h"
 #include "query/UnitScope.h"
 
@@ -50,30 +51,9 @@ const char *const CollectPersons = "CREATE TEMP TABLE repair_persons ON COMMIT D
 
 } // namespace
 
-void refreshStatistics(db::Connection &connection, SpaceRecovery recovery, IProgress *progress)
+void analyseBusinessTables(db::Connection &connection, db::SpaceRecovery recovery, IProgress *progress)
 {
-    if (connection.transactionDepth() > 0)
-        throw std::logic_error("VACUUM and ANALYZE of the tidy run outside a transaction");
-    const QStringList tables = businessTables(connection);
-    db::LongRunning unlimited(connection);
-    if (progress)
-        progress->setRange(0, int(tables.size()) * (recovery == SpaceRecovery::None ? 1 : 2));
-    if (recovery != SpaceRecovery::None) {
-        say(progress, QStringLiteral("正在整理表的占用空间…"));
-        const QString vacuum =
-            recovery == SpaceRecovery::VacuumFull ? QStringLiteral("VACUUM FULL %1") : QStringLiteral("VACUUM %1");
-        for (const QString &table : tables) {
-            connection.exec(vacuum.arg(table));
-            if (progress)
-                progress->step();
-        }
-    }
-    say(progress, QStringLiteral("正在对表进行分析…"));
-    for (const QString &table : tables) {
-        connection.exec(QStringLiteral("ANALYZE %1").arg(table));
-        if (progress)
-            progress->step();
-    }
+    db::AnalyseTables(connection, businessTables(connection), recovery, progress);
 }
 
 int deletePersonEverywhere(db::Connection &connection, const QString &personKey)

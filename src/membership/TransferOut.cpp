@@ -11,12 +11,12 @@
 #include "packages/RecordSetFile.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/SqlName.h"
 #include "rules/DateCheck.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -32,12 +32,6 @@ QString memberText(const std::vector<TTransferPerson> &persons)
     if (persons.size() > 1)
         text += QStringLiteral("等%1名党员").arg(persons.size());
     return text;
-}
-
-bool isPlainName(const QString &name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
-    return plain.match(name).hasMatch();
 }
 
 [[noreturn]] void refuse(const QString &message) { throw svc::TAppError(svc::TErrorKind::Refused, message); }
@@ -166,14 +160,14 @@ std::vector<std::pair<QString, QStringList>> TComeOut::PackageTables(bool applic
         if (table->OwnerType == meta::otSelf || seen.contains(table->Name, Qt::CaseInsensitive))
             continue;
         seen.append(table->Name);
-        if (!isPlainName(table->Name))
+        if (!db::IsPlainName(table->Name))
             refuse(QStringLiteral("“%1”不是有效的表名").arg(table->Name));
         QStringList items;
         for (int f = 0; f < table->FieldCount(); ++f) {
             const meta::TDBField *field = table->Field(f);
             if (field->OwnerType == meta::otSelf || dynamic_cast<const meta::TComputeDBField *>(field))
                 continue;
-            if (!isPlainName(field->FieldName))
+            if (!db::IsPlainName(field->FieldName))
                 refuse(QStringLiteral("“%1”不是有效的指标名").arg(field->FieldName));
             items.append(field->FieldName);
         }
@@ -192,7 +186,7 @@ QStringList PersonSets(const meta::TCustomStructure &views)
             continue;
         for (int t = 0; t < view->TableCount(); ++t) {
             const QString name = view->Table(t)->Table->Name;
-            if (!isPlainName(name))
+            if (!db::IsPlainName(name))
                 refuse(QStringLiteral("“%1”不是有效的表名").arg(name));
             if (!tables.contains(name, Qt::CaseInsensitive))
                 tables.append(name);

@@ -5,6 +5,7 @@
 #include "packages/PackageHelper.h"
 #include "packages/RecordSetFile.h"
 #include "platform/Database.h"
+#include "platform/SqlName.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -54,7 +55,7 @@ QString TPackageWriter::dataFile(const QString &table) const
 qint64 TPackageWriter::AddStatement(
     db::Connection &connection, const QString &table, const QString &statement, const QVariantMap &params)
 {
-    if (!IsPlainTableName(table))
+    if (!db::IsPlainName(table))
         throw TPackageError(QStringLiteral("“%1”不是有效的表名").arg(table));
     if (m_tables.contains(table, Qt::CaseInsensitive))
         throw TPackageError(QStringLiteral("表%1已在数据包中").arg(table));
@@ -90,7 +91,7 @@ TOpenedPackage::TOpenedPackage(const QString &packagePath, const DescriptorCheck
         throw TPackageError(why);
     QSet<QString> seen;
     for (const QString &table : m_info.TableList()) {
-        if (!IsPlainTableName(table))
+        if (!db::IsPlainName(table))
             throw TPackageError(QStringLiteral("数据包的表名“%1”无效").arg(table));
         if (seen.contains(table.toLower()))
             throw TPackageError(QStringLiteral("数据包的表名%1出现两次").arg(table));

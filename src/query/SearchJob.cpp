@@ -5,6 +5,7 @@
 #include "metadata/OpenStructure.h"
 #include "metadata/PartyCodes.h"
 #include "metadata/StructureManager.h"
+#include "platform/CompleteFile.h"
 #include "platform/Database.h"
 #include "platform/CopyOut.h"
 #include "query/SQLManager.h"
@@ -12,13 +13,11 @@
 
 #include <QIODevice>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace query {
 
@@ -291,18 +290,9 @@ qint64 WriteCsv(db::Connection &connection, const QString &statement, const QStr
 qint64 WriteCsvFile(db::Connection &connection, const QString &statement, const QStringList &captions,
     const QString &fileName, const TRowsWritten &written)
 {
-    // Written beside the target and renamed over it when complete: a
-    // failure leaves no half file, nor spoils one that was there.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw svc::TAppError(
-            svc::TErrorKind::File, QStringLiteral("无法写入文件%1：%2").arg(fileName, file.errorString()));
-    // Member data: for the owner only.
-    ::fchmod(file.handle(), S_IRUSR | S_IWUSR);
-    const qint64 rows = WriteCsv(connection, statement, captions, file, written);
-    if (!file.commit())
-        throw svc::TAppError(
-            svc::TErrorKind::File, QStringLiteral("无法写入文件%1：%2").arg(fileName, file.errorString()));
+    qint64 rows = 0;
+    svc::WriteCompleteStream(
+        fileName, [&](QIODevice &out) { rows = WriteCsv(connection, statement, captions, out, written); });
     return rows;
 }
 

@@ -6,6 +6,7 @@
 #include "updater/FileReplace.h"
 #include "updater/ScriptCheck.h"
 #include "updater/UpdateError.h"
+#include "platform/SqlName.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,8 +26,6 @@ QString reasonOf(const std::exception &e)
     const QString message = app ? app->message() : QString::fromUtf8(e.what());
     return message.section(u'\n', 0, 0).trimmed();
 }
-
-QString quotedName(QString name) { return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"'; }
 
 QString orDefault(const QString &value, const QString &fallback) { return value.isEmpty() ? fallback : value; }
 
@@ -207,7 +206,7 @@ void TUpdateRun::applyDatabase(db::Connection *connection)
     // VACUUM cannot run inside a transaction; a failure changes nothing.
     for (const QString &table : vacuum)
         try {
-            connection->exec(QStringLiteral("VACUUM ") + quotedName(table));
+            connection->exec(QStringLiteral("VACUUM ") + db::QuotedName(table));
         } catch (const db::Error &) { }
 }
 
@@ -270,7 +269,7 @@ void TUpdateRun::blobData(db::Connection &connection, const TUpdateItem &item)
         sql.chop(1);
     try {
         db::Transaction savepoint(connection);
-        if (!packages::IsPlainTableName(field))
+        if (!db::IsPlainName(field))
             throw TUpdateError(QStringLiteral("字段名“%1”不合法").arg(field));
         QFile file(sourcePath(item, fileName));
         if (!file.open(QIODevice::ReadOnly))
@@ -299,7 +298,7 @@ void TUpdateRun::blobData(db::Connection &connection, const TUpdateItem &item)
             throw TUpdateError(QStringLiteral("字段“%1”不是表中的列").arg(field));
         db::Query(connection,
             QStringLiteral("UPDATE %1 SET %2 = :B WHERE CURRENT OF tessaly_blob")
-                .arg(quotedName(table), quotedName(column)))
+                .arg(db::QuotedName(table), db::QuotedName(column)))
             .bind(QStringLiteral(":B"), bytes)
             .exec();
         connection.exec(QStringLiteral("CLOSE tessaly_blob"));

@@ -11,13 +11,13 @@
 #include "packages/PackageArchive.h"
 #include "packages/PackageHelper.h"
 #include "packages/RecordSetFile.h"
-#include "query/UnitScope.h"
+#include "packages/CraftedArchive.h"
+#include "support/SubtreeOracle.h"
 
 #include <QDir>
 #include <QFile>
 
 using namespace exchange;
-using query::InSubtree;
 
 class UnitExchangeTest : public ExchangeTest {
 protected:
@@ -33,7 +33,7 @@ protected:
         receiver.Open(file, mode, newCode);
         return receiver.Receive();
     }
-    QString personsOfUnit() { return "SELECT count(*) FROM A01 WHERE " + InSubtree("A0160"); }
+    QString personsOfUnit() { return "SELECT count(*) FROM A01 WHERE " + UnderUnit("A0160"); }
 };
 
 TEST_F(UnitExchangeTest, ReturnDownAndReportUpBringBothInstallationsToTheSameRows)
@@ -49,7 +49,7 @@ TEST_F(UnitExchangeTest, ReturnDownAndReportUpBringBothInstallationsToTheSameRow
 
     // LOW works on its records, then reports up.
     const QString changed =
-        low().scalar("SELECT min(A0000) FROM A01 WHERE " + InSubtree("A0160"), {{":CODE", unit}}).toString();
+        low().scalar("SELECT min(A0000) FROM A01 WHERE " + UnderUnit("A0160"), {{":CODE", unit}}).toString();
     db::Query(low(), "UPDATE A01 SET A0101 = '改名后' WHERE A0000 = :P").bind(":P", changed).exec();
     TRunStructure lowRun;
     lowRun.load(low());
@@ -58,7 +58,7 @@ TEST_F(UnitExchangeTest, ReturnDownAndReportUpBringBothInstallationsToTheSameRow
     const QStringList outsideBefore = [&] {
         QStringList rows;
         for (const QStringList &row : db::rowsAsText(high(),
-                 "SELECT d::text FROM D01 d WHERE NOT " + InSubtree("D0107") + " ORDER BY D0107", {{":CODE", unit}}))
+                 "SELECT d::text FROM D01 d WHERE NOT " + UnderUnit("D0107") + " ORDER BY D0107", {{":CODE", unit}}))
             rows << row.first();
         return rows;
     }();
@@ -69,7 +69,7 @@ TEST_F(UnitExchangeTest, ReturnDownAndReportUpBringBothInstallationsToTheSameRow
     EXPECT_EQ(high().scalar("SELECT D0127 FROM D01 WHERE D0107 = :U", {{":U", unit}}).toString(), parent);
     QStringList outsideAfter;
     for (const QStringList &row : db::rowsAsText(high(),
-             "SELECT d::text FROM D01 d WHERE NOT " + InSubtree("D0107") + " ORDER BY D0107", {{":CODE", unit}}))
+             "SELECT d::text FROM D01 d WHERE NOT " + UnderUnit("D0107") + " ORDER BY D0107", {{":CODE", unit}}))
         outsideAfter << row.first();
     EXPECT_EQ(outsideAfter.join("\n").toStdString(), outsideBefore.join("\n").toStdString());
     EXPECT_EQ(high().scalar("SELECT count(*) FROM SYS_DATARECEIVE_INFO").toInt(), 1);
@@ -89,18 +89,18 @@ TEST_F(UnitExchangeTest, OwnDefinedItemsNeverTravel)
 
 TEST_F(UnitExchangeTest, TransferOutLeavesNoOrphansAndTransferInRecreatesTheSubtreeRecoded)
 {
-    const int units = Count(high(), "SELECT count(*) FROM D01 WHERE " + InSubtree("D0107"), unit);
+    const int units = Count(high(), "SELECT count(*) FROM D01 WHERE " + UnderUnit("D0107"), unit);
     const int persons = Count(high(), personsOfUnit(), unit);
     const QStringList keys = [&] {
         QStringList k;
         for (const QStringList &row :
-            db::rowsAsText(high(), "SELECT A0000 FROM A01 WHERE " + InSubtree("A0160"), {{":CODE", unit}}))
+            db::rowsAsText(high(), "SELECT A0000 FROM A01 WHERE " + UnderUnit("A0160"), {{":CODE", unit}}))
             k << row.first();
         return k;
     }();
     const TExportResult out = exportUnit(high(), TExportKind::TransferOut, unit, path("out.rar"), run);
     EXPECT_EQ(out.Removed, persons);
-    EXPECT_EQ(Count(high(), "SELECT count(*) FROM D01 WHERE " + InSubtree("D0107"), unit), 0);
+    EXPECT_EQ(Count(high(), "SELECT count(*) FROM D01 WHERE " + UnderUnit("D0107"), unit), 0);
     const QVariantList gone(keys.begin(), keys.end());
     for (const QStringList &row : db::rowsAsText(high(),
              "SELECT table_name FROM information_schema.columns WHERE table_schema = current_schema() "
@@ -120,19 +120,19 @@ TEST_F(UnitExchangeTest, TransferOutLeavesNoOrphansAndTransferInRecreatesTheSubt
             0)
             << table.toStdString();
     }
-    EXPECT_EQ(high().scalar("SELECT count(*) FROM C03 WHERE " + InSubtree("C0323"), {{":CODE", unit}}).toInt(), 0);
+    EXPECT_EQ(high().scalar("SELECT count(*) FROM C03 WHERE " + UnderUnit("C0323"), {{":CODE", unit}}).toInt(), 0);
 
     // In again under a unit elsewhere, as a new unit there.
     const QString newParent = high().scalar("SELECT max(D0107) FROM D01").toString();
     const QString newCode = newParent + ".901";
     const TReceiveResult in = receive(high(), path("out.rar"), TReceiveMode::InfoClassReceive, root, newCode);
     EXPECT_EQ(in.TargetCode, newCode);
-    EXPECT_EQ(Count(high(), "SELECT count(*) FROM D01 WHERE " + InSubtree("D0107"), newCode), units);
+    EXPECT_EQ(Count(high(), "SELECT count(*) FROM D01 WHERE " + UnderUnit("D0107"), newCode), units);
     EXPECT_EQ(Count(high(), personsOfUnit(), newCode), persons);
-    EXPECT_EQ(Count(high(), "SELECT count(*) FROM D01 WHERE " + InSubtree("D0107"), unit), 0);
+    EXPECT_EQ(Count(high(), "SELECT count(*) FROM D01 WHERE " + UnderUnit("D0107"), unit), 0);
     EXPECT_EQ(high().scalar("SELECT D0127 FROM D01 WHERE D0107 = :N", {{":N", newCode}}).toString(), newParent);
     EXPECT_EQ(Count(high(),
-                  "SELECT count(*) FROM D01 WHERE " + InSubtree("D0107")
+                  "SELECT count(*) FROM D01 WHERE " + UnderUnit("D0107")
                       + " AND D0107 <> :CODE AND D0127 IS DISTINCT FROM left(D0107, length(D0107) - 4)",
                   newCode),
         0);
@@ -170,7 +170,7 @@ TEST_F(UnitExchangeTest, AReceiveThatFailsLateChangesNothing)
 // whose rows win depends on whether each side has them active.
 TEST_F(UnitExchangeTest, ConflictsAreDecidedByBothSidesStatus)
 {
-    const QString scope = InSubtree("A0160");
+    const QString scope = UnderUnit("A0160");
     QStringList keys;
     for (const QStringList &row : db::rowsAsText(high(),
              "SELECT A01.A0000 FROM A01 JOIN C01 ON C01.A0000 = A01.A0000 WHERE " + scope
@@ -198,7 +198,7 @@ TEST_F(UnitExchangeTest, ConflictsAreDecidedByBothSidesStatus)
     exportUnit(high(), TExportKind::ReportUp, unit, path("up.rar"), run);
     {
         packages::TPackageWriter writer;
-        writer.AddStatement(high(), "D01", "SELECT * FROM D01 WHERE " + InSubtree("D0107"), {{":CODE", unit}});
+        writer.AddStatement(high(), "D01", "SELECT * FROM D01 WHERE " + UnderUnit("D0107"), {{":CODE", unit}});
         writer.AddStatement(
             high(), "A01", "SELECT A0000, A0101, " + incoming + " AS A0159, A0160 FROM A01 WHERE " + scope, params);
         writer.AddStatement(high(), "C01",
@@ -247,9 +247,9 @@ TEST_F(UnitExchangeTest, AValueTheLocalColumnRefusesChangesNothing)
     // value is refused.
     exportUnit(high(), TExportKind::ReportUp, unit, path("up.rar"), run);
     {
-        const QString scope = InSubtree("A0160");
+        const QString scope = UnderUnit("A0160");
         packages::TPackageWriter writer;
-        writer.AddStatement(high(), "D01", "SELECT * FROM D01 WHERE " + InSubtree("D0107"), {{":CODE", unit}});
+        writer.AddStatement(high(), "D01", "SELECT * FROM D01 WHERE " + UnderUnit("D0107"), {{":CODE", unit}});
         writer.AddStatement(high(), "A01",
             "SELECT A0000, A0101, A0159, A0160, CASE WHEN A0000 = (SELECT max(A0000) FROM A01 WHERE " + scope
                 + ") THEN '12x' ELSE SORTID::text END AS SORTID FROM A01 WHERE " + scope + " ORDER BY A0000",
@@ -399,9 +399,9 @@ TEST_F(UnitExchangeTest, BadPackagesAreRefusedAndChangeNothing)
     // A column this installation does not have.
     {
         packages::TPackageWriter writer;
-        writer.AddStatement(high(), "D01", "SELECT * FROM D01 WHERE " + InSubtree("D0107"), {{":CODE", unit}});
+        writer.AddStatement(high(), "D01", "SELECT * FROM D01 WHERE " + UnderUnit("D0107"), {{":CODE", unit}});
         writer.AddStatement(
-            high(), "A01", "SELECT A01.*, 'x' AS A01ZZ FROM A01 WHERE " + InSubtree("A0160"), {{":CODE", unit}});
+            high(), "A01", "SELECT A01.*, 'x' AS A01ZZ FROM A01 WHERE " + UnderUnit("A0160"), {{":CODE", unit}});
         packages::TPackageInfo up;
         up.FromBytes(packages::TPackageHelper::DescriptorBytes(path("up.rar")));
         up.SetValue(packages::TPackageValue::TableNames, QString());
@@ -453,10 +453,10 @@ TEST_F(UnitExchangeTest, RowsOutsideThePackagesUnitAreRefusedAndListed)
     const QString other = high()
                               .scalar("SELECT min(A01.A0000) FROM A01 JOIN C01 ON C01.A0000 = A01.A0000 "
                                       "WHERE NOT "
-                                      + InSubtree("A01.A0160")
+                                      + UnderUnit("A01.A0160")
                                       + " AND A01.A0000 <> :O AND NOT EXISTS "
                                         "(SELECT 1 FROM C03 WHERE C03.A0000 = A01.A0000 AND "
-                                      + InSubtree("C03.C0323") + ")",
+                                      + UnderUnit("C03.C0323") + ")",
                                   {{":CODE", unit}, {":O", outsider}})
                               .toString();
     ASSERT_FALSE(other.isEmpty());
@@ -464,10 +464,10 @@ TEST_F(UnitExchangeTest, RowsOutsideThePackagesUnitAreRefusedAndListed)
     const QString made = root + ".909";
     exportUnit(high(), TExportKind::ReportUp, unit, path("up.rar"), run);
     {
-        const QString scope = InSubtree("A01.A0160");
+        const QString scope = UnderUnit("A01.A0160");
         packages::TPackageWriter writer;
         writer.AddStatement(high(), "D01",
-            "SELECT D0107, D0101, D0121, D0127 FROM D01 WHERE " + InSubtree("D0107")
+            "SELECT D0107, D0101, D0121, D0127 FROM D01 WHERE " + UnderUnit("D0107")
                 + " UNION ALL SELECT :N, '外来的党组织', D0121, :R FROM D01 WHERE D0107 = :CODE",
             {{":CODE", unit}, {":N", made}, {":R", root}});
         writer.AddStatement(high(), "A01",

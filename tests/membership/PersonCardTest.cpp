@@ -55,8 +55,8 @@ TEST_F(PersonCardTest, EducationNineStoresTheEnrolmentDateAsNone)
     auto card = newMember();
     card->Row().SetValue("A0801", "9");
     card->Row().SetValue("A0804", "");
-    if (!card->Save())
-        GTEST_SKIP() << "education 9 refused by the code rules: " << ui.texts().last().toStdString();
+    ASSERT_TRUE(card->Save()) << "education 9 without an enrolment date was refused: "
+                              << (ui.texts().isEmpty() ? std::string() : ui.texts().last().toStdString());
     EXPECT_EQ(text("SELECT A0804 FROM A08 WHERE A0000 = :K", card->Key()), "<无>");
 }
 

@@ -21,6 +21,15 @@ namespace {
 
 const QString kXmlCount = QStringLiteral("    总记录450条");
 
+// The log's last lines, as the user reads them.
+const QString kFinished = QStringLiteral("升级完成，请点击“关闭”关闭升级程序。");
+const QString kEmpty = QStringLiteral("升级包中没有需要升级的内容，请点击“关闭”关闭升级程序。");
+const QString kSameVersion = QStringLiteral("数据库已是升级包的版本，数据库更新被跳过。");
+QString failedLine(int failures)
+{
+    return QStringLiteral("升级结束，有%1项失败，请查看以上记录后点击“关闭”关闭升级程序。").arg(failures);
+}
+
 } // namespace
 
 TEST_F(UpdatePackageTest, FullRunCopiesAppliesAndLogsEveryItem)
@@ -44,7 +53,7 @@ TEST_F(UpdatePackageTest, FullRunCopiesAppliesAndLogsEveryItem)
     EXPECT_EQ(report.lines[7], QStringLiteral("大对象的更新  成功!"));
     EXPECT_EQ(report.lines[8], QStringLiteral("无记录的大对象  失败!查询没有返回记录"));
     EXPECT_EQ(report.lines[9], QStringLiteral("有数据库项目失败，数据库版本20070315没有记录，改正后可再次升级。"));
-    EXPECT_EQ(report.lines[10], TUpdateRun::FailedLine(2));
+    EXPECT_EQ(report.lines[10], failedLine(2));
     EXPECT_EQ(report.lines[10], QStringLiteral("升级结束，有2项失败，请查看以上记录后点击“关闭”关闭升级程序。"));
     EXPECT_EQ(result.Failures, 2);
     // The good items stay; the version is not the package's while two failed.
@@ -79,7 +88,7 @@ TEST_F(UpdatePackageTest, ACompletePackageRecordsItsVersionAndIsNotAppliedTwice)
     const TUpdateResult result = TUpdateRun(description, folders(), report).Run(&db());
     EXPECT_EQ(result.Failures, 0) << report.lines.join(u'\n').toStdString();
     EXPECT_TRUE(result.DatabaseApplied);
-    EXPECT_EQ(report.lines.last(), TUpdateRun::FinishedLine());
+    EXPECT_EQ(report.lines.last(), kFinished);
     EXPECT_EQ(installedVersion(), QStringLiteral("20070315"));
     EXPECT_EQ(count(QStringLiteral("versioninfo")), 2);
 
@@ -87,7 +96,7 @@ TEST_F(UpdatePackageTest, ACompletePackageRecordsItsVersionAndIsNotAppliedTwice)
     RecordingReport again;
     const TUpdateResult second = TUpdateRun(description, folders(), again).Run(&db());
     EXPECT_EQ(again.lines,
-        (QStringList{report.lines[0], report.lines[1], TUpdateRun::SameVersionLine(), TUpdateRun::FinishedLine()}));
+        (QStringList{report.lines[0], report.lines[1], kSameVersion, kFinished}));
     EXPECT_EQ(second.Failures, 0);
     EXPECT_FALSE(second.DatabaseApplied);
     EXPECT_EQ(again.steps, 7);
@@ -104,7 +113,7 @@ TEST_F(UpdatePackageTest, NewerInstalledDatabaseSkipsTheItemsButNotTheCopies)
     const TUpdateResult result = TUpdateRun(description, folders(), report).Run(&db());
     ASSERT_EQ(report.lines.size(), 4);
     EXPECT_EQ(report.lines[2], QStringLiteral("升级包数据库落后于当前软件，数据库更新被跳过。"));
-    EXPECT_EQ(report.lines[3], TUpdateRun::FinishedLine());
+    EXPECT_EQ(report.lines[3], kFinished);
     EXPECT_EQ(result.Failures, 0);
     EXPECT_EQ(report.steps, 9);
     EXPECT_EQ(ReadAll(installPath(QStringLiteral("doc/readme.txt"))), QByteArray("new readme\n"));
@@ -154,7 +163,7 @@ TEST_F(UpdatePackageTest, FailingXmlDataKeepsNothingOfItsOwnStatementOrRows)
         << report.lines[1].toStdString();
     EXPECT_EQ(count(QStringLiteral("upd_log")), 0);
     EXPECT_EQ(count(QStringLiteral("upd_target")), 0);
-    EXPECT_EQ(report.lines[2], TUpdateRun::VersionNotRecordedLine(QStringLiteral("20070315")));
+    EXPECT_EQ(report.lines[2], QStringLiteral("有数据库项目失败，数据库版本20070315没有记录，改正后可再次升级。"));
     EXPECT_EQ(installedVersion(), QStringLiteral("20070101")); // the package did not apply whole
 }
 
@@ -162,8 +171,8 @@ TEST_F(UpdatePackageTest, EmptyPackageDoesNotClaimToHaveUpgraded)
 {
     RecordingReport report;
     const TUpdateResult result = TUpdateRun(TUpdateDescription(), folders(), report).Run(&db());
-    EXPECT_EQ(report.lines, QStringList{TUpdateRun::EmptyLine()});
-    EXPECT_FALSE(report.lines.contains(TUpdateRun::FinishedLine()));
+    EXPECT_EQ(report.lines, QStringList{kEmpty});
+    EXPECT_FALSE(report.lines.contains(kFinished));
     EXPECT_EQ(result.Failures, 0);
 }
 
@@ -173,7 +182,7 @@ TEST_F(UpdatePackageTest, WithoutConnectionTheDatabaseItemsFail)
     RecordingReport report;
     const TUpdateResult result = TUpdateRun(description, folders(), report).Run(nullptr);
     EXPECT_EQ(result.Failures, 6);
-    EXPECT_EQ(report.lines.last(), TUpdateRun::FailedLine(6));
+    EXPECT_EQ(report.lines.last(), failedLine(6));
     EXPECT_EQ(installedVersion(), QStringLiteral("20070101"));
 }
 
@@ -202,7 +211,7 @@ TEST_F(UpdatePackageTest, RunningProgramKeepsItsFileAndTheNewOneIsInPlace)
     RecordingReport report;
     const TUpdateResult result = TUpdateRun(package, folders(), report).Run(nullptr);
     EXPECT_EQ(result.Failures, 0);
-    EXPECT_EQ(report.lines.last(), TUpdateRun::FinishedLine());
+    EXPECT_EQ(report.lines.last(), kFinished);
     EXPECT_EQ(running.state(), QProcess::Running);
     EXPECT_TRUE(QFile::symLinkTarget(exeLink).endsWith(QStringLiteral(" (deleted)")));
     EXPECT_EQ(ReadAll(exeLink), old); // the running program still has its own bytes
@@ -264,7 +273,7 @@ TEST_F(UpdatePackageTest, CopyErrorIsAFailureWithItsReason)
     EXPECT_TRUE(report.lines.first().startsWith(
         QStringLiteral("文件[readme.txt]移动到[%1\\doc] 失败：无法创建文件夹").arg(installation->path())))
         << report.lines.first().toStdString();
-    EXPECT_EQ(report.lines.last(), TUpdateRun::FailedLine(1));
+    EXPECT_EQ(report.lines.last(), failedLine(1));
 }
 
 TEST_F(UpdatePackageTest, UpdaterConnectsOnlyWhereAConfigurationExists)
@@ -337,7 +346,7 @@ TEST_F(UpdatePackageTest, AScriptFailingHalfWayIsReportedWithItsOwnErrorAndTheOt
         << report.lines[1].toStdString();
     EXPECT_EQ(report.lines[2], QStringLiteral("之后 成功"));
     EXPECT_EQ(report.lines[3], QStringLiteral("有数据库项目失败，数据库版本20070315没有记录，改正后可再次升级。"));
-    EXPECT_EQ(report.lines[4], TUpdateRun::FailedLine(1));
+    EXPECT_EQ(report.lines[4], failedLine(1));
     EXPECT_EQ(result.Failures, 1);
     EXPECT_EQ(db::rowsAsText(db(), QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM upd_log")),
         std::vector<QStringList>{QStringList{QStringLiteral("1,4,5")}});
