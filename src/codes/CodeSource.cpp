@@ -1,15 +1,13 @@
 #include "codes/CodeSource.h"
 
 #include "platform/Database.h"
-
-#include <QRegularExpression>
+#include "platform/SqlName.h"
 
 namespace codes {
 
 void CheckCodeTableName(const QString &table)
 {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
-    if (!identifier.match(table).hasMatch())
+    if (!db::IsPlainName(table))
         throw db::Error(QStringLiteral("代码表名称无效：") + table);
 }
 

@@ -1,10 +1,10 @@
 #include "demo/DemoData.h"
 
 #include "platform/Database.h"
+#include "platform/SqlName.h"
 #include "platform/LibpqError.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <algorithm>
 #include <array>
@@ -208,7 +208,6 @@ class CodeCatalogue {
 public:
     explicit CodeCatalogue(db::Connection &connection)
     {
-        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
         std::map<QString, QString> tableOfItem;
         {
             db::Query lookups(connection, QStringLiteral(
@@ -222,7 +221,7 @@ public:
         for (const auto &[item, table] : tableOfItem) {
             if (codesOfTable.count(table))
                 continue;
-            if (!identifier.match(table).hasMatch() || !connection.tableExists(table))
+            if (!db::IsPlainName(table) || !connection.tableExists(table))
                 fail(QStringLiteral("the code table %1 of item %2 does not exist").arg(table, item));
             db::Query codes(connection, QStringLiteral("SELECT trim(code) FROM %1 WHERE trim(invalid) = '1' "
                                                        "AND trim(code_leaf) = '1' ORDER BY inino, code")

@@ -3,6 +3,7 @@
 #include "context/User.h"
 #include "exchange/DatabaseDump.h"
 #include "platform/Database.h"
+#include "platform/GridExport.h"
 #include "platform/UiService.h"
 
 #include <QDir>
@@ -19,7 +20,7 @@ const QString BackupFolder = QStringLiteral("备份信息");
 void makePrivateFolder(const QString &path)
 {
     if (!QDir().mkpath(path))
-        throw std::runtime_error(QStringLiteral("无法创建文件夹%1").arg(path).toStdString());
+        throw svc::TExportError(QStringLiteral("无法创建文件夹%1").arg(path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 

@@ -8,7 +8,6 @@
 #include "platform/WorkFolder.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -17,7 +16,7 @@
 #include <stdexcept>
 
 namespace {
-[[noreturn]] void fail(const QString &message) { throw std::runtime_error(message.toStdString()); }
+[[noreturn]] void fail(const QString &message) { throw svc::TAppError(svc::TErrorKind::Database, message); }
 
 [[noreturn]] void refuse(const QString &message) { throw svc::TAppError(svc::TErrorKind::Refused, message); }
 

@@ -21,8 +21,8 @@ public:
     explicit DatabaseDump(const TConfiguration &configuration) : m_config(configuration) {}
 
     // Writes the dump in the installation's private work folder and moves
-    // it to target only when pg_dump succeeded. Throws std::runtime_error
-    // with the tool's message otherwise.
+    // it to target only when pg_dump succeeded. Throws svc::TAppError with
+    // the tool's message otherwise.
     void backup(const QString &target) const;
     // Replaces the database's contents with those of the dump file.
     // Throws svc::TAppError (Refused) naming what the file holds beyond the

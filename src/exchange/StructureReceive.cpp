@@ -13,6 +13,7 @@
 #include "packages/PackageError.h"
 #include "packages/RecordSetFile.h"
 #include "platform/Database.h"
+#include "platform/SqlName.h"
 
 #include <QSet>
 
@@ -88,14 +89,16 @@ void TStructureReceive::Open(const QString &packagePath)
     m_metaTables.clear();
     m_codeTables.clear();
     m_sets.clear();
+    const auto checkKind = [](const packages::TPackageInfo &info) {
+        if (info.Value(packages::TPackageValue::DataType) != StructureKindText())
+            throw TExchangeError(QStringLiteral("选择的不是信息体系结构信息包，请重新选择"));
+    };
     std::unique_ptr<packages::TOpenedPackage> package;
     try {
-        package = std::make_unique<packages::TOpenedPackage>(packagePath);
+        package = std::make_unique<packages::TOpenedPackage>(packagePath, checkKind);
     } catch (const packages::TPackageError &e) {
         throw TExchangeError(QStringLiteral("无效的数据包！\n") + e.message());
     }
-    if (package->Info().Value(packages::TPackageValue::DataType) != StructureKindText())
-        throw TExchangeError(QStringLiteral("选择的不是信息体系结构信息包，请重新选择"));
     m_package = std::move(package);
     try {
         checkTables();
@@ -199,7 +202,7 @@ void TStructureReceive::checkRows()
             for (const QString &name : {QStringLiteral("FIELDNAME"), QStringLiteral("SOURCEFIELD"),
                      QStringLiteral("FROMTABLE"), QStringLiteral("FROMFIELD")}) {
                 const QString value = Text(reader, name);
-                if (reader.ColumnIndex(name) >= 0 && !packages::IsPlainTableName(value))
+                if (reader.ColumnIndex(name) >= 0 && !db::IsPlainName(value))
                     throw TExchangeError(QStringLiteral("数据包中%1的名称“%2”无效").arg(table, value));
             }
         }

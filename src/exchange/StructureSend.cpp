@@ -7,6 +7,7 @@
 #include "packages/Package.h"
 #include "packages/RecordSetFile.h"
 #include "platform/Database.h"
+#include "platform/SqlName.h"
 
 namespace exchange {
 
@@ -31,7 +32,7 @@ QStringList Column(db::Connection &connection, const QString &sql, const QVarian
 
 void CheckName(const QString &name, const QString &what)
 {
-    if (!packages::IsPlainTableName(name))
+    if (!db::IsPlainName(name))
         throw TExchangeError(QStringLiteral("%1“%2”无效").arg(what, name));
 }
 

@@ -1,7 +1,6 @@
 #include "exchange/UnitExport.h"
 
 #include "exchange/ExchangeError.h"
-#include "exchange/UnitScope.h"
 #include "metadata/Business.h"
 #include "metadata/CustomStructure.h"
 #include "metadata/DBField.h"
@@ -10,11 +9,15 @@
 #include "packages/Package.h"
 #include "packages/RecordSetFile.h"
 #include "platform/Database.h"
+#include "query/UnitScope.h"
+#include "platform/SqlName.h"
 
 #include <QDate>
 #include <QSet>
 
 namespace exchange {
+
+using query::InSubtree;
 
 namespace {
 
@@ -30,7 +33,7 @@ QStringList TravellingFields(const meta::TDBTable &table)
         const meta::TDBField *field = table.Field(i);
         if (field->OwnerType == meta::otSelf || dynamic_cast<const meta::TComputeDBField *>(field))
             continue;
-        if (!packages::IsPlainTableName(field->FieldName))
+        if (!db::IsPlainName(field->FieldName))
             throw TExchangeError(QStringLiteral("信息项名称“%1”无效").arg(field->FieldName));
         fields << table.Name + QLatin1Char('.') + field->FieldName;
     }
@@ -102,7 +105,7 @@ TExportResult TUnitExport::Run(
             ++done;
             if (!table || table->OwnerType == meta::otSelf || written.contains(table->Name.toUpper()))
                 continue;
-            if (!packages::IsPlainTableName(table->Name))
+            if (!db::IsPlainName(table->Name))
                 throw TExchangeError(QStringLiteral("信息集名称“%1”无效").arg(table->Name));
             const QStringList fields = TravellingFields(*table);
             if (fields.isEmpty())
@@ -120,6 +123,8 @@ TExportResult TUnitExport::Run(
             .scalar(QStringLiteral("SELECT count(*) FROM A01 WHERE ") + InSubtree(QStringLiteral("A0160")), params)
             .toLongLong();
 
+    packages::CheckGbkValue(
+        QStringLiteral("D01"), QStringLiteral("D0107"), unitCode, QStringLiteral("D0101"), unitName);
     packages::TPackageInfo info;
     info.SetValue(packages::TPackageValue::OrgName, unitName);
     info.SetValue(packages::TPackageValue::OrgCode, unitCode);
@@ -142,15 +147,11 @@ TExportResult TUnitExport::Run(
         if (rows != written.value(table.toUpper(), -1))
             throw TExchangeError(QStringLiteral("文件包中%1的记录数与导出的不符，组织没有被删除").arg(table));
     }
-    result.Removed =
-        m_connection
-            .scalar(QStringLiteral("SELECT count(*) FROM A01 WHERE ") + InSubtree(QStringLiteral("A0160")), params)
-            .toLongLong();
-    removeUnit(unitCode);
+    result.Removed = removeUnit(unitCode);
     return result;
 }
 
-void TUnitExport::removeUnit(const QString &unitCode)
+qint64 TUnitExport::removeUnit(const QString &unitCode)
 {
     const QVariantMap params{{QStringLiteral(":CODE"), unitCode}};
     const meta::TOpenStructure *model = m_views.Structure;
@@ -161,7 +162,7 @@ void TUnitExport::removeUnit(const QString &unitCode)
             continue;
         for (int t = 0; t < business->TableCount(); ++t) {
             const QString name = business->Table(t)->Name;
-            if (!packages::IsPlainTableName(name) || !m_connection.tableExists(name))
+            if (!db::IsPlainName(name) || !m_connection.tableExists(name))
                 continue;
             const QString upper = name.toUpper();
             if (upper == QLatin1String("A01") || upper == QLatin1String("D01") || personTables.contains(upper)
@@ -189,9 +190,16 @@ void TUnitExport::removeUnit(const QString &unitCode)
                 + InSubtree(QStringLiteral("D01.D0107")) + QStringLiteral(")"))
             .bind(params)
             .exec();
-        for (const QString &table : personTables)
-            m_connection.exec(
+        qint64 removed = 0;
+        for (const QString &table : personTables) {
+            db::Query remove(m_connection,
                 QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT a0000 FROM departing_persons)").arg(table));
+            remove.exec();
+            // The persons removed are the main rows that went, not those of
+            // the subtree: a person moving to a unit outside it stays.
+            if (table == QLatin1String("A01"))
+                removed = remove.rowsAffected();
+        }
         for (const QString &table : unitTables)
             db::Query(m_connection, QStringLiteral("DELETE FROM %1 WHERE ").arg(table) + InSubtree(table + ".D0107"))
                 .bind(params)
@@ -203,6 +211,7 @@ void TUnitExport::removeUnit(const QString &unitCode)
             .bind(params)
             .exec();
         transaction.commit();
+        return removed;
     } catch (const db::Error &e) {
         throw TExchangeError(QStringLiteral("删除被转出组织信息时出现问题。组织没有被删除\n") + e.message());
     }

@@ -1,8 +1,7 @@
 #include "maintenance/BusinessTables.h"
 
 #include "platform/Database.h"
-
-#include <QRegularExpression>
+#include "platform/SqlName.h"
 
 namespace maintenance {
 
@@ -18,14 +17,9 @@ QStringList businessTables(db::Connection &connection, TableKind kind)
                        "AND RELKIND = 'r' ORDER BY BUSINESSTYPE, NAME")
             .arg(businesses));
     query.exec();
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,29}$"));
     QStringList tables;
-    while (query.next()) {
-        const QString name = query.text(0);
-        if (!plain.match(name).hasMatch())
-            throw svc::TAppError(svc::TErrorKind::Refused, QStringLiteral("表名“%1”不是合法的名称").arg(name));
-        tables << name;
-    }
+    while (query.next())
+        tables << db::PlainName(query.text(0), QStringLiteral("表名"));
     return tables;
 }
 

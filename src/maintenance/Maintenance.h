@@ -1,10 +1,12 @@
-// The database tidying routines of system maintenance, shared by its window,
-// the exchange code and tessaly-admin: statistics refresh with and without
-// space recovery, deleting a person or a unit from every record table, and
-// the integrity repair.
+// The database tidying routines of system maintenance, shared by its window
+// and tessaly-admin: the planner statistics of the business tables with and
+// without space recovery, deleting a person or a unit from every record
+// table, and the integrity repair.
 #pragma once
 
 #include <QString>
+#include "platform/TableAnalysis.h"
+
 #include <QStringList>
 
 class IProgress;
@@ -14,11 +16,8 @@ class Connection;
 
 namespace maintenance {
 
-enum class SpaceRecovery { None, Vacuum, VacuumFull };
-
-// VACUUM (as asked) and ANALYZE of every business table. VACUUM cannot run
-// inside a transaction: called in one, it throws before touching anything.
-void refreshStatistics(db::Connection &connection, SpaceRecovery recovery, IProgress *progress = nullptr);
+// db::AnalyseTables of every business table.
+void analyseBusinessTables(db::Connection &connection, db::SpaceRecovery recovery, IProgress *progress = nullptr);
 
 // Deletes the person's (unit's) rows from every person (unit) table, in one
 // transaction; returns the rows deleted.

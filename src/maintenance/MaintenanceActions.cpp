@@ -42,7 +42,7 @@ bool quickTidy(IUiService &ui, db::Connection &connection)
         return false;
     try {
         auto progress = ui.progress(QStringLiteral("正在进行快速信息整理，请稍候…"), 0, 1);
-        refreshStatistics(connection, SpaceRecovery::Vacuum, progress.get());
+        analyseBusinessTables(connection, db::SpaceRecovery::Vacuum, progress.get());
     } catch (const std::exception &e) {
         ui.warning(TidyFailed + QLatin1Char('\n') + reason(e));
         return false;
@@ -57,7 +57,7 @@ bool fullTidy(IUiService &ui, db::Connection &connection)
         return false;
     try {
         auto progress = ui.progress(QStringLiteral("正在进行信息整理，请稍候…"), 0, 1);
-        refreshStatistics(connection, SpaceRecovery::VacuumFull, progress.get());
+        analyseBusinessTables(connection, db::SpaceRecovery::VacuumFull, progress.get());
         repair(ui, connection, progress.get());
     } catch (const std::exception &e) {
         ui.warning(TidyFailed + QLatin1Char('\n') + reason(e));

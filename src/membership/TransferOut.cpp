@@ -11,12 +11,12 @@
 #include "packages/RecordSetFile.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/SqlName.h"
 #include "rules/DateCheck.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -32,12 +32,6 @@ QString memberText(const std::vector<TTransferPerson> &persons)
     if (persons.size() > 1)
         text += QStringLiteral("等%1名党员").arg(persons.size());
     return text;
-}
-
-bool isPlainName(const QString &name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
-    return plain.match(name).hasMatch();
 }
 
 [[noreturn]] void refuse(const QString &message) { throw svc::TAppError(svc::TErrorKind::Refused, message); }
@@ -166,14 +160,14 @@ std::vector<std::pair<QString, QStringList>> TComeOut::PackageTables(bool applic
         if (table->OwnerType == meta::otSelf || seen.contains(table->Name, Qt::CaseInsensitive))
             continue;
         seen.append(table->Name);
-        if (!isPlainName(table->Name))
+        if (!db::IsPlainName(table->Name))
             refuse(QStringLiteral("“%1”不是有效的表名").arg(table->Name));
         QStringList items;
         for (int f = 0; f < table->FieldCount(); ++f) {
             const meta::TDBField *field = table->Field(f);
             if (field->OwnerType == meta::otSelf || dynamic_cast<const meta::TComputeDBField *>(field))
                 continue;
-            if (!isPlainName(field->FieldName))
+            if (!db::IsPlainName(field->FieldName))
                 refuse(QStringLiteral("“%1”不是有效的指标名").arg(field->FieldName));
             items.append(field->FieldName);
         }
@@ -192,7 +186,7 @@ QStringList PersonSets(const meta::TCustomStructure &views)
             continue;
         for (int t = 0; t < view->TableCount(); ++t) {
             const QString name = view->Table(t)->Table->Name;
-            if (!isPlainName(name))
+            if (!db::IsPlainName(name))
                 refuse(QStringLiteral("“%1”不是有效的表名").arg(name));
             if (!tables.contains(name, Qt::CaseInsensitive))
                 tables.append(name);
@@ -211,6 +205,15 @@ QStringList TComeOut::WritePackage(const TTransferPerson &person, const TTransfe
             writer.AddStatement(m_connection, table,
                 QStringLiteral("select %1 from %2 where A0000 = :KEY").arg(items.join(u','), table),
                 {{QStringLiteral("KEY"), person.key}}));
+    // The descriptor is GBK: a value it cannot hold is named by its row.
+    const QString a01 = QStringLiteral("A01"), key = QStringLiteral("A0000");
+    packages::CheckGbkValue(
+        QStringLiteral("D01"), QStringLiteral("D0107"), person.unit, QStringLiteral("D0101"), person.unitName);
+    for (const auto &[column, value] :
+        {std::pair{QStringLiteral("A0101"), person.name}, {QStringLiteral("A0104"), person.sex},
+            {QStringLiteral("A0107"), person.born}, {QStringLiteral("A0111"), person.native},
+            {QStringLiteral("A0117"), person.nation}, {QStringLiteral("A0160"), person.unit}})
+        packages::CheckGbkValue(a01, key, person.key, column, value);
     packages::TPackageInfo info;
     info.SetValue(TPackageValue::OrgName, person.unitName);
     info.SetValue(TPackageValue::OrgCode, person.unit);
@@ -272,9 +275,16 @@ std::vector<TTransferPackage> TComeOut::TransferByFile(const std::vector<TTransf
     return written;
 }
 
-void TComeOut::TransferByNetwork(const std::vector<TTransferPerson> &persons, const TTransferOutInput &input,
-    const QString &userUnit, const TTransferDone &done)
+bool IsNetworked(TVersionType installation)
 {
+    return installation == TVersionType::vtNetWorkClient || installation == TVersionType::vtNetWorkServer;
+}
+
+void TComeOut::TransferByNetwork(TVersionType installation, const std::vector<TTransferPerson> &persons,
+    const TTransferOutInput &input, const QString &userUnit, const TTransferDone &done)
+{
+    if (!IsNetworked(installation))
+        refuse(QStringLiteral("只有网络版才能通过网络转出，请选择通过文件转出！"));
     if (const auto problem = Check(input, TTransferWay::Network))
         refuse(*problem);
     for (int i = int(persons.size()) - 1; i >= 0; --i) {

@@ -1,8 +1,8 @@
 #include "metadata/StoredText.h"
 
 #include "metadata/OpenStructure.h"
+#include "platform/SqlName.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 namespace meta {
@@ -48,15 +48,9 @@ bool knownName(const QString &name, const TOpenStructure &model)
 
 } // namespace
 
-bool IsPlainName(const QString &name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
-    return plain.match(name).hasMatch();
-}
-
 void CheckStoredName(const QString &name, const QString &what)
 {
-    if (!IsPlainName(name))
+    if (!db::IsPlainName(name))
         throw TStoredTextError(
             QStringLiteral("%1“%2”不合法（只能以字母开头，由字母、数字和下划线组成），已拒绝使用").arg(what, name));
 }

@@ -19,9 +19,8 @@ public:
     explicit TStoredTextError(const QString &message) : svc::TAppError(svc::TErrorKind::Refused, message) {}
 };
 
-// ^[A-Za-z][A-Za-z0-9_]*$
-bool IsPlainName(const QString &name);
-// Throws TStoredTextError naming what the name is (e.g. "信息集名称").
+// Throws TStoredTextError unless db::IsPlainName, naming what the name is
+// (e.g. "信息集名称").
 void CheckStoredName(const QString &name, const QString &what);
 
 // Blanks and the one bracket character only ("((", ")", "").

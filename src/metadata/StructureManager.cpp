@@ -3,8 +3,8 @@
 #include "metadata/JoinGraph.h"
 #include "metadata/StoredText.h"
 #include "platform/Database.h"
+#include "platform/SqlName.h"
 
-#include <QRegularExpression>
 
 namespace meta {
 
@@ -92,8 +92,7 @@ TStructureDBManager::TStructureDBManager(db::Connection &connection, TOpenStruct
 
 void TStructureDBManager::CheckName(const QString &name, const QString &what)
 {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
-    if (!identifier.match(name).hasMatch())
+    if (!db::IsPlainName(name))
         throw db::Error(QStringLiteral("%1“%2”不合法：只能由字母开头，包含字母、数字和下划线").arg(what, name));
     const bool reserved = m_connection
                               ->scalar(QStringLiteral("SELECT 1 FROM pg_get_keywords() "

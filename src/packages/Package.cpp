@@ -6,6 +6,7 @@
 #include "packages/RecordSetFile.h"
 #include "platform/Database.h"
 #include "platform/WorkFolder.h"
+#include "platform/SqlName.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -57,7 +58,7 @@ QString TPackageWriter::dataFile(const QString &table) const
 qint64 TPackageWriter::AddStatement(
     db::Connection &connection, const QString &table, const QString &statement, const QVariantMap &params)
 {
-    if (!IsPlainTableName(table))
+    if (!db::IsPlainName(table))
         throw TPackageError(QStringLiteral("“%1”不是有效的表名").arg(table));
     if (m_tables.contains(table, Qt::CaseInsensitive))
         throw TPackageError(QStringLiteral("表%1已在数据包中").arg(table));
@@ -86,19 +87,22 @@ void TPackageWriter::Save(TPackageInfo info, const QString &packagePath)
     TPackageHelper::WriteContainer(packagePath, info.ToBytes(), archive);
 }
 
-TOpenedPackage::TOpenedPackage(const QString &packagePath) : m_work(svc::WorkTemplate(QStringLiteral("package")))
+TOpenedPackage::TOpenedPackage(const QString &packagePath, const DescriptorCheck &check)
+    : m_work(svc::WorkTemplate(QStringLiteral("package")))
 {
     QString why;
     if (!TPackageHelper::ReadDescriptor(packagePath, m_info, &why))
         throw TPackageError(why);
     QSet<QString> seen;
     for (const QString &table : m_info.TableList()) {
-        if (!IsPlainTableName(table))
+        if (!db::IsPlainName(table))
             throw TPackageError(QStringLiteral("数据包的表名“%1”无效").arg(table));
         if (seen.contains(table.toLower()))
             throw TPackageError(QStringLiteral("数据包的表名%1出现两次").arg(table));
         seen.insert(table.toLower());
     }
+    if (check)
+        check(m_info);
     checkWorkFolder(m_work);
     makeDataSubfolder(m_work);
     const QString archive = m_work.filePath(QStringLiteral("data.zip"));

@@ -47,7 +47,7 @@ void list(const QString &file, const TReport &out)
 void pack(const TPackageRequest &request, db::Connection &connection, const TReport &out)
 {
     if (request.Tables.isEmpty())
-        throw std::runtime_error("package pack needs at least one --table");
+        throw TPackageError(QStringLiteral("package pack needs at least one --table"));
     TPackageWriter writer;
     for (const QString &table : request.Tables) {
         const qint64 rows = writer.AddTable(connection, table);
@@ -60,7 +60,7 @@ void pack(const TPackageRequest &request, db::Connection &connection, const TRep
         const QVariant name = connection.scalar(
             QStringLiteral("SELECT D0101 FROM D01 WHERE D0107 = :CODE"), {{QStringLiteral(":CODE"), request.OrgCode}});
         if (!name.isValid())
-            throw std::runtime_error(QStringLiteral("no unit with code %1").arg(request.OrgCode).toStdString());
+            throw TPackageError(QStringLiteral("no unit with code %1").arg(request.OrgCode));
         info.SetValue(TPackageValue::OrgCode, request.OrgCode);
         info.SetValue(TPackageValue::OrgName, name.toString().trimmed());
     }
@@ -73,14 +73,14 @@ void unpackToFolder(const TPackageRequest &request, const TReport &out)
     const TOpenedPackage package(request.File);
     // A new folder only: nothing of the user's is overwritten.
     if (QFileInfo::exists(request.To))
-        throw std::runtime_error(QStringLiteral("%1 exists already; name a new folder").arg(request.To).toStdString());
+        throw TPackageError(QStringLiteral("%1 exists already; name a new folder").arg(request.To));
     if (!QDir().mkpath(request.To)
         || !QFile::setPermissions(request.To, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        throw std::runtime_error(QStringLiteral("cannot make the folder %1").arg(request.To).toStdString());
+        throw TPackageError(QStringLiteral("cannot make the folder %1").arg(request.To));
     for (const QString &name : package.Files()) {
         if (!QFile::copy(QDir(package.Folder()).filePath(name), QDir(request.To).filePath(name))) {
             QDir(request.To).removeRecursively();
-            throw std::runtime_error(QStringLiteral("cannot write %1 into %2").arg(name, request.To).toStdString());
+            throw TPackageError(QStringLiteral("cannot write %1 into %2").arg(name, request.To));
         }
         out(name);
     }

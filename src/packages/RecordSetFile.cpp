@@ -4,10 +4,10 @@
 #include "packages/XmlText.h"
 #include "platform/CopyIn.h"
 #include "platform/Database.h"
+#include "platform/SqlName.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QSqlError>
@@ -81,12 +81,6 @@ TColumnType columnType(const QMetaType &type)
     }
 }
 
-bool isPlainIdentifier(const QString &name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
-    return plain.match(name).hasMatch();
-}
-
 QString valueText(const QVariant &value, TColumnType type)
 {
     switch (type) {
@@ -120,7 +114,7 @@ QList<TRecordSetColumn> columnsOf(const QSqlRecord &record, const QHash<QString,
         column.Nullable = known != nullable.cend() ? known.value() : field.requiredStatus() != QSqlField::Required;
         const QString key = column.Name.toLower();
         column.Attribute =
-            isPlainIdentifier(column.Name) && !used.contains(key) && !key.startsWith(QLatin1String("xml"))
+            db::IsPlainName(column.Name) && !used.contains(key) && !key.startsWith(QLatin1String("xml"))
             ? column.Name
             : QStringLiteral("c.%1").arg(i + 1);
         used.insert(column.Attribute.toLower());
@@ -183,11 +177,6 @@ qint64 writeRows(QSqlQuery &query, const QString &table, const QString &path, co
     return rows;
 }
 
-QString quoted(const QString &identifier)
-{
-    return u'"' + QString(identifier).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
 // The statement's rows read forward, numeric values as the server's exact
 // text rather than doubles.
 QSqlQuery rowsOf(db::Connection &connection, const QString &statement, const QVariantMap &params)
@@ -206,15 +195,18 @@ QSqlQuery rowsOf(db::Connection &connection, const QString &statement, const QVa
 
 } // namespace
 
-bool IsPlainTableName(const QString &name) { return isPlainIdentifier(name); }
-
 TLocalTable LocalTable(db::Connection &connection, const QString &table)
 {
-    if (!IsPlainTableName(table))
+    if (!db::IsPlainName(table))
         throw TPackageError(QStringLiteral("“%1”不是有效的表名").arg(table));
     db::Query query(connection,
         QStringLiteral("SELECT table_name, column_name, is_nullable, data_type FROM information_schema.columns "
-                       "WHERE table_schema = current_schema() AND lower(table_name) = lower(:T) "
+                       "WHERE lower(table_name) = lower(:T) AND table_schema = ("
+                       // The session's own temporary table (a working copy)
+                       // before the schema's table, as unqualified names find them.
+                       "SELECT table_schema FROM information_schema.tables WHERE lower(table_name) = lower(:T) "
+                       "AND table_schema IN (current_schema(), pg_my_temp_schema()::regnamespace::text) "
+                       "ORDER BY table_schema = current_schema() LIMIT 1) "
                        "ORDER BY ordinal_position"));
     query.bind(QStringLiteral(":T"), table).exec();
     TLocalTable local;
@@ -242,7 +234,7 @@ qint64 WriteRecordSet(db::Connection &connection, const QString &table, const QS
 qint64 WriteTable(db::Connection &connection, const QString &table, const QString &path)
 {
     const TLocalTable local = LocalTable(connection, table);
-    QSqlQuery query = rowsOf(connection, QStringLiteral("SELECT * FROM ") + quoted(local.Name), {});
+    QSqlQuery query = rowsOf(connection, QStringLiteral("SELECT * FROM ") + db::QuotedName(local.Name), {});
     return writeRows(query, table, path, local.Nullable);
 }
 
@@ -376,7 +368,7 @@ public:
             const auto match = localByLower.constFind(m_reader.Columns()[i].Name.toLower());
             if (match == localByLower.cend())
                 continue;
-            m_columns.append(quoted(match.value()));
+            m_columns.append(db::QuotedName(match.value()));
             m_sources.append(i);
             // '' cannot be a number or a date: it stands for no value.
             m_emptyIsNull.append(!local.Text.value(match.key()));
@@ -416,7 +408,7 @@ private:
 
 QString CopyStatement(const QString &table, const QStringList &columns)
 {
-    return QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quoted(table), columns.join(u','));
+    return QStringLiteral("COPY %1 (%2) FROM STDIN").arg(db::QuotedName(table), columns.join(u','));
 }
 
 } // namespace

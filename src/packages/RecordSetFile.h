@@ -89,11 +89,8 @@ private:
 qint64 LoadRecordSet(db::Connection &connection, const QString &table, const QString &path,
     const std::function<void(qint64 rows)> &rowLoaded = {});
 
-// True when the name can be a table name and a file name: a letter, then
-// letters, digits and "_".
-bool IsPlainTableName(const QString &name);
-
-// The local table's name as the catalog spells it and its columns; throws
+// The local table's name as the catalog spells it and its columns (a
+// temporary table of the session first, as SQL finds it); throws
 // TPackageError when the name is not plain or the table does not exist.
 struct TLocalTable {
     QString Name;

@@ -1,22 +1,17 @@
 #include "platform/DatabaseRole.h"
 
+#include "platform/SqlName.h"
+
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <libpq-fe.h>
-#include <stdexcept>
 
 namespace dbrole {
 
 namespace {
 
-// Role names go into DDL, which takes no parameters: plain identifiers only.
-QString quotedRole(const QString &role)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
-    if (!plain.match(role).hasMatch())
-        throw std::invalid_argument("not a plain role name: " + role.toStdString());
-    return QLatin1Char('"') + role + QLatin1Char('"');
-}
+// Role names go into DDL, which takes no parameters: plain names only,
+// quoted so that they keep their case.
+QString quotedRole(const QString &role) { return db::QuotedName(db::PlainName(role, QStringLiteral("角色名"))); }
 
 // The password as the server stores it, made here so that the clear text
 // never travels in a statement that the server could write to its log.

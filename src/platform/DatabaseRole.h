@@ -28,7 +28,7 @@ bool isSuperuser(db::Connection &connection);
 
 // Creates the role, or resets an existing one, to LOGIN and nothing more,
 // with the password given. Run as a superuser. Throws db::Error, or
-// std::invalid_argument for a name that is not a plain identifier.
+// svc::TAppError (Refused) for a name that is not plain (db::IsPlainName).
 void ensureRole(db::Connection &superuser, const QString &role, const QString &password);
 
 // Gives the connected database, its schemas and every object in them to the

@@ -1,10 +1,10 @@
 #include "platform/GridExport.h"
 
+#include "platform/CompleteFile.h"
 #include "platform/GridFormats.h"
 #include "platform/XlsxGrid.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <array>
 
 namespace svc {
@@ -51,15 +51,9 @@ void WriteGrid(IGridRows &rows, TExportFormat format, const QString &fileName, c
         WriteXlsx(rows, fileName, written);
         return;
     }
-    // Written beside the target and renamed over it when complete.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw TExportError(QStringLiteral("无法写入文件%1：%2").arg(fileName, file.errorString()));
-    // Personal data: for the owner only.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    WriteTextGrid(rows, format, QFileInfo(fileName).completeBaseName(), file, written);
-    if (!file.commit())
-        throw TExportError(QStringLiteral("无法写入文件%1：%2").arg(fileName, file.errorString()));
+    WriteCompleteStream(fileName, [&](QIODevice &out) {
+        WriteTextGrid(rows, format, QFileInfo(fileName).completeBaseName(), out, written);
+    });
 }
 
 void WriteGrid(const QAbstractItemModel &grid, TExportFormat format, const QString &fileName)

@@ -5,20 +5,20 @@
 #include "metadata/OpenStructure.h"
 #include "metadata/PartyCodes.h"
 #include "metadata/StructureManager.h"
+#include "platform/CompleteFile.h"
 #include "platform/Database.h"
 #include "platform/CopyOut.h"
 #include "platform/StoredStatements.h"
 #include "query/SQLManager.h"
+#include "query/UnitScope.h"
 
 #include <QIODevice>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace query {
 
@@ -195,7 +195,7 @@ TSQLBuilder ComposeSearch(const TSQLBuilder &columns, ISQLManager &manager, cons
                                                     ? meta::MemberStatuses().join(u',')
                                                     : meta::ApplicantStatuses().join(u',')));
     if (request.Unit)
-        builder.AddCondition(BracketedCondition(modelItem(views, "D01", "D0107"), coLeftContain, *request.Unit));
+        builder.AddCondition(SubtreeCondition(modelItem(views, "D01", "D0107"), *request.Unit));
 
     // Sorted as the management lists are, by those of their sort items that
     // are selected as they are (DISTINCT sorts only by selected columns).
@@ -291,18 +291,9 @@ qint64 WriteCsv(db::Connection &connection, const QString &statement, const QStr
 qint64 WriteCsvFile(db::Connection &connection, const QString &statement, const QStringList &captions,
     const QString &fileName, const TRowsWritten &written)
 {
-    // Written beside the target and renamed over it when complete: a
-    // failure leaves no half file, nor spoils one that was there.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw svc::TAppError(
-            svc::TErrorKind::File, QStringLiteral("无法写入文件%1：%2").arg(fileName, file.errorString()));
-    // Member data: for the owner only.
-    ::fchmod(file.handle(), S_IRUSR | S_IWUSR);
-    const qint64 rows = WriteCsv(connection, statement, captions, file, written);
-    if (!file.commit())
-        throw svc::TAppError(
-            svc::TErrorKind::File, QStringLiteral("无法写入文件%1：%2").arg(fileName, file.errorString()));
+    qint64 rows = 0;
+    svc::WriteCompleteStream(
+        fileName, [&](QIODevice &out) { rows = WriteCsv(connection, statement, captions, out, written); });
     return rows;
 }
 
@@ -312,6 +303,8 @@ void RunSearch(db::Connection &connection, const TSearchRequest &request, QIODev
     const std::unique_ptr<meta::TOpenStructure> model = structureManager.LoadStructure();
     const std::unique_ptr<meta::TCustomStructure> views = meta::LoadCustomStructure(connection, *model);
     TSQLDBManager manager(connection, views.get());
+    if (request.Unit)
+        ExistingUnitCode(connection, *request.Unit);
     TSQLBuilder builder = ComposeSearch(SearchColumns(manager, *views, request), manager, *views, request, report);
     const QString statement = builder.GetSQL(request.CodeTexts, true, true);
     if (request.PrintSQL) {

@@ -1,5 +1,6 @@
 #include "reports/ReportRunner.h"
 
+#include "platform/CompleteFile.h"
 #include "platform/Database.h"
 #include "platform/GridExport.h"
 #include "platform/StoredStatements.h"
@@ -8,7 +9,6 @@
 #include "reports/TemplateStore.h"
 #include "sheet/WorkbookExport.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <map>
 #include <tuple>
@@ -282,18 +282,10 @@ void ExportReport(const sheet::Workbook &book, const QString &fileName, const TP
         throw svc::TExportError(QStringLiteral("报表只能导出为 .xlsx 或 .pdf 文件：%1").arg(fileName));
     if (!printPdf)
         throw svc::TExportError(QStringLiteral("不能导出PDF文件"));
-    // Printed beside the target and moved over it only when complete.
-    const QString part = fileName + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!printPdf(book, part)) {
-        QFile::remove(part);
-        throw svc::TExportError(QStringLiteral("PDF文件无法写入：%1").arg(fileName));
-    }
-    QFile::remove(fileName);
-    if (!QFile::rename(part, fileName)) {
-        QFile::remove(part);
-        throw svc::TExportError(QStringLiteral("PDF文件无法写入：%1").arg(fileName));
-    }
+    svc::WriteCompleteFile(fileName, [&](const QString &partName) {
+        if (!printPdf(book, partName))
+            throw svc::TExportError(QStringLiteral("PDF文件无法写入：%1").arg(fileName));
+    });
 }
 
 } // namespace reports

@@ -356,4 +356,12 @@ void TSubTableStore::Save(TDrawnSubTable &table)
     table.Book.ClearModified();
 }
 
+bool TSubTableStore::HasCheckRules(const QString &rptId) const
+{
+    return m_connection
+        .scalar(QStringLiteral("SELECT 1 FROM RPTCHECKRULE WHERE RPTID = :RPTID LIMIT 1"),
+            {{QStringLiteral(":RPTID"), rptId}})
+        .isValid();
+}
+
 } // namespace reports

@@ -26,6 +26,10 @@ public:
     // database error rolls everything back and reaches the caller.
     void Save(TDrawnSubTable &table);
 
+    // Whether calculation or check formulas (RPTCHECKRULE) refer to the
+    // sub-table, which a change of its structure may spoil.
+    bool HasCheckRules(const QString &rptId) const;
+
 private:
     db::Connection &m_connection;
 };

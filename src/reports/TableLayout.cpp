@@ -29,7 +29,6 @@ constexpr int kRosterEndRowBase = 254;
 const QString kCornerText = QStringLiteral("项目");
 const QString kStubText = QStringLiteral("甲");
 const QString kUnitText = QStringLiteral("填报单位：");
-const QString kPeriodText = QStringLiteral("报告期--起止日期");
 
 int maxLevel(const std::vector<TDrawItem> &items, int level)
 {
@@ -407,7 +406,7 @@ private:
         if (used > 2) {
             const int col = used / 2 + 1;
             m_canvas.merge(col, 2, used - 1, 2);
-            m_canvas.text(col, 2, kPeriodText, QStringLiteral("&D"));
+            m_canvas.text(col, 2, PeriodText(TPeriodChoice::BeginEnd), QStringLiteral("&D"));
             m_book.SetCellBackColor(col, 2, kSheet, m_book.ColorIndex(MakeRgb(200, 200, 200), true));
             m_table.PeriodColumn = col;
         }
@@ -477,6 +476,19 @@ void OpenForDrawing(TDrawnSubTable &table)
     }
     book.SetCurrentSheet(0);
     book.ClearModified();
+}
+
+QString PeriodText(TPeriodChoice choice)
+{
+    switch (choice) {
+    case TPeriodChoice::None:
+        return {};
+    case TPeriodChoice::End:
+        return QStringLiteral("报告期--截止日期");
+    case TPeriodChoice::BeginEnd:
+        break;
+    }
+    return QStringLiteral("报告期--起止日期");
 }
 
 } // namespace reports

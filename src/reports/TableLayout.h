@@ -18,6 +18,10 @@ namespace reports {
 // table.PeriodColumn (resets table.Period to start and end date).
 void DrawSubTable(TDrawnSubTable &table, const sheet::TextMeasure &measure);
 
+// What the report-period cell shows while a table is drawn: nothing, the
+// end date or start and end date.
+QString PeriodText(TPeriodChoice choice);
+
 // The title and content font sizes a table may take.
 QStringList LayoutFontSizes();
 

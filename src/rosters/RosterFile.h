@@ -1,6 +1,6 @@
-// Writing a finished roster to a file: into a private file beside the
-// target, checked, and only then renamed over it, so a failed export never
-// leaves a half file or destroys an earlier one, and never reports success.
+// Writing a finished roster to a file, through svc::WriteCompleteFile: a
+// failed export never leaves a half file or destroys an earlier one, and
+// never reports success. The target's folder is made when missing.
 #pragma once
 
 #include <QString>

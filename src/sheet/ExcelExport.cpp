@@ -1,5 +1,6 @@
 #include "sheet/WorkbookExport.h"
 
+#include "platform/CompleteFile.h"
 #include "platform/GridExport.h"
 
 #include <QFile>
@@ -13,23 +14,22 @@ namespace sheet {
 namespace {
 
 // Owns the libxlsxwriter workbook until it is closed, so every error path
-// frees it and removes the partial file.
+// frees it; it writes the temporary file of svc::WriteCompleteFile, and
+// names the target in its messages.
 class XlsxFile {
 public:
-    explicit XlsxFile(const QString &fileName) : m_fileName(fileName)
+    XlsxFile(const QString &partName, const QString &fileName) : m_fileName(fileName)
     {
         lxw_workbook_options options{};
         options.constant_memory = LXW_FALSE;
-        m_book = workbook_new_opt(QFile::encodeName(fileName).constData(), &options);
+        m_book = workbook_new_opt(QFile::encodeName(partName).constData(), &options);
         if (!m_book)
             throw svc::TExportError(QStringLiteral("无法创建文件%1").arg(fileName));
     }
     ~XlsxFile()
     {
-        if (m_book) {
+        if (m_book)
             workbook_close(m_book);
-            QFile::remove(m_fileName);
-        }
     }
     XlsxFile(const XlsxFile &) = delete;
     XlsxFile &operator=(const XlsxFile &) = delete;
@@ -45,10 +45,7 @@ public:
 
     void close()
     {
-        const lxw_error error = workbook_close(std::exchange(m_book, nullptr));
-        if (error != LXW_NO_ERROR)
-            QFile::remove(m_fileName);
-        check(error);
+        check(workbook_close(std::exchange(m_book, nullptr)));
     }
 
 private:
@@ -214,18 +211,20 @@ QStringList ExcelSheetNames(const Workbook &book)
 
 void ExportExcel(const Workbook &book, const QString &fileName)
 {
-    XlsxFile file(fileName);
-    FormatCache formats(file.get(), book);
-    const QStringList names = ExcelSheetNames(book);
-    for (int i = 0; i < book.SheetCount(); ++i) {
-        lxw_worksheet *ws = workbook_add_worksheet(file.get(), names[i].toUtf8().constData());
-        if (!ws)
-            throw svc::TExportError(QStringLiteral("无法写入文件%1：工作表%2").arg(fileName, names[i]));
-        writeSheet(file, ws, formats, book, i);
-        if (i == book.CurrentSheet())
-            worksheet_activate(ws);
-    }
-    file.close();
+    svc::WriteCompleteFile(fileName, [&](const QString &partName) {
+        XlsxFile file(partName, fileName);
+        FormatCache formats(file.get(), book);
+        const QStringList names = ExcelSheetNames(book);
+        for (int i = 0; i < book.SheetCount(); ++i) {
+            lxw_worksheet *ws = workbook_add_worksheet(file.get(), names[i].toUtf8().constData());
+            if (!ws)
+                throw svc::TExportError(QStringLiteral("无法写入文件%1：工作表%2").arg(fileName, names[i]));
+            writeSheet(file, ws, formats, book, i);
+            if (i == book.CurrentSheet())
+                worksheet_activate(ws);
+        }
+        file.close();
+    });
 }
 
 } // namespace sheet

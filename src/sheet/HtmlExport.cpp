@@ -1,9 +1,9 @@
 #include "sheet/WorkbookExport.h"
 
+#include "platform/CompleteFile.h"
 #include "platform/GridExport.h"
 
 #include <QHash>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 namespace sheet {
@@ -126,31 +126,30 @@ void writeSheet(QXmlStreamWriter &xml, const Workbook &book, int index, QHash<st
 
 void ExportHtml(const Workbook &book, const QString &fileName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw svc::TExportError(QStringLiteral("无法创建文件%1：%2").arg(fileName, file.errorString()));
-    QXmlStreamWriter xml(&file);
-    xml.setAutoFormatting(false);
-    xml.writeDTD(QStringLiteral("<!DOCTYPE html>"));
-    xml.writeStartElement(QStringLiteral("html"));
-    xml.writeDefaultNamespace(QStringLiteral("http://www.w3.org/1999/xhtml"));
-    xml.writeStartElement(QStringLiteral("head"));
-    xml.writeEmptyElement(QStringLiteral("meta"));
-    xml.writeAttribute(QStringLiteral("charset"), QStringLiteral("utf-8"));
-    xml.writeTextElement(QStringLiteral("title"), book.SheetLabel(book.CurrentSheet()));
-    xml.writeTextElement(QStringLiteral("style"),
-        QStringLiteral("table{border-collapse:collapse;table-layout:fixed}"
-                       "td{padding:1px 3px;overflow:hidden;white-space:pre;font-family:'宋体';font-size:10pt}"));
-    xml.writeEndElement();
-    xml.writeStartElement(QStringLiteral("body"));
-    QHash<std::uint32_t, QString> styles;
-    for (int i = 0; i < book.SheetCount(); ++i)
-        writeSheet(xml, book, i, styles);
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    if (xml.hasError() || !file.commit())
-        throw svc::TExportError(QStringLiteral("无法写入文件%1：%2").arg(fileName, file.errorString()));
+    svc::WriteCompleteStream(fileName, [&](QIODevice &file) {
+        QXmlStreamWriter xml(&file);
+        xml.setAutoFormatting(false);
+        xml.writeDTD(QStringLiteral("<!DOCTYPE html>"));
+        xml.writeStartElement(QStringLiteral("html"));
+        xml.writeDefaultNamespace(QStringLiteral("http://www.w3.org/1999/xhtml"));
+        xml.writeStartElement(QStringLiteral("head"));
+        xml.writeEmptyElement(QStringLiteral("meta"));
+        xml.writeAttribute(QStringLiteral("charset"), QStringLiteral("utf-8"));
+        xml.writeTextElement(QStringLiteral("title"), book.SheetLabel(book.CurrentSheet()));
+        xml.writeTextElement(QStringLiteral("style"),
+            QStringLiteral("table{border-collapse:collapse;table-layout:fixed}"
+                           "td{padding:1px 3px;overflow:hidden;white-space:pre;font-family:'宋体';font-size:10pt}"));
+        xml.writeEndElement();
+        xml.writeStartElement(QStringLiteral("body"));
+        QHash<std::uint32_t, QString> styles;
+        for (int i = 0; i < book.SheetCount(); ++i)
+            writeSheet(xml, book, i, styles);
+        xml.writeEndElement();
+        xml.writeEndElement();
+        xml.writeEndDocument();
+        if (xml.hasError())
+            throw svc::TExportError(QStringLiteral("无法写入文件%1：%2").arg(fileName, file.errorString()));
+    });
 }
 
 } // namespace sheet

@@ -1,9 +1,11 @@
 #include "sheet/WorkbookFile.h"
 
+#include "platform/CompleteFile.h"
+#include "platform/GridExport.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 
 namespace sheet {
 
@@ -336,9 +338,15 @@ void OpenFile(Workbook &book, const QString &fileName)
 
 void SaveFile(const Workbook &book, const QString &fileName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(SaveWorkbook(book)) < 0 || !file.commit())
-        throw WorkbookFormatError(QStringLiteral("无法写入文件%1：%2").arg(fileName, file.errorString()));
+    const QByteArray bytes = SaveWorkbook(book);
+    try {
+        svc::WriteCompleteStream(fileName, [&](QIODevice &out) {
+            if (out.write(bytes) != bytes.size())
+                throw svc::TExportError(QStringLiteral("无法写入文件%1：%2").arg(fileName, out.errorString()));
+        });
+    } catch (const svc::TExportError &error) {
+        throw WorkbookFormatError(error.message());
+    }
 }
 
 } // namespace sheet

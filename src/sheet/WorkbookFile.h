@@ -8,24 +8,20 @@
 // half-loaded.
 #pragma once
 
+#include "platform/AppError.h"
 #include "sheet/Workbook.h"
 
 #include <QByteArray>
 #include <QString>
-#include <stdexcept>
 
 namespace sheet {
 
 constexpr quint16 WorkbookFormatVersion = 1;
 
-class WorkbookFormatError : public std::runtime_error {
+// A workbook file or buffer that cannot be read or written.
+class WorkbookFormatError : public svc::TAppError {
 public:
-    explicit WorkbookFormatError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message)
-    { }
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    explicit WorkbookFormatError(const QString &message) : svc::TAppError(svc::TErrorKind::File, message) { }
 };
 
 QByteArray SaveWorkbook(const Workbook &book);

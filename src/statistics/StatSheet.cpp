@@ -1,5 +1,6 @@
 #include "statistics/StatSheet.h"
 
+#include "platform/CompleteFile.h"
 #include "platform/GridExport.h"
 #include "platform/GridFormats.h"
 #include "platform/GridTable.h"
@@ -7,7 +8,6 @@
 #include "sheet/WorkbookExport.h"
 #include "statistics/StatDesign.h"
 
-#include <QSaveFile>
 #include <set>
 
 namespace stats {
@@ -94,9 +94,11 @@ void WriteStatFile(const TStatResult &result, const QString &fileName)
                 values << text;
             table.Rows << values;
         }
-        QSaveFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly) || file.write(svc::RenderCsv(table)) < 0 || !file.commit())
-            throw svc::TExportError(QStringLiteral("无法写入文件%1：%2").arg(fileName, file.errorString()));
+        const QByteArray csv = svc::RenderCsv(table);
+        svc::WriteCompleteStream(fileName, [&](QIODevice &out) {
+            if (out.write(csv) != csv.size())
+                throw svc::TExportError(QStringLiteral("无法写入文件%1：%2").arg(fileName, out.errorString()));
+        });
         return;
     }
     sheet::Workbook book;

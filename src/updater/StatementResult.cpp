@@ -2,6 +2,7 @@
 
 #include "packages/RecordSetFile.h"
 #include "platform/Database.h"
+#include "platform/SqlName.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -17,7 +18,7 @@ QString TStatementResult::TableName() const
     for (const TResultColumn &column : Columns)
         if (!column.Table.isEmpty() && ++counts[column.Table] > counts.value(best))
             best = column.Table;
-    return packages::IsPlainTableName(best) ? best : QStringLiteral("Query");
+    return db::IsPlainName(best) ? best : QStringLiteral("Query");
 }
 
 QStringList UserTables(db::Connection &connection)

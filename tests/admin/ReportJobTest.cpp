@@ -11,6 +11,7 @@
 #include "sheet/ui/WorkbookPdf.h"
 #include "support/TestCluster.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -93,14 +94,14 @@ protected:
         reports::TSubTableStore(db()).Save(t);
     }
 
-    void run(const QString &out)
+    void run(const QString &out, const reports::TPdfPrinter &printer = sheet::PrintWorkbookPdf)
     {
         reports::TReportJobRequest request;
         request.Report = {"31000100", top, QDate(2024, 1, 1), QDate(2024, 6, 1)};
         request.Out = out;
         reports::TReportJobIo io;
         io.Progress = [this](const QString &line) { progress << line; };
-        io.WritePdf = sheet::PrintWorkbookPdf;
+        io.WritePdf = printer;
         reports::RunReport(db(), request, io);
     }
 
@@ -140,6 +141,31 @@ TEST_F(ReportJobTest, APdfReportIsWrittenAndAFailureWritesNothing)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
     EXPECT_FALSE(QFileInfo::exists(pdfFile + ".part"));
+    pdf.seek(0);
+    const QByteArray earlier = pdf.readAll();
+    pdf.close();
+    const auto entries = [this] {
+        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = entries();
+
+    // The printer fails while the file is being written, after half of it.
+    const auto failingHalfWay = [](const sheet::Workbook &book, const QString &fileName) {
+        EXPECT_TRUE(sheet::PrintWorkbookPdf(book, fileName));
+        QFile written(fileName);
+        EXPECT_TRUE(written.resize(written.size() / 2));
+        return false;
+    };
+    try {
+        run(pdfFile, failingHalfWay);
+        ADD_FAILURE() << "a failed printer reported success";
+    } catch (const svc::TAppError &error) {
+        EXPECT_EQ(error.message(), "PDF文件无法写入：" + pdfFile);
+    }
+    QFile kept(pdfFile);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll() == earlier) << "the earlier report was spoilt";
+    EXPECT_EQ(entries(), before);
 
     db().exec("UPDATE RPTSQL SET CELLPART = 'A01.NO_SUCH = 1' WHERE SQLID = 1");
     const QString failed = folder.filePath("失败.xlsx");

@@ -114,6 +114,31 @@ TEST_F(InstallationSecurityTest, FilesAndFoldersWithPersonalDataOrCredentialsAre
     }
 }
 
+// The programs an installation gets carry no debug information; the build
+// keeps it. (The server launcher runs the installation's server, so the
+// stripped copies are exercised by every test of this suite.)
+TEST_F(InstallationSecurityTest, TheInstalledProgramsCarryNoDebugInformation)
+{
+    const auto hasDebugInformation = [](const QString &path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return file.readAll().contains(".debug_info");
+    };
+    const std::vector<std::pair<QString, QString>> programs = {
+        {binary(QStringLiteral("Tessaly2005")), home() + QStringLiteral("/Tessaly2005")},
+        {binary(QStringLiteral("tessaly-admin")), home() + QStringLiteral("/tessaly-admin")},
+        {binary(QStringLiteral("updater")), home() + QStringLiteral("/updater")},
+        {binary(QStringLiteral("libdbhost.so")), home() + QStringLiteral("/libdbhost.so")},
+        {binary(LocalServer::exeName()), LocalServer(home()).binDir() + u'/' + LocalServer::exeName()},
+    };
+    for (const auto &[built, installed] : programs) {
+        SCOPED_TRACE(installed.toStdString());
+        ASSERT_TRUE(hasDebugInformation(built)) << "the build has no debug information to leave behind";
+        EXPECT_FALSE(hasDebugInformation(installed));
+        EXPECT_TRUE(QFileInfo(installed).isExecutable());
+    }
+}
+
 TEST_F(InstallationSecurityTest, NoFixedPasswordAndThePasswordOnlyScrambledInTheConfiguration)
 {
     const TConfiguration config = installation->configuration();

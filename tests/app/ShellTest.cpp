@@ -7,6 +7,7 @@
 #include "app/ui/FlashJacket.h"
 #include "support/ScriptedUi.h"
 #include "support/TestCluster.h"
+#include "support/WindowControls.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -190,7 +191,7 @@ TEST_F(ShellTest, ShellPageLinksSendTheCommands)
         TfrmFlashJacket window(dataModule, ui, info);
         ASSERT_TRUE(window.open(kind)) << versionTypeName(kind).toStdString();
         EXPECT_EQ(window.windowTitle(), TShell::caption(kind));
-        auto *page = childNamed<QTextBrowser>(window, QStringLiteral("FlashJacket"));
+        auto *page = &child<QTextBrowser>(window, QStringLiteral("FlashJacket"));
         ASSERT_NE(page, nullptr);
         QStringList links;
         for (QTextBlock block = page->document()->begin(); block.isValid(); block = block.next())

@@ -6,6 +6,7 @@
 #include "app/ui/StartupWindows.h"
 #include "support/ScriptedUi.h"
 #include "support/TestCluster.h"
+#include "support/WindowControls.h"
 
 #include <QDialog>
 #include <QDir>
@@ -35,7 +36,7 @@ protected:
     // The shell's own page sends "7" to end the run.
     static int closeShell(QObject &shell)
     {
-        auto *page = childNamed<QTextBrowser>(shell, QStringLiteral("FlashJacket"));
+        auto *page = &child<QTextBrowser>(shell, QStringLiteral("FlashJacket"));
         if (page)
             emit page->anchorClicked(QUrl(QStringLiteral("fscommand:7?show")));
         return 0;
@@ -69,11 +70,11 @@ TEST_F(StartupTest, StandAloneStartLogsInAndOpensTheShell)
             auto &login = static_cast<QWidget &>(window);
             EXPECT_EQ(login.windowTitle(), QStringLiteral("系统登录"));
             EXPECT_EQ(login.size(), QSize(625, 333));
-            EXPECT_FALSE(childNamed(window, QStringLiteral("LEdtUserID"))->isVisible()) << "password only";
-            EXPECT_TRUE(childNamed(window, QStringLiteral("LEdtPass"))->isVisible());
+            EXPECT_FALSE(child(window, QStringLiteral("LEdtUserID")).isVisible()) << "password only";
+            EXPECT_TRUE(child(window, QStringLiteral("LEdtPass")).isVisible());
             saveScreenshot(window, QStringLiteral("login"));
             EXPECT_EQ(submitLogin(window, QStringLiteral("admin"), QStringLiteral("nimda")), QDialog::Rejected);
-            EXPECT_TRUE(childNamed<QLineEdit>(window, QStringLiteral("LEdtPass"))->text().isEmpty());
+            EXPECT_TRUE(child<QLineEdit>(window, QStringLiteral("LEdtPass")).text().isEmpty());
             return submitLogin(window, QStringLiteral("admin"), QStringLiteral("ADMIN"));
         }
         EXPECT_EQ(window.objectName(), QStringLiteral("frmFlashJacket"));
@@ -102,10 +103,10 @@ TEST_F(StartupTest, LoginWindowRefusesWrongCredentials)
     };
     const std::vector<Attempt> attempts = {{"admin", "wrong"}, {"nobody", "admin"}, {"ADMIN", ""}};
     ui.driveWindows([&](QObject &window) {
-        EXPECT_EQ(childNamed<QLineEdit>(window, QStringLiteral("LEdtUserID"))->text(), QStringLiteral("admin"));
+        EXPECT_EQ(child<QLineEdit>(window, QStringLiteral("LEdtUserID")).text(), QStringLiteral("admin"));
         for (const Attempt &attempt : attempts)
             EXPECT_EQ(submitLogin(window, attempt.userLog, attempt.password), QDialog::Rejected);
-        click(childNamed(window, QStringLiteral("LblExit")));
+        click(&child(window, QStringLiteral("LblExit")));
         return qobject_cast<QDialog *>(&window)->result();
     });
     EXPECT_EQ(run(installation), 0);
@@ -119,13 +120,13 @@ TEST_F(StartupTest, NetworkClientCorrectsItsServerAddress)
     const TestInstallation installation(databaseName(), TVersionType::vtNetWorkClient, QStringLiteral("127.0.0.2"));
     ui.driveWindows([&](QObject &window) {
         if (window.objectName() == QLatin1String("fmSetNetCondition")) {
-            auto *ip = childNamed<QLineEdit>(window, QStringLiteral("edtIp"));
+            auto *ip = &child<QLineEdit>(window, QStringLiteral("edtIp"));
             EXPECT_EQ(ip->text(), QStringLiteral("127.0.0.2"));
             ip->clear();
-            click(childNamed(window, QStringLiteral("btnOk")));
+            click(&child(window, QStringLiteral("btnOk")));
             EXPECT_EQ(ui.texts().last(), QStringLiteral("请先输入IP地址!"));
             ip->setText(QStringLiteral("localhost"));
-            click(childNamed(window, QStringLiteral("btnOk")));
+            click(&child(window, QStringLiteral("btnOk")));
             return qobject_cast<QDialog *>(&window)->result();
         }
         if (window.objectName() == QLatin1String("FmLogin"))
@@ -171,7 +172,7 @@ TEST_F(StartupTest, WithoutAConnectionTheRunEnds)
             if (c.button.isEmpty())
                 static_cast<QWidget &>(window).close();
             else
-                click(childNamed(window, c.button));
+                click(&child(window, c.button));
             return qobject_cast<QDialog *>(&window)->result();
         });
         EXPECT_EQ(run(installation), 1);

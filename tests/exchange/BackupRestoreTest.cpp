@@ -6,6 +6,7 @@
 #include "support/AppTestSupport.h"
 #include "support/ScriptedUi.h"
 #include "support/TestCluster.h"
+#include "support/WindowControls.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,7 +194,7 @@ TEST_F(BackupRestoreTest, CancelledRestoreChangesNothing)
 class BackupWindowsTest : public BackupRestoreTest {
 protected:
     QString backupFolder() const { return QDir(dir.path()).filePath(QStringLiteral("信息输出/备份信息")); }
-    QLineEdit *edit(QWidget &window, const char *name) { return childNamed<QLineEdit>(window, QLatin1String(name)); }
+    QLineEdit *edit(QWidget &window, const char *name) { return &child<QLineEdit>(window, QLatin1String(name)); }
 };
 
 TEST_F(BackupWindowsTest, BackupAsAbcGivesAbcBfAndNoToOverwriteKeepsFileAndWindow)
@@ -209,12 +210,12 @@ TEST_F(BackupWindowsTest, BackupAsAbcGivesAbcBfAndNoToOverwriteKeepsFileAndWindo
     EXPECT_EQ(edit(window, "edtPath")->text(), QDir(backupFolder()).filePath(proposed + QStringLiteral(".bf")));
 
     ui.chooseFile(svc::TChosenFile{QDir(backupFolder()).filePath(QStringLiteral("abc"))});
-    click(childNamed(window, QStringLiteral("btnSave")));
+    click(&child(window, QStringLiteral("btnSave")));
     EXPECT_EQ(ui.dialogFolders(), QStringList{QDir(backupFolder()).filePath(proposed + QStringLiteral(".bf"))});
     const QString path = QDir(backupFolder()).filePath(QStringLiteral("abc.bf"));
     EXPECT_EQ(edit(window, "edtFileName")->text(), QStringLiteral("abc"));
     EXPECT_EQ(edit(window, "edtPath")->text(), path);
-    click(childNamed(window, QStringLiteral("btnOk")));
+    click(&child(window, QStringLiteral("btnOk")));
     EXPECT_EQ(window.result(), QDialog::Accepted) << ui.texts().join('\n').toStdString();
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(contents(path).startsWith("PGDMP"));
@@ -226,9 +227,9 @@ TEST_F(BackupWindowsTest, BackupAsAbcGivesAbcBfAndNoToOverwriteKeepsFileAndWindo
     TFmBackupData again(ui, database, dir.path(), user.OrgName);
     again.show();
     ui.chooseFile(svc::TChosenFile{path});
-    click(childNamed(again, QStringLiteral("btnSave")));
+    click(&child(again, QStringLiteral("btnSave")));
     ui.answer(IUiService::Answer::No);
-    click(childNamed(again, QStringLiteral("btnOk")));
+    click(&child(again, QStringLiteral("btnOk")));
     EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("文件已经存在,是否删除？")});
     EXPECT_TRUE(again.isVisible());
     EXPECT_EQ(contents(path), first);
@@ -240,7 +241,7 @@ TEST_F(BackupWindowsTest, FailedBackupShowsTheMessageAndKeepsTheWindow)
     TFmBackupData window(ui, wrong, dir.path(), user.OrgName);
     window.show();
     const QString path = edit(window, "edtPath")->text();
-    click(childNamed(window, QStringLiteral("btnOk")));
+    click(&child(window, QStringLiteral("btnOk")));
     ASSERT_EQ(ui.texts().size(), 1);
     EXPECT_TRUE(ui.texts()[0].startsWith(QStringLiteral("信息备份失败!\n"))) << ui.texts()[0].toStdString();
     EXPECT_TRUE(window.isVisible());
@@ -259,13 +260,13 @@ TEST_F(BackupWindowsTest, RestoreWindowNeedsAFileAndBringsBackTheBackup)
     const DatabaseDump database = dump();
     TFrResumeData window(ui, database, db(), user, dir.path());
     window.show();
-    auto *ok = childNamed<QPushButton>(window, QStringLiteral("btnOk"));
+    auto *ok = &child<QPushButton>(window, QStringLiteral("btnOk"));
     EXPECT_FALSE(ok->isEnabled());
     ui.choosePath(std::nullopt); // the user cancels the dialog
-    click(childNamed(window, QStringLiteral("btnSave")));
+    click(&child(window, QStringLiteral("btnSave")));
     EXPECT_FALSE(ok->isEnabled());
     ui.choosePath(path);
-    click(childNamed(window, QStringLiteral("btnSave")));
+    click(&child(window, QStringLiteral("btnSave")));
     EXPECT_EQ(ui.dialogFolders().last(), backupFolder());
     EXPECT_EQ(edit(window, "edtPath")->text(), path);
     ASSERT_TRUE(ok->isEnabled());

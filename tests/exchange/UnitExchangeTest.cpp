@@ -3,15 +3,16 @@
 #include "exchange/ExchangeError.h"
 #include "exchange/UnitExport.h"
 #include "exchange/UnitReceive.h"
-#include "exchange/UnitScope.h"
 #include "metadata/DBField.h"
 #include "metadata/DBTable.h"
 #include "metadata/OpenStructure.h"
+#include "packages/CraftedArchive.h"
 #include "packages/Package.h"
 #include "packages/PackageArchive.h"
 #include "packages/PackageHelper.h"
 #include "packages/RecordSetFile.h"
 #include "packages/CraftedArchive.h"
+#include "support/SubtreeOracle.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,7 @@ protected:
         receiver.Open(file, mode, newCode);
         return receiver.Receive();
     }
-    QString personsOfUnit() { return "SELECT count(*) FROM A01 WHERE " + InSubtree("A0160"); }
+    QString personsOfUnit() { return "SELECT count(*) FROM A01 WHERE " + UnderUnit("A0160"); }
 };
 
 TEST_F(UnitExchangeTest, ReturnDownAndReportUpBringBothInstallationsToTheSameRows)
@@ -48,7 +49,7 @@ TEST_F(UnitExchangeTest, ReturnDownAndReportUpBringBothInstallationsToTheSameRow
 
     // LOW works on its records, then reports up.
     const QString changed =
-        low().scalar("SELECT min(A0000) FROM A01 WHERE " + InSubtree("A0160"), {{":CODE", unit}}).toString();
+        low().scalar("SELECT min(A0000) FROM A01 WHERE " + UnderUnit("A0160"), {{":CODE", unit}}).toString();
     db::Query(low(), "UPDATE A01 SET A0101 = '改名后' WHERE A0000 = :P").bind(":P", changed).exec();
     TRunStructure lowRun;
     lowRun.load(low());
@@ -57,7 +58,7 @@ TEST_F(UnitExchangeTest, ReturnDownAndReportUpBringBothInstallationsToTheSameRow
     const QStringList outsideBefore = [&] {
         QStringList rows;
         for (const QStringList &row : db::rowsAsText(high(),
-                 "SELECT d::text FROM D01 d WHERE NOT " + InSubtree("D0107") + " ORDER BY D0107", {{":CODE", unit}}))
+                 "SELECT d::text FROM D01 d WHERE NOT " + UnderUnit("D0107") + " ORDER BY D0107", {{":CODE", unit}}))
             rows << row.first();
         return rows;
     }();
@@ -68,7 +69,7 @@ TEST_F(UnitExchangeTest, ReturnDownAndReportUpBringBothInstallationsToTheSameRow
     EXPECT_EQ(high().scalar("SELECT D0127 FROM D01 WHERE D0107 = :U", {{":U", unit}}).toString(), parent);
     QStringList outsideAfter;
     for (const QStringList &row : db::rowsAsText(high(),
-             "SELECT d::text FROM D01 d WHERE NOT " + InSubtree("D0107") + " ORDER BY D0107", {{":CODE", unit}}))
+             "SELECT d::text FROM D01 d WHERE NOT " + UnderUnit("D0107") + " ORDER BY D0107", {{":CODE", unit}}))
         outsideAfter << row.first();
     EXPECT_EQ(outsideAfter.join("\n").toStdString(), outsideBefore.join("\n").toStdString());
     EXPECT_EQ(high().scalar("SELECT count(*) FROM SYS_DATARECEIVE_INFO").toInt(), 1);
@@ -88,18 +89,18 @@ TEST_F(UnitExchangeTest, OwnDefinedItemsNeverTravel)
 
 TEST_F(UnitExchangeTest, TransferOutLeavesNoOrphansAndTransferInRecreatesTheSubtreeRecoded)
 {
-    const int units = Count(high(), "SELECT count(*) FROM D01 WHERE " + InSubtree("D0107"), unit);
+    const int units = Count(high(), "SELECT count(*) FROM D01 WHERE " + UnderUnit("D0107"), unit);
     const int persons = Count(high(), personsOfUnit(), unit);
     const QStringList keys = [&] {
         QStringList k;
         for (const QStringList &row :
-            db::rowsAsText(high(), "SELECT A0000 FROM A01 WHERE " + InSubtree("A0160"), {{":CODE", unit}}))
+            db::rowsAsText(high(), "SELECT A0000 FROM A01 WHERE " + UnderUnit("A0160"), {{":CODE", unit}}))
             k << row.first();
         return k;
     }();
     const TExportResult out = exportUnit(high(), TExportKind::TransferOut, unit, path("out.rar"), run);
     EXPECT_EQ(out.Removed, persons);
-    EXPECT_EQ(Count(high(), "SELECT count(*) FROM D01 WHERE " + InSubtree("D0107"), unit), 0);
+    EXPECT_EQ(Count(high(), "SELECT count(*) FROM D01 WHERE " + UnderUnit("D0107"), unit), 0);
     const QVariantList gone(keys.begin(), keys.end());
     for (const QStringList &row : db::rowsAsText(high(),
              "SELECT table_name FROM information_schema.columns WHERE table_schema = current_schema() "
@@ -119,19 +120,19 @@ TEST_F(UnitExchangeTest, TransferOutLeavesNoOrphansAndTransferInRecreatesTheSubt
             0)
             << table.toStdString();
     }
-    EXPECT_EQ(high().scalar("SELECT count(*) FROM C03 WHERE " + InSubtree("C0323"), {{":CODE", unit}}).toInt(), 0);
+    EXPECT_EQ(high().scalar("SELECT count(*) FROM C03 WHERE " + UnderUnit("C0323"), {{":CODE", unit}}).toInt(), 0);
 
     // In again under a unit elsewhere, as a new unit there.
     const QString newParent = high().scalar("SELECT max(D0107) FROM D01").toString();
     const QString newCode = newParent + ".901";
     const TReceiveResult in = receive(high(), path("out.rar"), TReceiveMode::InfoClassReceive, root, newCode);
     EXPECT_EQ(in.TargetCode, newCode);
-    EXPECT_EQ(Count(high(), "SELECT count(*) FROM D01 WHERE " + InSubtree("D0107"), newCode), units);
+    EXPECT_EQ(Count(high(), "SELECT count(*) FROM D01 WHERE " + UnderUnit("D0107"), newCode), units);
     EXPECT_EQ(Count(high(), personsOfUnit(), newCode), persons);
-    EXPECT_EQ(Count(high(), "SELECT count(*) FROM D01 WHERE " + InSubtree("D0107"), unit), 0);
+    EXPECT_EQ(Count(high(), "SELECT count(*) FROM D01 WHERE " + UnderUnit("D0107"), unit), 0);
     EXPECT_EQ(high().scalar("SELECT D0127 FROM D01 WHERE D0107 = :N", {{":N", newCode}}).toString(), newParent);
     EXPECT_EQ(Count(high(),
-                  "SELECT count(*) FROM D01 WHERE " + InSubtree("D0107")
+                  "SELECT count(*) FROM D01 WHERE " + UnderUnit("D0107")
                       + " AND D0107 <> :CODE AND D0127 IS DISTINCT FROM left(D0107, length(D0107) - 4)",
                   newCode),
         0);
@@ -169,7 +170,7 @@ TEST_F(UnitExchangeTest, AReceiveThatFailsLateChangesNothing)
 // whose rows win depends on whether each side has them active.
 TEST_F(UnitExchangeTest, ConflictsAreDecidedByBothSidesStatus)
 {
-    const QString scope = InSubtree("A0160");
+    const QString scope = UnderUnit("A0160");
     QStringList keys;
     for (const QStringList &row : db::rowsAsText(high(),
              "SELECT A01.A0000 FROM A01 JOIN C01 ON C01.A0000 = A01.A0000 WHERE " + scope
@@ -197,7 +198,7 @@ TEST_F(UnitExchangeTest, ConflictsAreDecidedByBothSidesStatus)
     exportUnit(high(), TExportKind::ReportUp, unit, path("up.rar"), run);
     {
         packages::TPackageWriter writer;
-        writer.AddStatement(high(), "D01", "SELECT * FROM D01 WHERE " + InSubtree("D0107"), {{":CODE", unit}});
+        writer.AddStatement(high(), "D01", "SELECT * FROM D01 WHERE " + UnderUnit("D0107"), {{":CODE", unit}});
         writer.AddStatement(
             high(), "A01", "SELECT A0000, A0101, " + incoming + " AS A0159, A0160 FROM A01 WHERE " + scope, params);
         writer.AddStatement(high(), "C01",
@@ -246,9 +247,9 @@ TEST_F(UnitExchangeTest, AValueTheLocalColumnRefusesChangesNothing)
     // value is refused.
     exportUnit(high(), TExportKind::ReportUp, unit, path("up.rar"), run);
     {
-        const QString scope = InSubtree("A0160");
+        const QString scope = UnderUnit("A0160");
         packages::TPackageWriter writer;
-        writer.AddStatement(high(), "D01", "SELECT * FROM D01 WHERE " + InSubtree("D0107"), {{":CODE", unit}});
+        writer.AddStatement(high(), "D01", "SELECT * FROM D01 WHERE " + UnderUnit("D0107"), {{":CODE", unit}});
         writer.AddStatement(high(), "A01",
             "SELECT A0000, A0101, A0159, A0160, CASE WHEN A0000 = (SELECT max(A0000) FROM A01 WHERE " + scope
                 + ") THEN '12x' ELSE SORTID::text END AS SORTID FROM A01 WHERE " + scope + " ORDER BY A0000",
@@ -265,6 +266,21 @@ TEST_F(UnitExchangeTest, AValueTheLocalColumnRefusesChangesNothing)
     EXPECT_TRUE(message.contains("a01_tmp")) << message.toStdString();
     // The working copies went with the rollback, and the connection serves on.
     EXPECT_FALSE(high().tableExists("a01_tmp"));
+    EXPECT_EQ(OrderedDump(high()), before);
+}
+
+// A unit code outside the code rules does not enter through a package either.
+TEST_F(UnitExchangeTest, APackagedUnitCodeOutsideTheCodeRulesChangesNothing)
+{
+    const QString odd = unit + ".0_1";
+    high().exec(
+        "INSERT INTO D01 (D0107, D0101, D0121, D0127) VALUES ('" + odd + "', '旧代码支部', '631', '" + unit + "')");
+    exportUnit(high(), TExportKind::ReportUp, unit, path("odd.rar"), run);
+    high().exec("DELETE FROM D01 WHERE D0107 = '" + odd + "'");
+    const QStringList before = OrderedDump(high());
+    const QString message = RefusalOf([&] { receive(high(), path("odd.rar"), TReceiveMode::InfoReceive, parent); });
+    EXPECT_TRUE(message.startsWith("接收失败！")) << message.toStdString();
+    EXPECT_TRUE(message.contains("数据包中的党组织代码“" + odd + "”不符合编码规则")) << message.toStdString();
     EXPECT_EQ(OrderedDump(high()), before);
 }
 
@@ -383,9 +399,9 @@ TEST_F(UnitExchangeTest, BadPackagesAreRefusedAndChangeNothing)
     // A column this installation does not have.
     {
         packages::TPackageWriter writer;
-        writer.AddStatement(high(), "D01", "SELECT * FROM D01 WHERE " + InSubtree("D0107"), {{":CODE", unit}});
+        writer.AddStatement(high(), "D01", "SELECT * FROM D01 WHERE " + UnderUnit("D0107"), {{":CODE", unit}});
         writer.AddStatement(
-            high(), "A01", "SELECT A01.*, 'x' AS A01ZZ FROM A01 WHERE " + InSubtree("A0160"), {{":CODE", unit}});
+            high(), "A01", "SELECT A01.*, 'x' AS A01ZZ FROM A01 WHERE " + UnderUnit("A0160"), {{":CODE", unit}});
         packages::TPackageInfo up;
         up.FromBytes(packages::TPackageHelper::DescriptorBytes(path("up.rar")));
         up.SetValue(packages::TPackageValue::TableNames, QString());
@@ -427,4 +443,69 @@ TEST_F(UnitExchangeTest, BadPackagesAreRefusedAndChangeNothing)
         EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
         EXPECT_EQ(OrderedDump(high()), before);
     }
+}
+
+// A report up changes nothing outside its own unit: a row of a person of
+// another unit (who would lose his rows here) and a unit under the root
+// beside it are refused and listed, and nothing changes.
+TEST_F(UnitExchangeTest, RowsOutsideThePackagesUnitAreRefusedAndListed)
+{
+    const QString other = high()
+                              .scalar("SELECT min(A01.A0000) FROM A01 JOIN C01 ON C01.A0000 = A01.A0000 "
+                                      "WHERE NOT "
+                                      + UnderUnit("A01.A0160")
+                                      + " AND A01.A0000 <> :O AND NOT EXISTS "
+                                        "(SELECT 1 FROM C03 WHERE C03.A0000 = A01.A0000 AND "
+                                      + UnderUnit("C03.C0323") + ")",
+                                  {{":CODE", unit}, {":O", outsider}})
+                              .toString();
+    ASSERT_FALSE(other.isEmpty());
+    const int otherRows = high().scalar("SELECT count(*) FROM C01 WHERE A0000 = :O", {{":O", other}}).toInt();
+    const QString made = root + ".909";
+    exportUnit(high(), TExportKind::ReportUp, unit, path("up.rar"), run);
+    {
+        const QString scope = UnderUnit("A01.A0160");
+        packages::TPackageWriter writer;
+        writer.AddStatement(high(), "D01",
+            "SELECT D0107, D0101, D0121, D0127 FROM D01 WHERE " + UnderUnit("D0107")
+                + " UNION ALL SELECT :N, '外来的党组织', D0121, :R FROM D01 WHERE D0107 = :CODE",
+            {{":CODE", unit}, {":N", made}, {":R", root}});
+        writer.AddStatement(high(), "A01",
+            "SELECT A0000, A0101, A0159, A0160 FROM A01 WHERE " + scope
+                + " UNION ALL SELECT A0000, '冒名', A0159, A0160 FROM A01 WHERE A0000 = :O",
+            {{":CODE", unit}, {":O", other}});
+        writer.AddStatement(high(), "C01",
+            "SELECT C01.A0000, C01.C0104 FROM C01 JOIN A01 ON A01.A0000 = C01.A0000 WHERE " + scope
+                + " UNION ALL SELECT A0000, C0104 FROM C01 WHERE A0000 = :O",
+            {{":CODE", unit}, {":O", other}});
+        packages::TPackageInfo up;
+        up.FromBytes(packages::TPackageHelper::DescriptorBytes(path("up.rar")));
+        up.SetValue(packages::TPackageValue::TableNames, QString());
+        writer.Save(up, path("outside.rar"));
+    }
+    const QStringList before = OrderedDump(high());
+    const QString message = RefusalOf([&] { receive(high(), path("outside.rar"), TReceiveMode::InfoReceive, parent); });
+    EXPECT_TRUE(message.startsWith(QString("接收失败！\n数据包中有%1条记录不属于%2及其下级党组织，没有接收任何信息：\n")
+                                       .arg(2 + otherRows)
+                                       .arg(unit)))
+        << message.toStdString();
+    for (const QString &row : {"D01 D0107=" + made, "A01 A0000=" + other, "C01 A0000=" + other})
+        EXPECT_TRUE(message.split('\n').contains(row)) << row.toStdString() << "\n" << message.toStdString();
+    EXPECT_EQ(OrderedDump(high()), before);
+}
+
+// The working copies are temporary tables of the receive's session: a
+// server killed during a receive leaves no file of them behind.
+TEST_F(UnitExchangeTest, TheWorkingCopiesAreTemporaryTables)
+{
+    exportUnit(high(), TExportKind::ReportUp, unit, path("up.rar"), run);
+    high().exec("CREATE TABLE seen_copies (persistence \"char\")");
+    high().exec("CREATE FUNCTION note_copies() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                "INSERT INTO seen_copies SELECT relpersistence FROM pg_class WHERE relname IN ('d01_tmp', 'a01_tmp'); "
+                "RETURN NULL; END $$");
+    high().exec("CREATE TRIGGER note_copies BEFORE INSERT ON D01 FOR EACH STATEMENT EXECUTE FUNCTION note_copies()");
+    receive(high(), path("up.rar"), TReceiveMode::InfoReceive, parent);
+    EXPECT_EQ(db::rowsAsText(high(), "SELECT DISTINCT persistence::text FROM seen_copies"),
+        std::vector<QStringList>{QStringList{"t"}});
+    EXPECT_EQ(high().scalar("SELECT count(*) FROM pg_class WHERE relname LIKE '%\\_tmp'").toInt(), 0);
 }

@@ -175,7 +175,7 @@ TEST_F(MaintenanceTest, TidyRefusesToRunInsideATransaction)
 {
     db::Transaction transaction(db());
     EXPECT_THROWN_MESSAGE(
-        maintenance::refreshStatistics(db(), maintenance::SpaceRecovery::Vacuum), "outside a transaction");
+        maintenance::analyseBusinessTables(db(), db::SpaceRecovery::Vacuum), "outside a transaction");
 }
 
 TEST_F(MaintenanceTest, FullTidyRepairsAfterAsking)

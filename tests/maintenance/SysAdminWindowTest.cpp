@@ -10,6 +10,7 @@
 #include "support/ScriptedUi.h"
 #include "support/TestCluster.h"
 #include "support/TestInstallation.h"
+#include "support/WindowControls.h"
 
 #include <QAction>
 #include <QDialog>
@@ -47,7 +48,7 @@ protected:
     }
     QAction *action(QObject &window, int number)
     {
-        return childNamed<QAction>(window, QStringLiteral("Action%1").arg(number));
+        return &child<QAction>(window, QStringLiteral("Action%1").arg(number));
     }
     QString state()
     {
@@ -76,7 +77,7 @@ TEST_F(SysAdminWindowTest, MenuFollowsTheInstallationKind)
         const std::string what = versionTypeName(kind).toStdString();
         EXPECT_EQ(sysAdmin->windowTitle(), QStringLiteral("系统维护"));
         for (int number : clientLacks) {
-            QAction *entry = childNamed<QAction>(*sysAdmin, QStringLiteral("Menu%1").arg(number));
+            QAction *entry = &child<QAction>(*sysAdmin, QStringLiteral("Menu%1").arg(number));
             ASSERT_NE(entry, nullptr) << what << " " << number;
             EXPECT_EQ(entry->isVisible(), !client) << what << " " << number;
             EXPECT_EQ(action(*sysAdmin, number)->isVisible(), !client) << what << " " << number;
@@ -189,13 +190,13 @@ TEST_F(SysAdminWindowTest, BackupAndRestoreFromTheMenuMoveTheUserToTheRestoredTo
     ui.driveWindows([&](QObject &shown) {
         auto &dialog = *qobject_cast<QDialog *>(&shown);
         if (shown.objectName() == QLatin1String("FmBackupData")) {
-            backupFile = childNamed<QLineEdit>(shown, QStringLiteral("edtPath"))->text();
+            backupFile = child<QLineEdit>(shown, QStringLiteral("edtPath")).text();
         } else {
             ui.choosePath(backupFile);
-            click(childNamed(shown, QStringLiteral("btnSave")));
+            click(&child(shown, QStringLiteral("btnSave")));
             ui.answer(IUiService::Answer::Ok);
         }
-        click(childNamed(shown, QStringLiteral("btnOk")));
+        click(&child(shown, QStringLiteral("btnOk")));
         return dialog.result();
     });
     action(*sysAdmin, 2441)->trigger();

@@ -9,6 +9,7 @@
 #include "membership/ui/ComeOutWindow.h"
 #include "membership/ui/ReceivePartyMemberWindow.h"
 #include "membership/ui/TransferInfoList.h"
+#include "support/WindowControls.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -39,17 +40,10 @@ protected:
         });
     }
 
-    template <class T = QWidget>
-    static T *child(QWidget &window, const QString &name)
-    {
-        auto *found = window.findChild<T *>(name);
-        EXPECT_NE(found, nullptr) << utf8(name);
-        return found;
-    }
-    static void press(QWidget &window, const QString &name) { child<QAbstractButton>(window, name)->click(); }
+    static void press(QWidget &window, const QString &name) { child<QAbstractButton>(window, name).click(); }
     static void selectNode(QWidget &window, const QString &tree, const QString &code)
     {
-        auto *view = child<TFastTreeView>(window, tree);
+        auto *view = &child<TFastTreeView>(window, tree);
         ASSERT_TRUE(view->FindNode(code).isValid()) << utf8(code);
         view->setCurrentIndex(view->FindNode(code));
     }
@@ -98,7 +92,7 @@ TEST_F(TransferWindowsOpeningTest, AMemberTransferredOutLeavesTheScreensList)
         if (window.objectName() != QStringLiteral("frmComeOut"))
             return int(QDialog::Rejected);
         selectNode(window, "TreeOrg", branch);
-        auto *available = child<QTreeWidget>(window, "ListAvailable");
+        auto *available = &child<QTreeWidget>(window, "ListAvailable");
         const auto found = available->findItems(name, Qt::MatchExactly);
         EXPECT_FALSE(found.isEmpty());
         if (found.isEmpty())
@@ -107,10 +101,10 @@ TEST_F(TransferWindowsOpeningTest, AMemberTransferredOutLeavesTheScreensList)
         press(window, "BtnAdd");
         press(window, "BtnNext");
         press(window, "EditTypeButton");
-        child<QLineEdit>(window, "EditDate")->setText(QStringLiteral("20240301"));
-        child<QLineEdit>(window, "EditNewUnit")->setText(QStringLiteral("接收市委"));
+        child<QLineEdit>(window, "EditDate").setText(QStringLiteral("20240301"));
+        child<QLineEdit>(window, "EditNewUnit").setText(QStringLiteral("接收市委"));
         press(window, "BtnNext");
-        child<QLineEdit>(window, "EditFolder")->setText(folder.path());
+        child<QLineEdit>(window, "EditFolder").setText(folder.path());
         ui.answer(IUiService::Answer::No);
         press(window, "BtnNext");
         press(window, "BtnCancel");

@@ -11,6 +11,7 @@
 #include "support/ScriptedUi.h"
 #include "support/TestCluster.h"
 #include "membership/ui/PartyMemberChangeWindow.h"
+#include "support/WindowControls.h"
 
 #include <QApplication>
 #include <QDate>
@@ -98,13 +99,7 @@ protected:
         return window;
     }
 
-    template <class T = QWidget> static T *child(QWidget &window, const QString &name)
-    {
-        auto *found = window.findChild<T *>(name);
-        EXPECT_NE(found, nullptr) << utf8(name);
-        return found;
-    }
-    static void press(QWidget &window, const QString &name) { child<QPushButton>(window, name)->click(); }
+    static void press(QWidget &window, const QString &name) { child<QPushButton>(window, name).click(); }
     static void key(QWidget *widget, int code, const QString &text = {})
     {
         QKeyEvent down(QEvent::KeyPress, code, Qt::NoModifier, text);
@@ -115,7 +110,7 @@ protected:
     // Types character by character, as the keyboard would.
     static void type(QWidget &window, const QString &name, const QString &text)
     {
-        auto *edit = child<QLineEdit>(window, name);
+        auto *edit = &child<QLineEdit>(window, name);
         for (const QChar c : text)
             key(edit, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A, QString(c));
     }
@@ -129,7 +124,7 @@ protected:
     }
     static void clickUnit(QWidget &window, const QString &unit)
     {
-        auto *tree = child<TFastTreeView>(window, QStringLiteral("TreeOrg"));
+        auto *tree = &child<TFastTreeView>(window, QStringLiteral("TreeOrg"));
         const QModelIndex node = tree->FindNode(unit);
         ASSERT_TRUE(node.isValid()) << utf8(unit);
         const QPoint at = tree->visualRect(node).center();
@@ -138,7 +133,7 @@ protected:
     }
     static QString listed(QWidget &window)
     {
-        auto *list = child<QListWidget>(window, QStringLiteral("ListMember"));
+        auto *list = &child<QListWidget>(window, QStringLiteral("ListMember"));
         QStringList names;
         for (int i = 0; i < list->count(); ++i)
             names << list->item(i)->text();
@@ -150,11 +145,11 @@ protected:
     void fillLeaving(QWidget &window, const QString &date)
     {
         type(window, QStringLiteral("EditLeaveDate"), date);
-        child<QRadioButton>(window, QStringLiteral("Radio231"))->click();
+        child<QRadioButton>(window, QStringLiteral("Radio231")).click();
         picks = {QStringLiteral("21"), QStringLiteral("3")};
-        mouse(child(window, QStringLiteral("EditLeaveReasonText")), QEvent::MouseButtonDblClick);
-        child<QAbstractButton>(window, QStringLiteral("EditAuthorityLevelButton"))->click();
-        child<QLineEdit>(window, QStringLiteral("EditAuthority"))->setText(QStringLiteral(" 市纪委 "));
+        mouse(&child(window, QStringLiteral("EditLeaveReasonText")), QEvent::MouseButtonDblClick);
+        child<QAbstractButton>(window, QStringLiteral("EditAuthorityLevelButton")).click();
+        child<QLineEdit>(window, QStringLiteral("EditAuthority")).setText(QStringLiteral(" 市纪委 "));
     }
 
     QString item(const QString &set, const QString &name)
@@ -200,9 +195,9 @@ TEST_F(PartyMemberChangeWindowTest, TheChoosePageListsTheClickedUnitsMembersAndN
     auto window = open(TStatusChange::LeaveParty);
     EXPECT_EQ(window->CurrentPage(), TfrmPartyMemberChange::PageChoose);
     EXPECT_EQ(utf8(window->windowTitle()), "党员出党--选择党员");
-    EXPECT_TRUE(child(*window, "BtnPrior")->isHidden());
-    EXPECT_TRUE(child(*window, "BtnOk")->isHidden());
-    auto *tree = child<TFastTreeView>(*window, QStringLiteral("TreeOrg"));
+    EXPECT_TRUE(child(*window, "BtnPrior").isHidden());
+    EXPECT_TRUE(child(*window, "BtnOk").isHidden());
+    auto *tree = &child<TFastTreeView>(*window, QStringLiteral("TreeOrg"));
     EXPECT_EQ(tree->Tree().NodeCount(), 3) << "only the units under the user's organisation";
     EXPECT_FALSE(tree->FindNode(QStringLiteral("002")).isValid());
     EXPECT_TRUE(tree->isExpanded(tree->FindNode(kScope)));
@@ -217,12 +212,12 @@ TEST_F(PartyMemberChangeWindowTest, TheChoosePageListsTheClickedUnitsMembersAndN
     EXPECT_EQ(utf8(listed(*window)), "李强|王芳") << "members only, in the unit's order";
     screenshot(*window, QStringLiteral("member-change-choose"));
 
-    child<QListWidget>(*window, QStringLiteral("ListMember"))->setCurrentRow(1);
+    child<QListWidget>(*window, QStringLiteral("ListMember")).setCurrentRow(1);
     press(*window, QStringLiteral("BtnNext"));
     EXPECT_EQ(window->CurrentPage(), TfrmPartyMemberChange::PageLeave);
     EXPECT_EQ(utf8(window->windowTitle()), "党员出党--信息维护");
-    EXPECT_EQ(utf8(child<QLabel>(*window, QStringLiteral("LabelHeading"))->text()), "第一党支部:王芳");
-    EXPECT_FALSE(child(*window, "BtnPrior")->isHidden());
+    EXPECT_EQ(utf8(child<QLabel>(*window, QStringLiteral("LabelHeading")).text()), "第一党支部:王芳");
+    EXPECT_FALSE(child(*window, "BtnPrior").isHidden());
     EXPECT_EQ(utf8(focused(*window)), "EditLeaveDate");
 
     press(*window, QStringLiteral("BtnPrior"));
@@ -246,10 +241,10 @@ TEST_F(PartyMemberChangeWindowTest, OpeningForAMemberGoesStraightToTheEventsPage
         auto window = open(c.mode, m_wang);
         EXPECT_EQ(window->CurrentPage(), c.page) << c.title;
         EXPECT_EQ(utf8(window->windowTitle()), c.title);
-        EXPECT_EQ(utf8(child<QLabel>(*window, QStringLiteral("LabelHeading"))->text()), "第一党支部:王芳");
-        EXPECT_TRUE(child(*window, "BtnPrior")->isHidden()) << c.title;
-        EXPECT_TRUE(child(*window, "BtnNext")->isHidden()) << c.title;
-        EXPECT_FALSE(child(*window, "BtnOk")->isHidden()) << c.title;
+        EXPECT_EQ(utf8(child<QLabel>(*window, QStringLiteral("LabelHeading")).text()), "第一党支部:王芳");
+        EXPECT_TRUE(child(*window, "BtnPrior").isHidden()) << c.title;
+        EXPECT_TRUE(child(*window, "BtnNext").isHidden()) << c.title;
+        EXPECT_FALSE(child(*window, "BtnOk").isHidden()) << c.title;
         screenshot(*window, QStringLiteral("member-change-page%1").arg(int(c.page)));
     }
     TfrmPartyMemberChange unknown(context());
@@ -276,8 +271,8 @@ TEST_F(PartyMemberChangeWindowTest, DateBoxesTakeDigitsOnlyAndTheSuspensionDateE
         auto window = open(c.mode, m_wang);
         type(*window, c.box, c.typed);
         if (c.backspace)
-            key(child(*window, c.box), Qt::Key_Backspace);
-        EXPECT_EQ(utf8(child<QLineEdit>(*window, c.box)->text()), c.shown) << utf8(c.typed);
+            key(&child(*window, c.box), Qt::Key_Backspace);
+        EXPECT_EQ(utf8(child<QLineEdit>(*window, c.box).text()), c.shown) << utf8(c.typed);
     }
 }
 
@@ -287,11 +282,11 @@ TEST_F(PartyMemberChangeWindowTest, CodeBoxesShowTheNameOfThePickedCode)
     fillLeaving(*window, kDate);
     EXPECT_EQ(utf8(pickerTitles.join('|')), "出党原因|批准机关级别");
     EXPECT_FALSE(reasonPickerOffers11) << "reasons of punishment only (code like '2%'), no rewards";
-    EXPECT_EQ(utf8(child<QLineEdit>(*window, QStringLiteral("EditLeaveReasonText"))->text()), "违反政治纪律");
-    EXPECT_EQ(utf8(child<QLineEdit>(*window, QStringLiteral("EditAuthorityLevelText"))->text()), "市（地、州、盟）");
+    EXPECT_EQ(utf8(child<QLineEdit>(*window, QStringLiteral("EditLeaveReasonText")).text()), "违反政治纪律");
+    EXPECT_EQ(utf8(child<QLineEdit>(*window, QStringLiteral("EditAuthorityLevelText")).text()), "市（地、州、盟）");
     screenshot(*window, QStringLiteral("member-change"));
 
-    auto *reason = child<QLineEdit>(*window, QStringLiteral("EditLeaveReasonText"));
+    auto *reason = &child<QLineEdit>(*window, QStringLiteral("EditLeaveReasonText"));
     reason->setFocus();
     key(reason, Qt::Key_Backspace);
     EXPECT_EQ(utf8(reason->text()), "违反政治纪律");
@@ -303,14 +298,14 @@ TEST_F(PartyMemberChangeWindowTest, LeavingAcceptsTheJoiningDayButNotTheDayBefor
 {
     auto window = open(TStatusChange::LeaveParty, m_wang);
     fillLeaving(*window, QStringLiteral("20100630"));
-    child(*window, QStringLiteral("BtnCancel"))->setFocus();
+    child(*window, QStringLiteral("BtnCancel")).setFocus();
     press(*window, QStringLiteral("BtnOk"));
     EXPECT_EQ(utf8(ui.texts().join('|')), "请输入正确的出党时间");
     EXPECT_EQ(utf8(focused(*window)), "EditLeaveDate");
     EXPECT_TRUE(window->isVisible());
     expectUnchanged();
 
-    child<QLineEdit>(*window, QStringLiteral("EditLeaveDate"))->setText(kJoined);
+    child<QLineEdit>(*window, QStringLiteral("EditLeaveDate")).setText(kJoined);
     ui.answer(IUiService::Answer::Ok);
     press(*window, QStringLiteral("BtnOk"));
     EXPECT_EQ(utf8(ui.texts().join('|')), "请输入正确的出党时间|确定王芳出党吗?|保存成功");
@@ -335,7 +330,7 @@ TEST_F(PartyMemberChangeWindowTest, RefusedInputNamesItsBoxAndWritesNothing)
         {TStatusChange::LeaveParty,
          [this](QWidget &w) {
              fillLeaving(w, kDate);
-             child<QLineEdit>(w, QStringLiteral("EditAuthority"))->setText(QStringLiteral("  "));
+             child<QLineEdit>(w, QStringLiteral("EditAuthority")).setText(QStringLiteral("  "));
          },
          "请输入批准机关", "EditAuthority"},
         {TStatusChange::LeaveParty, [](QWidget &w) { type(w, QStringLiteral("EditLeaveDate"), kDate); },
@@ -343,7 +338,7 @@ TEST_F(PartyMemberChangeWindowTest, RefusedInputNamesItsBoxAndWritesNothing)
         {TStatusChange::Death,
          [&](QWidget &w) {
              type(w, QStringLiteral("EditDeathDate"), nextYear);
-             child<QRadioButton>(w, QStringLiteral("Radio212"))->click();
+             child<QRadioButton>(w, QStringLiteral("Radio212")).click();
          },
          "请输入正确的死亡时间", "EditDeathDate"},
         {TStatusChange::Death, [](QWidget &w) { type(w, QStringLiteral("EditDeathDate"), kDate); },
@@ -354,7 +349,7 @@ TEST_F(PartyMemberChangeWindowTest, RefusedInputNamesItsBoxAndWritesNothing)
     for (const auto &c : cases) {
         auto window = open(c.mode, m_wang);
         c.fill(*window);
-        child(*window, QStringLiteral("BtnCancel"))->setFocus();
+        child(*window, QStringLiteral("BtnCancel")).setFocus();
         const qsizetype before = ui.messages().size();
         press(*window, QStringLiteral("BtnOk"));
         ASSERT_EQ(ui.messages().size(), before + 1) << c.message;
@@ -388,7 +383,7 @@ TEST_F(PartyMemberChangeWindowTest, ACancelledQuestionKeepsTheDialogAndTheInput)
         EXPECT_EQ(utf8(ui.texts().back()), c.question);
         EXPECT_TRUE(window->isVisible()) << c.question;
         EXPECT_EQ(window->CurrentPage(), int(c.mode) + 1);
-        EXPECT_EQ(utf8(child<QLineEdit>(*window, c.dateBox)->text()), utf8(kDate));
+        EXPECT_EQ(utf8(child<QLineEdit>(*window, c.dateBox).text()), utf8(kDate));
         EXPECT_FALSE(window->Saved());
         expectUnchanged();
     }
@@ -438,7 +433,7 @@ TEST_P(PartyMemberChangeWindowSaves, ConfirmingWritesTheEventsRowsAndItsLogEntry
     else
         type(*window, c.dateBox, kDate);
     if (*c.kindRadio)
-        child<QRadioButton>(*window, c.kindRadio)->click();
+        child<QRadioButton>(*window, c.kindRadio).click();
     ui.answer(IUiService::Answer::Ok);
     press(*window, QStringLiteral("BtnOk"));
     EXPECT_EQ(utf8(ui.texts().join('|')), std::string(c.question) + "|保存成功");

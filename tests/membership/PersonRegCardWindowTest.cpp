@@ -14,6 +14,7 @@
 #include "membership/ui/MemberSetCardWindow.h"
 #include "membership/ui/PersonRegCard.h"
 #include "metadata/CustomStructure.h"
+#include "support/WindowControls.h"
 
 #include <QApplication>
 #include <QTest>
@@ -58,17 +59,10 @@ protected:
         card->show();
         return card;
     }
-    template <class T>
-    T *child(QWidget &window, const QString &name)
-    {
-        T *found = window.findChild<T *>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
-    }
     // Types into an edit as a user does, or picks a code.
     void enter(QWidget &window, const QString &name, const QString &value)
     {
-        QWidget *control = child<QWidget>(window, name);
+        QWidget *control = &child<QWidget>(window, name);
         if (auto *combo = qobject_cast<TCodeComboBox *>(control)) {
             combo->SetKeyValue(value);
         } else if (auto *edit = qobject_cast<QLineEdit *>(control)) {
@@ -94,9 +88,9 @@ protected:
         for (const auto &[control, value] : memberInput(name))
             enter(window, control, value);
     }
-    void click(QWidget &window, const QString &button) { child<QPushButton>(window, button)->click(); }
+    void click(QWidget &window, const QString &button) { child<QPushButton>(window, button).click(); }
     int personsOfUnit() { return db().scalar("SELECT COUNT(*) FROM A01 WHERE A0160 = :U", {{":U", unit}}).toInt(); }
-    QString editText(QWidget &window, const QString &name) { return child<QLineEdit>(window, name)->text(); }
+    QString editText(QWidget &window, const QString &name) { return child<QLineEdit>(window, name).text(); }
     void screenshot(QWidget &window, const QString &file)
     {
         if (const QString folder = qEnvironmentVariable("TESSALY_CARD_SCREENSHOTS"); !folder.isEmpty())
@@ -122,9 +116,9 @@ TEST_F(PersonRegCardWindowTest, ANewMemberTypedIntoTheCardIsSaved)
     EXPECT_EQ(card->windowTitle(), "党员信息登记表");
     EXPECT_EQ(card->objectName(), "FmPMRegCard");
     // A new person shows no moves and no panels, and "新  增".
-    EXPECT_FALSE(child<QPushButton>(*card, "BtnPrevious")->isVisible());
-    EXPECT_FALSE(child<QPushButton>(*card, "BtnNext")->isVisible());
-    EXPECT_TRUE(child<QPushButton>(*card, "BtnNew")->isVisible());
+    EXPECT_FALSE(child<QPushButton>(*card, "BtnPrevious").isVisible());
+    EXPECT_FALSE(child<QPushButton>(*card, "BtnNext").isVisible());
+    EXPECT_TRUE(child<QPushButton>(*card, "BtnNew").isVisible());
     fillMember(*card, "丙党员");
     click(*card, "BtnSave");
     ASSERT_EQ(ui.texts().last(), "保存成功！") << ui.texts().join("\n").toStdString();
@@ -232,7 +226,7 @@ TEST_F(PersonRegCardWindowTest, ARefusalIsShownFocusesTheItemAndKeepsTheInput)
         EXPECT_EQ(card->focusWidget()->objectName(), c.focused);
         EXPECT_EQ(personsOfUnit(), before);
         for (const auto &[control, value] : c.input)
-            if (qobject_cast<QLineEdit *>(child<QWidget>(*card, control)))
+            if (qobject_cast<QLineEdit *>(&child<QWidget>(*card, control)))
                 EXPECT_EQ(editText(*card, control), value);
         EXPECT_EQ(card->Card().Mode(), TCardMode::New);
     }
@@ -243,27 +237,27 @@ TEST_F(PersonRegCardWindowTest, TheStatusPanelsAndMovesFollowTheOpenersList)
     const QStringList keys = twoMembers() + QStringList{"CARD-FULL"};
     TKeyCardList list(keys, 0);
     auto card = openWindow(TPersonCardKind::Member, TCardMode::Existing, keys[0], &list);
-    EXPECT_FALSE(child<QPushButton>(*card, "BtnNew")->isVisible());
-    EXPECT_EQ(child<QLabel>(*card, "PanelPosition")->text(), "当前 1");
-    EXPECT_EQ(child<QLabel>(*card, "PanelCount")->text(), "总数 3");
-    EXPECT_FALSE(child<QPushButton>(*card, "BtnPrevious")->isEnabled());
-    EXPECT_TRUE(child<QPushButton>(*card, "BtnNext")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*card, "BtnNew").isVisible());
+    EXPECT_EQ(child<QLabel>(*card, "PanelPosition").text(), "当前 1");
+    EXPECT_EQ(child<QLabel>(*card, "PanelCount").text(), "总数 3");
+    EXPECT_FALSE(child<QPushButton>(*card, "BtnPrevious").isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*card, "BtnNext").isEnabled());
     click(*card, "BtnNext");
     EXPECT_EQ(list.Position(), 1);
     EXPECT_EQ(editText(*card, "DBEdit_A01_A0101"), "乙党员");
-    EXPECT_EQ(child<QLabel>(*card, "PanelPosition")->text(), "当前 2");
+    EXPECT_EQ(child<QLabel>(*card, "PanelPosition").text(), "当前 2");
     click(*card, "BtnNext");
     EXPECT_EQ(editText(*card, "DBEdit_A01_A0101"), "既有");
-    EXPECT_FALSE(child<QPushButton>(*card, "BtnNext")->isEnabled());
-    EXPECT_TRUE(child<QPushButton>(*card, "BtnPrevious")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*card, "BtnNext").isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*card, "BtnPrevious").isEnabled());
     click(*card, "BtnPrevious");
     EXPECT_EQ(card->Card().Key(), keys[1]);
 
     // A list of one offers no moves.
     TKeyCardList one({keys[0]}, 0);
     auto single = openWindow(TPersonCardKind::Member, TCardMode::Existing, keys[0], &one);
-    EXPECT_FALSE(child<QPushButton>(*single, "BtnPrevious")->isEnabled());
-    EXPECT_FALSE(child<QPushButton>(*single, "BtnNext")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*single, "BtnPrevious").isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*single, "BtnNext").isEnabled());
 }
 
 TEST_F(PersonRegCardWindowTest, AFailedSaveShowsTheDatabasesMessageAndMovingOnDoesNotLoseTheInput)
@@ -303,9 +297,9 @@ TEST_F(PersonRegCardWindowTest, CopyInputStartsANewMemberWithTheCarriedItems)
     EXPECT_EQ(editText(*card, "DBEdit_A01_A0101"), "");
     EXPECT_EQ(editText(*card, "DBEdit_A01_A0184"), "");
     EXPECT_EQ(editText(*card, "DBEdit_C03_C0304"), "20200101");
-    EXPECT_EQ(child<TCodeComboBox>(*card, "DBEdit_A01_A0117")->KeyValue(), codesOf["A0117"].toString().trimmed());
-    EXPECT_EQ(child<TCodeComboBox>(*card, "DBEdit_C03_C0307")->KeyValue(), "001");
-    EXPECT_EQ(child<TCodeComboBox>(*card, "DBEdit_A01_A0104")->KeyValue(), "");
+    EXPECT_EQ(child<TCodeComboBox>(*card, "DBEdit_A01_A0117").KeyValue(), codesOf["A0117"].toString().trimmed());
+    EXPECT_EQ(child<TCodeComboBox>(*card, "DBEdit_C03_C0307").KeyValue(), "001");
+    EXPECT_EQ(child<TCodeComboBox>(*card, "DBEdit_A01_A0104").KeyValue(), "");
     EXPECT_TRUE(card->Notice().saved);
 }
 
@@ -351,7 +345,7 @@ TEST_F(PersonRegCardWindowTest, TheWorkplaceUnitsComeFromTheUnitOrAPartyGroupsPa
 
     // The box lists them on drop-down, without typing.
     auto card = openWindow(TPersonCardKind::Member, TCardMode::New, group);
-    auto *box = child<QComboBox>(*card, "ComboBoxUnit");
+    auto *box = &child<QComboBox>(*card, "ComboBoxUnit");
     EXPECT_FALSE(box->isEditable());
     box->showPopup();
     QStringList listed;
@@ -369,7 +363,7 @@ TEST_F(PersonRegCardWindowTest, ACodeBoxOffersOnlyTheLeafCodesOfItsFilter)
 {
     auto card = openWindow(TPersonCardKind::Member, TCardMode::New, unit);
     QApplication::setActiveWindow(card.get());
-    auto *joining = child<TCustomDBLookUpCombox>(*card, "DBEdit_C02_C0211");
+    auto *joining = &child<TCustomDBLookUpCombox>(*card, "DBEdit_C02_C0211");
     const QString table = joining->CodeTable();
     // The table holds codes the member card must not offer.
     ASSERT_GT(db().scalar(QString("SELECT COUNT(*) FROM %1 WHERE CODE NOT LIKE '1%'").arg(table)).toInt(), 0);
@@ -424,7 +418,7 @@ TEST_F(PersonRegCardWindowTest, ScreenshotsOfBothCards)
     TKeyCardList list({"CARD-FULL", member->Card().Key()}, 1);
     auto opened = openWindow(TPersonCardKind::Member, TCardMode::Existing, member->Card().Key(), &list);
     EXPECT_EQ(editText(*opened, "DBEdit_A01_A0101"), "欧阳明");
-    EXPECT_EQ(child<QLabel>(*opened, "PanelPosition")->text(), "当前 2");
+    EXPECT_EQ(child<QLabel>(*opened, "PanelPosition").text(), "当前 2");
     screenshot(*opened, "member-card.png");
 
     auto applicant = openWindow(TPersonCardKind::Applicant, TCardMode::New, unit);

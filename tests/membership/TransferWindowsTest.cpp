@@ -12,6 +12,7 @@
 #include "membership/ui/ReceivePartyMemberWindow.h"
 #include "packages/Package.h"
 #include "units/ui/ChoosePartyOrg.h"
+#include "support/WindowControls.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,21 +36,14 @@ std::string utf8(const QString &text) { return text.toUtf8().toStdString(); }
 
 const QString kDate = QStringLiteral("20240301");
 
-template <class T = QWidget>
-T *child(QWidget &window, const QString &name)
-{
-    auto *found = window.findChild<T *>(name);
-    EXPECT_NE(found, nullptr) << utf8(name);
-    return found;
-}
 
-void press(QWidget &window, const QString &name) { child<QAbstractButton>(window, name)->click(); }
+void press(QWidget &window, const QString &name) { child<QAbstractButton>(window, name).click(); }
 
 // Types into the box key by key, as the keyboard would (the box's
 // validator sees every key).
 void type(QWidget &window, const QString &name, const QString &text)
 {
-    auto *edit = child<QLineEdit>(window, name);
+    auto *edit = &child<QLineEdit>(window, name);
     edit->clear();
     edit->setFocus();
     for (const QChar c : text) {
@@ -62,7 +56,7 @@ void type(QWidget &window, const QString &name, const QString &text)
 QStringList names(QWidget &window, const QString &list)
 {
     QStringList rows;
-    auto *tree = child<QTreeWidget>(window, list);
+    auto *tree = &child<QTreeWidget>(window, list);
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         rows << tree->topLevelItem(i)->text(0);
     return rows;
@@ -70,7 +64,7 @@ QStringList names(QWidget &window, const QString &list)
 
 void selectRow(QWidget &window, const QString &list, const QString &name)
 {
-    auto *tree = child<QTreeWidget>(window, list);
+    auto *tree = &child<QTreeWidget>(window, list);
     const auto found = tree->findItems(name, Qt::MatchExactly);
     ASSERT_FALSE(found.isEmpty()) << utf8(name);
     tree->setCurrentItem(found.first());
@@ -78,13 +72,13 @@ void selectRow(QWidget &window, const QString &list, const QString &name)
 
 void selectNode(QWidget &window, const QString &treeName, const QString &code)
 {
-    auto *tree = child<TFastTreeView>(window, treeName);
+    auto *tree = &child<TFastTreeView>(window, treeName);
     const QModelIndex node = tree->FindNode(code);
     ASSERT_TRUE(node.isValid()) << utf8(code);
     tree->setCurrentIndex(node);
 }
 
-QString page(QWidget &window) { return child<QStackedWidget>(window, "Pages")->currentWidget()->objectName(); }
+QString page(QWidget &window) { return child<QStackedWidget>(window, "Pages").currentWidget()->objectName(); }
 
 // The receiving installation: a committee, a branch with its unit
 // information, a party group below it without its own, and a county
@@ -180,7 +174,7 @@ protected:
         codes.push_back(QStringLiteral("211"));
         press(window, "EditTypeButton");
         type(window, "EditDate", kDate);
-        child<QLineEdit>(window, "EditNewUnit")->setText(QStringLiteral("接收市委"));
+        child<QLineEdit>(window, "EditNewUnit").setText(QStringLiteral("接收市委"));
     }
 
     QString value(db::Connection &c, const QString &sql, const QString &key)
@@ -234,12 +228,12 @@ TEST_F(TransferWindowsTest, TheWizardCarriesAMemberOutByFile)
     EXPECT_EQ(page(*window), QStringLiteral("PageData"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("党员转出--信息维护"));
     enterData(*window);
-    EXPECT_EQ(child<QLineEdit>(*window, "EditTypeText")->text(), QStringLiteral("转往本县（市、区）内"));
+    EXPECT_EQ(child<QLineEdit>(*window, "EditTypeText").text(), QStringLiteral("转往本县（市、区）内"));
     press(*window, "BtnNext");
     EXPECT_EQ(page(*window), QStringLiteral("PageFolder"));
-    EXPECT_EQ(child<QPushButton>(*window, "BtnNext")->text(), QStringLiteral("确  定"));
+    EXPECT_EQ(child<QPushButton>(*window, "BtnNext").text(), QStringLiteral("确  定"));
     const QString package = name + QStringLiteral("_转出信息20240301.rar");
-    EXPECT_NE(child<QLabel>(*window, "LabelFolderText")->text().indexOf(package), -1);
+    EXPECT_NE(child<QLabel>(*window, "LabelFolderText").text().indexOf(package), -1);
     EXPECT_TRUE(packagesWritten().isEmpty());
 
     const qsizetype before = ui.texts().size();
@@ -258,7 +252,7 @@ TEST_F(TransferWindowsTest, TheWizardCarriesAMemberOutByFile)
     EXPECT_EQ(value(db(), "SELECT C0317||'/'||C0321||'/'||C0327 FROM C03 WHERE A0000=:KEY", key),
         QStringLiteral("20240301/211/接收市委"));
     EXPECT_TRUE(window->Transferred());
-    EXPECT_TRUE(child<QPushButton>(*window, "BtnLetter")->isVisible());
+    EXPECT_TRUE(child<QPushButton>(*window, "BtnLetter").isVisible());
     ASSERT_FALSE(ui.progressLogs().empty());
     EXPECT_EQ(ui.progressLogs().back().positions.value(0), 1);
     EXPECT_TRUE(ui.progressLogs().back().closed);
@@ -294,14 +288,14 @@ TEST_F(TransferWindowsTest, TheDataPageRefusesWithItsMessagesAndKeepsThePage)
     };
     for (const auto &c : cases) {
         type(*window, "EditDate", QString::fromUtf8(c.date));
-        child<QLineEdit>(*window, "EditNewUnit")->setText(QString::fromUtf8(c.newUnit));
+        child<QLineEdit>(*window, "EditNewUnit").setText(QString::fromUtf8(c.newUnit));
         press(*window, "BtnNext");
         EXPECT_EQ(lastText(), QString::fromUtf8(c.message)) << c.date;
         EXPECT_EQ(page(*window), QStringLiteral("PageData")) << c.date;
     }
     // Letters typed into the date box never arrive; a ninth digit neither.
     type(*window, "EditDate", QStringLiteral("2024a03019"));
-    EXPECT_EQ(child<QLineEdit>(*window, "EditDate")->text(), QStringLiteral("20240301"));
+    EXPECT_EQ(child<QLineEdit>(*window, "EditDate").text(), QStringLiteral("20240301"));
     EXPECT_EQ(statusOf(key), status);
     EXPECT_TRUE(packagesWritten().isEmpty());
 }
@@ -316,13 +310,13 @@ TEST_F(TransferWindowsTest, TheNetworkWayRefusesAValidityOutsideOneToNinetyDays)
     choose(*window, key);
     press(*window, "BtnNext");
     EXPECT_EQ(page(*window), QStringLiteral("PageWay"));
-    EXPECT_EQ(child<QLabel>(*window, "LabelWayText")->text(),
+    EXPECT_EQ(child<QLabel>(*window, "LabelWayText").text(),
         value(db(), "SELECT D0101 FROM D01 WHERE D0107=:KEY", unitOf(key)) + QStringLiteral("下的") + nameOf(key));
-    EXPECT_TRUE(child<QRadioButton>(*window, "RadioFile")->isChecked());
-    child<QRadioButton>(*window, "RadioNetwork")->setChecked(true);
+    EXPECT_TRUE(child<QRadioButton>(*window, "RadioFile").isChecked());
+    child<QRadioButton>(*window, "RadioNetwork").setChecked(true);
     press(*window, "BtnNext");
     EXPECT_EQ(page(*window), QStringLiteral("PageReceiver"));
-    EXPECT_EQ(child<QLineEdit>(*window, "EditDays")->text(), QStringLiteral("90"));
+    EXPECT_EQ(child<QLineEdit>(*window, "EditDays").text(), QStringLiteral("90"));
 
     press(*window, "BtnNext");
     EXPECT_EQ(lastText(), QStringLiteral("请先选择一个接收党组织！"));
@@ -341,9 +335,9 @@ TEST_F(TransferWindowsTest, TheNetworkWayRefusesAValidityOutsideOneToNinetyDays)
     type(*window, "EditDays", QStringLiteral("90"));
     press(*window, "BtnNext");
     EXPECT_EQ(page(*window), QStringLiteral("PageData"));
-    EXPECT_EQ(child<QLineEdit>(*window, "EditNewUnit")->text(), QStringLiteral("接收第一支部"));
-    EXPECT_TRUE(child<QLineEdit>(*window, "EditNewUnit")->isReadOnly());
-    EXPECT_EQ(child<QPushButton>(*window, "BtnNext")->text(), QStringLiteral("确  定"));
+    EXPECT_EQ(child<QLineEdit>(*window, "EditNewUnit").text(), QStringLiteral("接收第一支部"));
+    EXPECT_TRUE(child<QLineEdit>(*window, "EditNewUnit").isReadOnly());
+    EXPECT_EQ(child<QPushButton>(*window, "BtnNext").text(), QStringLiteral("确  定"));
     EXPECT_EQ(value(db(), "SELECT count(*) FROM SYS_PARTYMEMBER_TRANSFER WHERE PARTYMEMBERID=:KEY", key), "0");
 
     codes.push_back(QStringLiteral("221"));
@@ -390,7 +384,7 @@ TEST_F(TransferWindowsTest, TheChoosingListsKeepOnePersonOnceAndInTheirUnit)
     says("BtnRemove", QStringLiteral("转出人员列表不能为空！"));
 
     selectNode(*window, "TreeOrg", unitOf(first));
-    child<QTreeWidget>(*window, "ListAvailable")->clearSelection();
+    child<QTreeWidget>(*window, "ListAvailable").clearSelection();
     says("BtnAdd", QStringLiteral("请选择一个转出人员！"));
     selectRow(*window, "ListAvailable", nameOf(first));
     press(*window, "BtnAdd");
@@ -527,20 +521,20 @@ TEST_F(ReceiveWindowTest, APackageIsPlacedIntoAPartyGroupAndACountyCommitteeRefu
     const QString key = packages::TOpenedPackage(path).Info().Value(packages::TPackageValue::PartyMemberId);
     auto window = receive(TfrmReceivePartyMember::Mode::Package, TVersionType::vtSingle, receiving(), "501");
     EXPECT_EQ(window->windowTitle(), QStringLiteral("党员转入"));
-    EXPECT_FALSE(child<QPushButton>(*window, "BtnOk")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*window, "BtnOk").isEnabled());
 
     ui.choosePath(path);
     press(*window, "BtnBrowse");
     EXPECT_EQ(ui.pathDialogFolders().last(), QDir(home.path()).filePath(QStringLiteral("信息输入/人员转入")));
     EXPECT_EQ(names(*window, "ListPerson"), QStringList{nameOf(key)});
-    EXPECT_TRUE(child<QPushButton>(*window, "BtnOk")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*window, "BtnOk").isEnabled());
 
     // A committee cannot hold persons: refused, and the branch chosen before stays.
     unitsToPick = {QStringLiteral("501.001.001"), QStringLiteral("501.002")};
     press(*window, "BtnBranch");
     press(*window, "BtnBranch");
     EXPECT_EQ(lastText(), QStringLiteral("接收组织类型应为“党支部、联合支部、党小组、未建党组织”，请重新选择！"));
-    EXPECT_EQ(child<QLineEdit>(*window, "EditBranch")->text(), QStringLiteral("接收第一党小组"));
+    EXPECT_EQ(child<QLineEdit>(*window, "EditBranch").text(), QStringLiteral("接收第一党小组"));
 
     press(*window, "BtnOk");
     EXPECT_EQ(lastText(), QStringLiteral("转入党支部变动类型不能为空！"));
@@ -582,7 +576,7 @@ TEST_F(ReceiveWindowTest, PackagesTheScreenDoesNotReceiveAreRefusedBeforeAnythin
         press(*window, "BtnBrowse");
         EXPECT_TRUE(lastText().startsWith(c.message)) << utf8(lastText());
         EXPECT_TRUE(names(*window, "ListPerson").isEmpty());
-        EXPECT_FALSE(child<QPushButton>(*window, "BtnOk")->isEnabled());
+        EXPECT_FALSE(child<QPushButton>(*window, "BtnOk").isEnabled());
     }
     // A cancelled file dialog changes nothing.
     const qsizetype before = ui.texts().size();
@@ -601,7 +595,7 @@ TEST_F(ReceiveWindowTest, AcceptedRegisterRowsArePlacedIntoTheChosenBranch)
     TComeOut out(db(), *run.Views());
     TTransferOutInput network{
         QStringLiteral("211"), kDate, QStringLiteral("接收第一支部"), QStringLiteral("501.001"), QStringLiteral("30")};
-    out.TransferByNetwork({*out.ReadPerson(wang), *out.ReadPerson(li)}, network, top);
+    out.TransferByNetwork(TVersionType::vtNetWorkServer, {*out.ReadPerson(wang), *out.ReadPerson(li)}, network, top);
     db::Query(db(), "UPDATE SYS_PARTYMEMBER_TRANSFER SET FLAG='3' WHERE PARTYMEMBERID=:KEY").bind("KEY", wang).exec();
     db::Query(db(), "UPDATE SYS_PARTYMEMBER_TRANSFER SET FLAG='5' WHERE PARTYMEMBERID=:KEY").bind("KEY", li).exec();
 

@@ -92,20 +92,31 @@ TEST_F(CellStatementsTest, EveryMeasureCellGetsOneScopedStatementForEachDataSour
     }
 }
 
+// Compared as normalised text (runs of blanks one blank, none inside
+// brackets' ends), so the test holds what the statement says, not how it is
+// spaced.
 TEST_F(CellStatementsTest, AStatementIsTheScopeConditionsAndJoinsInOrder)
 {
+    const auto normalised = [](const QStringList &texts) {
+        QStringList out;
+        for (const QString &text : texts)
+            out << text.simplified().replace(QStringLiteral("( "), QStringLiteral("(")).replace(
+                QStringLiteral(" )"), QStringLiteral(")"));
+        return out;
+    };
     TDrawnSubTable t = sample(TDataSource::Members);
     TSubTableStore(db()).Save(t);
-    EXPECT_EQ(rows("SELECT SQL FROM RPTSQL WHERE STARTROW = 9 AND STARTCOLUMN = 5"),
-        QStringList({"SELECT  COUNT(DISTINCT A01.A0000)  FROM D01,A01,C03,C01 WHERE " + kScope
-            + " AND (A01.A0134 <= ?) AND (A01.A0117 <> '01' AND A01.A0107A <= ?) AND (C01.C0101 >= ?) AND "
-              "(A01.A0104 = '2') AND A01.A0000 = C03.A0000 AND C03.C0301 = D01.D0107  AND C01.A0000 = A01.A0000"}));
+    EXPECT_EQ(normalised(rows("SELECT SQL FROM RPTSQL WHERE STARTROW = 9 AND STARTCOLUMN = 5")),
+        QStringList({"SELECT COUNT(DISTINCT A01.A0000) FROM D01,A01,C03,C01 WHERE ((uf_isinunitrange(D01.D0107) = "
+                     "'1') AND 1 = 1) AND (A01.A0134 <= ?) AND (A01.A0117 <> '01' AND A01.A0107A <= ?) AND "
+                     "(C01.C0101 >= ?) AND (A01.A0104 = '2') AND A01.A0000 = C03.A0000 AND C03.C0301 = D01.D0107 AND "
+                     "C01.A0000 = A01.A0000"}));
     // Without table conditions the scope stands alone.
     t.Conditions.clear();
     TSubTableStore(db()).Save(t);
-    EXPECT_EQ(rows("SELECT SQL FROM RPTSQL WHERE STARTROW = 6 AND STARTCOLUMN = 3"),
-        QStringList({"SELECT  COUNT(DISTINCT A01.A0000)  FROM D01,A01,C03 WHERE " + kScope
-            + " AND (A01.A0104 = '1') AND A01.A0000 = C03.A0000 AND C03.C0301 = D01.D0107 "}));
+    EXPECT_EQ(normalised(rows("SELECT SQL FROM RPTSQL WHERE STARTROW = 6 AND STARTCOLUMN = 3")),
+        QStringList({"SELECT COUNT(DISTINCT A01.A0000) FROM D01,A01,C03 WHERE ((uf_isinunitrange(D01.D0107) = '1') "
+                     "AND 1 = 1) AND (A01.A0104 = '1') AND A01.A0000 = C03.A0000 AND C03.C0301 = D01.D0107"}));
 }
 
 TEST_F(CellStatementsTest, JoinsFollowTheDataSourceAndTheColumnDictionary)

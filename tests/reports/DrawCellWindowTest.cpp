@@ -399,7 +399,12 @@ TEST_F(DrawCellWindowTest, ExportWritesTheWorkbookOrSaysItFailed)
     ui.chooseFile(svc::TChosenFile{folder.filePath("missing/党员情况.xlsx"), 0});
     trigger("导出Excel");
     trigger("导出Excel");
-    EXPECT_EQ(ui.texts(), QStringList({"导出EXCEL文件成功！", "导出EXCEL文件失败！请重试！"}));
+    // A failure says why: the folder is missing.
+    ASSERT_EQ(ui.texts().size(), 2);
+    EXPECT_EQ(ui.texts()[0], "导出EXCEL文件成功！");
+    EXPECT_EQ(ui.texts()[1],
+        "导出EXCEL文件失败！无法写入文件" + folder.filePath("missing/党员情况.xlsx") + "：文件夹" + folder.filePath("missing")
+            + "不存在");
     EXPECT_TRUE(QFile::exists(folder.filePath("党员情况.xlsx")));
     EXPECT_FALSE(QFile::exists(folder.filePath("missing/党员情况.xlsx")));
 }

@@ -11,8 +11,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -29,20 +27,6 @@ namespace {
 
 std::string utf8(const QString &text) { return text.toStdString(); }
 
-// Runs the window's events until the condition holds; false after the time-out.
-bool waitUntil(const std::function<bool()> &condition, int milliseconds = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 // Kept under docs/screens when TESSALY_SCREENSHOTS names a folder.
 void keepScreenshot(QWidget &window, const char *name)
 {
@@ -53,15 +37,37 @@ void keepScreenshot(QWidget &window, const char *name)
 
 class RosterWindowsTest : public RosterTest {
 protected:
-    // Three sheets of every person's name; the second statement takes a
-    // moment, so a stop after the first sheet arrives while it runs.
+    // Three sheets of every person's name; the second statement waits for a
+    // lock the test holds (SecondSheetHeld), so a stop after the first sheet
+    // always arrives while it runs, however slow the machine.
     TRosterWork slowWork()
     {
         const QString all = QStringLiteral("SELECT A0101 FROM A01 ORDER BY A0101");
         return {QStringLiteral("PartyMember"), QStringLiteral("慢"), {QStringLiteral("姓名")},
-            {{"001", "甲", all}, {"002", "乙", QStringLiteral("SELECT A0101 FROM A01, (SELECT pg_sleep(2)) s")},
+            {{"001", "甲", all},
+                {"002", "乙", QStringLiteral("SELECT A0101 FROM A01, (SELECT pg_advisory_lock_shared(4711)) s")},
                 {"003", "丙", all}}};
     }
+    // Holds the second sheet's lock until released or destroyed; declared
+    // after the window, so that it lets the worker go before the window
+    // waits for it.
+    class SecondSheetHeld {
+    public:
+        explicit SecondSheetHeld(db::Connection &connection) : m_connection(connection)
+        {
+            m_connection.exec(QStringLiteral("SELECT pg_advisory_lock(4711)"));
+        }
+        ~SecondSheetHeld() { release(); }
+        void release()
+        {
+            if (std::exchange(m_held, false))
+                m_connection.exec(QStringLiteral("SELECT pg_advisory_unlock(4711)"));
+        }
+
+    private:
+        db::Connection &m_connection;
+        bool m_held = true;
+    };
     db::ConnectionSettings settings() { return TestCluster::instance().settings(databaseName()); }
     static bool waitFinished(TFPT_CellShow &window)
     {
@@ -73,17 +79,22 @@ protected:
 TEST_F(RosterWindowsTest, StoppingAfterTheFirstSheetLeavesOneSheet)
 {
     TFPT_CellShow window(settings(), ui, slowWork());
+    SecondSheetHeld held(db());
+    QSignalSpy added(&window, &TFPT_CellShow::sheetAdded);
     QSignalSpy finished(&window, &TFPT_CellShow::finished);
     window.show();
     EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("lblState"))->text(),
         QStringLiteral("后台正在创建名册，请耐心等待..."));
     EXPECT_FALSE(window.findChild<QWidget *>(QStringLiteral("toolBar"))->isEnabled());
-    // The first sheet shows while the worker is still busy; the user stops it.
-    ASSERT_TRUE(waitUntil([&] { return window.SheetCodes().size() == 1; }));
+    // The first sheet shows while the worker waits in the second; the user
+    // stops it, and only then does the second statement end.
+    ASSERT_TRUE(added.wait(60000));
+    EXPECT_EQ(window.SheetCodes(), QStringList({"001"}));
     EXPECT_TRUE(window.Running());
     EXPECT_TRUE(window.Cell()->isVisible());
     ui.answer(IUiService::Answer::Yes);
     window.AskStop();
+    held.release();
     ASSERT_TRUE(finished.wait(60000));
     EXPECT_TRUE(finished.first().first().value<TRosterOutcome>().Stopped);
     EXPECT_EQ(window.SheetCodes(), QStringList({"001"}));
@@ -95,13 +106,17 @@ TEST_F(RosterWindowsTest, StoppingAfterTheFirstSheetLeavesOneSheet)
 TEST_F(RosterWindowsTest, ClosingDuringGenerationNeedsASecondClose)
 {
     TFPT_CellShow window(settings(), ui, slowWork());
+    SecondSheetHeld held(db());
+    QSignalSpy added(&window, &TFPT_CellShow::sheetAdded);
     QSignalSpy finished(&window, &TFPT_CellShow::finished);
     window.show();
-    ASSERT_TRUE(waitUntil([&] { return window.SheetCodes().size() == 1; }));
+    ASSERT_TRUE(added.wait(60000));
+    EXPECT_EQ(window.SheetCodes().size(), 1);
     EXPECT_FALSE(window.close());
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(
         window.findChild<QLabel *>(QStringLiteral("lblState"))->text(), QStringLiteral("名册生成正过程正在中止..."));
+    held.release();
     ASSERT_TRUE(finished.wait(60000));
     EXPECT_EQ(window.SheetCodes().size(), 1);
     EXPECT_TRUE(window.close());
@@ -228,6 +243,32 @@ TEST_F(RosterWindowsTest, TheTemplateWindowKeepsTemplatesAndItemsAndBuildsThePre
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM PT_STANDARDCOL WHERE STDDCLASS = :I"),
                   {{QStringLiteral(":I"), saved.Id}}),
         0);
+}
+
+// The window renames and saves through the store, so a name another
+// template of the kind has is refused there too: the message is shown, the
+// list and caption show the stored name again and the shipped template keeps
+// its own.
+TEST_F(RosterWindowsTest, TheTemplateWindowRefusesANameAnotherTemplateHas)
+{
+    const TRosterKind &kind = *FindRosterKind(QStringLiteral("PartyMember"));
+    TFPt_main window(db(), ui, kind, Base(kind.Type));
+    window.show();
+    window.AddTemplate();
+    ASSERT_EQ(window.Templates()->currentItem()->text(), QStringLiteral("新模板1"));
+    const QString taken = QStringLiteral("名册模板“党员基本名册”已经存在，不能重名");
+    const auto lastMessage = [&] { return ui.texts().value(ui.texts().size() - 1); };
+
+    window.Templates()->currentItem()->setText(QStringLiteral("党员基本名册"));
+    EXPECT_EQ(lastMessage(), taken);
+    EXPECT_EQ(window.Templates()->currentItem()->text(), QStringLiteral("新模板1"));
+
+    auto *caption = window.findChild<QLineEdit *>(QStringLiteral("edtCaption"));
+    caption->setText(QStringLiteral("党员基本名册"));
+    window.SaveTemplate();
+    EXPECT_EQ(lastMessage(), taken);
+    EXPECT_EQ(rows(QStringLiteral("SELECT remarks FROM pt_standard WHERE type = 'PartyMember' ORDER BY sortid")),
+        (QStringList{QStringLiteral("党员基本名册"), QStringLiteral("新模板1")}));
 }
 
 } // namespace

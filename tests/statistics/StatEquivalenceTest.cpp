@@ -8,7 +8,9 @@
 #include "statistics/StatRun.h"
 #include "statistics/StatStore.h"
 
+#include <map>
 #include <random>
+#include <set>
 
 using namespace stats;
 
@@ -83,6 +85,94 @@ TEST_F(StatEquivalenceTest, EveryShippedTableAgrees)
     }
     // The data fill the tables, so agreeing is not agreeing on zeros.
     EXPECT_GT(filled, 100);
+}
+
+// Cells of every shipped table against counts written here in SQL, apart
+// from the statements of either run. A row of a table over several units
+// is the unit of that index and its subtree; a table of one unit runs for
+// the second unit of the tree.
+TEST_F(StatEquivalenceTest, CellsOfEveryShippedTableMatchCountsWrittenByHand)
+{
+    const QString persons = "FROM A01 JOIN D01 ON A01.A0160 = D01.D0107 "
+                            "WHERE (D01.D0107 = :U OR left(D01.D0107, length(:U) + 1) = :U || '.') AND ";
+    const QString count = "SELECT COUNT(*) " + persons;
+    const QString withEducation = "SELECT COUNT(*) " + persons
+        + "EXISTS (SELECT 1 FROM A08 WHERE A08.A0000 = A01.A0000 AND A08.A0801 LIKE ";
+    const QString organisations = "SELECT COUNT(*) FROM D01 WHERE (D0107 = :U OR left(D0107, length(:U) + 1) = :U || '.') AND ";
+    const QString age = "SELECT ROUND(AVG(EXTRACT(YEAR FROM CURRENT_DATE) - SUBSTR(A01.A0107A, 1, 4)::INTEGER), 2) "
+        + persons + "A01.A0107A ~ '^[0-9]{4}'";
+    const QString dues = "SELECT COALESCE(SUM(A01.A0193), 0) " + persons;
+    const struct {
+        int table, row, column;
+        QString sql;
+    } cells[] = {
+        // 37: members, women among them.
+        {37, 0, 3, count + "TRIM(COALESCE(A01.A0104, '')) NOT IN ('', '<无>')"},
+        {37, 1, 4, count + "A01.A0104 = '2'"},
+        // 38: the average age of the known ages.
+        {38, 0, 0, age},
+        {38, 2, 0, age},
+        // 39: the dues, of all, of full and of probationary members.
+        {39, 0, 0, dues + "TRIM(COALESCE(A01.A0104, '')) NOT IN ('', '<无>')"},
+        {39, 0, 1, dues + "A01.A0159 = '5'"},
+        {39, 1, 2, dues + "A01.A0159 = '4'"},
+        // 43: applied this year.
+        {43, 0, 0, "SELECT COUNT(*) " + persons
+                + "EXISTS (SELECT 1 FROM C01 WHERE C01.A0000 = A01.A0000 AND C01.C0101 >= TO_CHAR(CURRENT_DATE, 'YYYY'))"},
+        // 101: sex by decade of birth, bounds included.
+        {101, 0, 0, count + "A01.A0104 = '1' AND A01.A0107A >= '19400101' AND A01.A0107A <= '19591231'"},
+        {101, 1, 1, count + "A01.A0104 = '2' AND A01.A0107A >= '19600101' AND A01.A0107A <= '19791231'"},
+        {101, 0, 3, count + "A01.A0104 = '1' AND A01.A0107A >= '20000101'"},
+        // 102: education by the first digit of its code, by sex.
+        {102, 0, 1, withEducation + "'1%') AND A01.A0104 = '2'"},
+        {102, 1, 0, withEducation + "'2%') AND A01.A0104 = '1'"},
+        {102, 2, 1, withEducation + "'4%') AND A01.A0104 = '2'"},
+        // 103: per unit, sex and kind of member.
+        {103, 0, 0, count + "A01.A0104 = '1'"},
+        {103, 1, 1, count + "A01.A0104 = '2'"},
+        {103, 0, 2, count + "A01.A0159 = '5'"},
+        {103, 2, 3, count + "A01.A0159 = '4'"},
+        // 104: applicants' stage by sex.
+        {104, 0, 0, count + "A01.A0159 = '1' AND A01.A0104 = '1'"},
+        {104, 1, 1, count + "A01.A0159 = '2' AND A01.A0104 = '2'"},
+        {104, 2, 0, count + "A01.A0159 = '3' AND A01.A0104 = '1'"},
+        // 105: per unit, applicants' stage.
+        {105, 0, 0, count + "A01.A0159 = '1'"},
+        {105, 1, 1, count + "A01.A0159 = '2'"},
+        {105, 0, 2, count + "A01.A0159 = '3'"},
+        // 106: units by type.
+        {106, 0, 0, organisations + "D0121 = '631'"},
+        {106, 0, 2, organisations + "D0121 = '711'"},
+        {106, 1, 0, organisations + "D0121 = '631'"},
+    };
+    TStatDBManager store(db(), *model);
+    std::map<int, TStatResult> results;
+    std::map<int, std::vector<TStatUnit>> unitsOf;
+    std::set<int> tables;
+    int nonZero = 0;
+    for (const auto &cell : cells) {
+        SCOPED_TRACE(QStringLiteral("table %1, row %2, column %3").arg(cell.table).arg(cell.row).arg(cell.column)
+                         .toStdString());
+        if (!results.count(cell.table)) {
+            const TStatDefinition table = store.Load(cell.table);
+            unitsOf[cell.table] = runUnits(*FindStatKind(table.Record.Kind));
+            results[cell.table] =
+                RunStatLayout(db(), *views, MakeStatLayout(table, *model, unitsOf[cell.table]), TStatMethod::SetBased);
+        }
+        const TStatResult &result = results[cell.table];
+        const std::vector<TStatUnit> &ran = unitsOf[cell.table];
+        const QString unit = ran.size() == 1 ? ran[0].Code : ran.at(size_t(cell.row)).Code;
+        const QVariant expected = db().scalar(cell.sql, {{":U", unit}});
+        ASSERT_LT(size_t(cell.row), result.Cells.size());
+        const QString shown = result.Cells[size_t(cell.row)].value(cell.column);
+        EXPECT_NEAR(shown.toDouble(), expected.toDouble(), 0.005) << "shown " << shown.toStdString();
+        nonZero += expected.toDouble() != 0;
+        tables.insert(cell.table);
+    }
+    // Every shipped table has cells here, and the data fill most of them.
+    for (const TStatRecord &record : store.All())
+        EXPECT_TRUE(tables.count(record.Id)) << "no cell of table " << record.Id;
+    EXPECT_GT(nonZero, 20);
 }
 
 TEST_F(StatEquivalenceTest, RandomDesignsAgree)

@@ -1,4 +1,5 @@
 #include "support/AppTestSupport.h"
+#include "support/WindowControls.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -29,11 +30,11 @@ void click(QWidget *widget)
 
 int submitLogin(QObject &window, const QString &userLog, const QString &password)
 {
-    if (auto *user = childNamed<QLineEdit>(window, QStringLiteral("LEdtUserID")))
+    if (auto *user = &child<QLineEdit>(window, QStringLiteral("LEdtUserID")))
         user->setText(userLog);
-    if (auto *edit = childNamed<QLineEdit>(window, QStringLiteral("LEdtPass")))
+    if (auto *edit = &child<QLineEdit>(window, QStringLiteral("LEdtPass")))
         edit->setText(password);
-    click(childNamed(window, QStringLiteral("LblLogin")));
+    click(&child(window, QStringLiteral("LblLogin")));
     return qobject_cast<QDialog *>(&window)->result();
 }
 

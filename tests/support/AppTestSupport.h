@@ -11,15 +11,6 @@
 
 void insertOrganisation(db::Connection &connection, const QString &code, const QString &name, const QString &parent);
 
-// The child widget of that object name; fails the test when there is none.
-template <class T = QWidget>
-T *childNamed(QObject &window, const QString &name)
-{
-    T *child = window.findChild<T *>(name);
-    EXPECT_NE(child, nullptr) << "no " << name.toStdString() << " in " << window.objectName().toStdString();
-    return child;
-}
-
 // A left click as the mouse makes it: press and release in the middle.
 void click(QWidget *widget);
 

@@ -3,19 +3,25 @@
 // EXPECT_THROW).
 #pragma once
 
+#include "platform/AppError.h"
+
 #include <gtest/gtest.h>
 
 #include <exception>
 #include <string>
 
-// What fn threw as an exception of type E; a test failure (and "") when it
-// threw nothing or something else.
+// What fn threw as an exception of type E: for the program's own errors the
+// message the user sees (a database error's is the server's message alone,
+// never the statement, whose text could otherwise satisfy a fragment); a
+// test failure (and "") when it threw nothing or something else.
 template <class E = std::exception, class F>
 std::string ThrownMessage(F &&fn)
 {
     try {
         fn();
     } catch (const E &error) {
+        if (const auto *own = dynamic_cast<const svc::TAppError *>(&error))
+            return own->message().toStdString();
         return error.what();
     } catch (...) {
         ADD_FAILURE() << "an exception of another type was thrown";

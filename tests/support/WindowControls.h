@@ -5,13 +5,12 @@
 #include <QObject>
 #include <QPushButton>
 #include <QString>
+#include <QWidget>
 #include <stdexcept>
-
-class QWidget;
 
 // The control of that object name; throws when the window has none, so the
 // test stops at the missing control instead of crashing on it.
-template <class T>
+template <class T = QWidget>
 T &child(QObject &window, const QString &name)
 {
     T *found = window.findChild<T *>(name);

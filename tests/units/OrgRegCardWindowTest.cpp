@@ -7,6 +7,7 @@
 #include "metadata/CustomStructure.h"
 #include "units/ui/FactoryInfo.h"
 #include "units/ui/OrgRegCard.h"
+#include "support/WindowControls.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -48,13 +49,6 @@ protected:
         card->show();
         return card;
     }
-    template <class T>
-    T *child(QWidget &window, const QString &name)
-    {
-        T *found = window.findChild<T *>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
-    }
     void screenshot(QWidget &window, const QString &file)
     {
         if (const QString folder = qEnvironmentVariable("TESSALY_CARD_SCREENSHOTS"); !folder.isEmpty())
@@ -67,28 +61,28 @@ TEST_F(OrgRegCardWindowTest, TheCardShowsARealUnitAndSavesWhatIsTyped)
 {
     auto card = openCard(TCardMode::Existing, branch);
     EXPECT_EQ(card->windowTitle(), "党组织信息登记表");
-    EXPECT_EQ(child<QLineEdit>(*card, "EditOrgCode")->text(), branch.right(3));
-    EXPECT_EQ(child<QLineEdit>(*card, "DBEdit_D01_D0101")->text(),
+    EXPECT_EQ(child<QLineEdit>(*card, "EditOrgCode").text(), branch.right(3));
+    EXPECT_EQ(child<QLineEdit>(*card, "DBEdit_D01_D0101").text(),
         db().scalar("SELECT D0101 FROM D01 WHERE D0107 = :B", {{":B", branch}}).toString().trimmed());
-    EXPECT_EQ(child<TCodeComboBox>(*card, "DBEdit_D01_D0121")->KeyValue(), "631");
+    EXPECT_EQ(child<TCodeComboBox>(*card, "DBEdit_D01_D0121").KeyValue(), "631");
     // Branches have evaluation dates; the unit list holds the branch's D16 rows.
-    EXPECT_FALSE(child<QLineEdit>(*card, "DBEdit_D01_D0181")->isReadOnly());
+    EXPECT_FALSE(child<QLineEdit>(*card, "DBEdit_D01_D0181").isReadOnly());
     // Another type makes them read-only, and back.
-    TCodeComboBox *type = child<TCodeComboBox>(*card, "DBEdit_D01_D0121");
+    TCodeComboBox *type = &child<TCodeComboBox>(*card, "DBEdit_D01_D0121");
     type->SetKeyValue("611");
-    EXPECT_TRUE(child<QLineEdit>(*card, "DBEdit_D01_D0184")->isReadOnly());
+    EXPECT_TRUE(child<QLineEdit>(*card, "DBEdit_D01_D0184").isReadOnly());
     EXPECT_EQ(card->Card().Row().Text("D0121"), "611");
     type->SetKeyValue("631");
-    EXPECT_FALSE(child<QLineEdit>(*card, "DBEdit_D01_D0184")->isReadOnly());
-    EXPECT_EQ(child<QTableWidget>(*card, "GridUnits")->rowCount(), RowCount("D16", "D0107", branch));
+    EXPECT_FALSE(child<QLineEdit>(*card, "DBEdit_D01_D0184").isReadOnly());
+    EXPECT_EQ(child<QTableWidget>(*card, "GridUnits").rowCount(), RowCount("D16", "D0107", branch));
     screenshot(*card, "org-card.png");
 
     // Typing goes through the mask: letters upper case, three at most.
-    QLineEdit *code = child<QLineEdit>(*card, "EditOrgCode");
+    QLineEdit *code = &child<QLineEdit>(*card, "EditOrgCode");
     code->setText({});
     typeInto(code, "a1");
     EXPECT_EQ(code->text(), "A1");
-    QLineEdit *postal = child<QLineEdit>(*card, "DBEdit_D01_D0192");
+    QLineEdit *postal = &child<QLineEdit>(*card, "DBEdit_D01_D0192");
     postal->clear();
     typeInto(postal, "12345");
     code->setText(branch.right(3));
@@ -97,30 +91,58 @@ TEST_F(OrgRegCardWindowTest, TheCardShowsARealUnitAndSavesWhatIsTyped)
     EXPECT_EQ(ui.texts().last(), "“邮政编码”不为空时,必须是六位数字！");
 
     typeInto(postal, "6");
-    QLineEdit *name = child<QLineEdit>(*card, "DBEdit_D01_D0101");
+    QLineEdit *name = &child<QLineEdit>(*card, "DBEdit_D01_D0101");
     name->clear();
     typeInto(name, "窗口里改的名");
-    child<QPushButton>(*card, "BtnSave")->click();
+    child<QPushButton>(*card, "BtnSave").click();
     EXPECT_EQ(ui.texts().last(), "保存成功！");
     EXPECT_EQ(db().scalar("SELECT D0101 || '/' || D0192 FROM D01 WHERE D0107 = :B", {{":B", branch}}).toString(),
         "窗口里改的名/123456");
     EXPECT_TRUE(card->Notice().nameOrTypeChanged);
 }
 
+// What the server would refuse is refused by the card with the information
+// sheet's message, the item focused and nothing written.
+TEST_F(OrgRegCardWindowTest, ACountThatIsNoNumberIsRefusedWithItsFormatMessage)
+{
+    const QString dump = "SELECT t::text FROM D01 t WHERE D0107 = :B";
+    const QString before = db().scalar(dump, {{":B", branch}}).toString();
+    auto card = openCard(TCardMode::Existing, branch);
+    QApplication::setActiveWindow(card.get());
+    QLineEdit *count = child<QLineEdit>(*card, "DBEdit_D01_D0178");
+    count->clear();
+    typeInto(count, "abc");
+    QLineEdit *name = child<QLineEdit>(*card, "DBEdit_D01_D0101");
+    name->clear();
+    typeInto(name, "不会保存的名");
+    child<QPushButton>(*card, "BtnSave")->click();
+    EXPECT_EQ(ui.texts().last(), "“应到会人数 ”格式不正确!");
+    EXPECT_EQ(QApplication::focusWidget(), count);
+    EXPECT_EQ(db().scalar(dump, {{":B", branch}}).toString(), before);
+    EXPECT_EQ(count->text(), "abc"); // the input stays
+
+    count->clear();
+    typeInto(count, "35");
+    child<QPushButton>(*card, "BtnSave")->click();
+    EXPECT_EQ(ui.texts().last(), "保存成功！");
+    EXPECT_EQ(db().scalar("SELECT D0178 || '/' || D0101 FROM D01 WHERE D0107 = :B", {{":B", branch}}).toString(),
+        "35/不会保存的名");
+}
+
 TEST_F(OrgRegCardWindowTest, TheUnitDialogFollowsTheNatureAndAddsAUnit)
 {
     auto card = openCard(TCardMode::Existing, branch);
-    const int listed = child<QTableWidget>(*card, "GridUnits")->rowCount();
+    const int listed = child<QTableWidget>(*card, "GridUnits").rowCount();
     ui.driveWindows([this](QObject &window) {
         auto &dialog = static_cast<TFactoryInfo &>(window);
         EXPECT_EQ(dialog.windowTitle(), "单位信息");
         dialog.SetValue("D1601A", "窗口新增的单位");
         dialog.SetValue("D1660", "1");
         dialog.SetValue("D1631", "11");
-        EXPECT_FALSE(child<TCodeComboBox>(dialog, "DBEdit_D16_D1660")->isEnabled());
+        EXPECT_FALSE(child<TCodeComboBox>(dialog, "DBEdit_D16_D1660").isEnabled());
         EXPECT_EQ(dialog.Values().value("D1660").toString(), "");
         dialog.SetValue("D1631", "31");
-        EXPECT_TRUE(child<TCodeComboBox>(dialog, "DBEdit_D16_D1660")->isEnabled());
+        EXPECT_TRUE(child<TCodeComboBox>(dialog, "DBEdit_D16_D1660").isEnabled());
         dialog.SetValue("D1624", "10");
         dialog.SetValue("D1634", "A");
         dialog.SetValue("D1691", "100");
@@ -130,12 +152,12 @@ TEST_F(OrgRegCardWindowTest, TheUnitDialogFollowsTheNatureAndAddsAUnit)
         EXPECT_FALSE(dialog.Save());
         EXPECT_EQ(ui.texts().last(), "在岗专业技术人员数和在岗职工中的工人数之和应该小于等于在岗职工数!");
         dialog.SetValue("D1697", "40");
-        child<QPushButton>(dialog, "BtnSave")->click();
+        child<QPushButton>(dialog, "BtnSave").click();
         return dialog.result();
     });
-    child<QPushButton>(*card, "BtnAddUnit")->click();
+    child<QPushButton>(*card, "BtnAddUnit").click();
     EXPECT_EQ(ui.texts().last(), "保存成功!");
-    EXPECT_EQ(child<QTableWidget>(*card, "GridUnits")->rowCount(), listed + 1);
+    EXPECT_EQ(child<QTableWidget>(*card, "GridUnits").rowCount(), listed + 1);
     EXPECT_EQ(
         db().scalar("SELECT D1697 FROM D16 WHERE D0107 = :B AND D1601A = '窗口新增的单位'", {{":B", branch}}).toInt(),
         40);
@@ -144,7 +166,7 @@ TEST_F(OrgRegCardWindowTest, TheUnitDialogFollowsTheNatureAndAddsAUnit)
 TEST_F(OrgRegCardWindowTest, CodeBoxesOfferWhatTheCodeWindowOffersOnceEntered)
 {
     auto card = openCard(TCardMode::Existing, branch);
-    auto *type = child<TCustomDBLookUpCombox>(*card, "DBEdit_D01_D0121");
+    auto *type = &child<TCustomDBLookUpCombox>(*card, "DBEdit_D01_D0121");
     QFocusEvent enter(QEvent::FocusIn, Qt::TabFocusReason);
     QApplication::sendEvent(type, &enter);
     const struct {
@@ -162,11 +184,11 @@ TEST_F(OrgRegCardWindowTest, EnterMovesToTheNextControlAndSettlesWhatWasTyped)
     auto card = openCard(TCardMode::Existing, branch);
     QApplication::setActiveWindow(card.get());
     const auto focused = [&](const char *name) {
-        QWidget *control = child<QWidget>(*card, name);
+        QWidget *control = &child<QWidget>(*card, name);
         QWidget *focus = QApplication::focusWidget();
         return control && focus && (focus == control || control->isAncestorOf(focus));
     };
-    QLineEdit *code = child<QLineEdit>(*card, "EditOrgCode");
+    QLineEdit *code = &child<QLineEdit>(*card, "EditOrgCode");
     code->setFocus();
     ASSERT_TRUE(focused("EditOrgCode"));
     QTest::keyClick(code, Qt::Key_Return);
@@ -190,8 +212,8 @@ TEST_F(OrgRegCardWindowTest, TheUnitNameStaysInViewWhenTheListScrollsSideways)
         .bind({{":B", branch}})
         .exec();
     auto card = openCard(TCardMode::Existing, branch);
-    auto *grid = child<QTableWidget>(*card, "GridUnits");
-    auto *frozen = child<QTableView>(*card, "GridUnitsFrozen");
+    auto *grid = &child<QTableWidget>(*card, "GridUnits");
+    auto *frozen = &child<QTableView>(*card, "GridUnitsFrozen");
     ASSERT_TRUE(grid && frozen);
     card->resize(420, 600);
     for (int column = 1; column < grid->columnCount(); ++column)

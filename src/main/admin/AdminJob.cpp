@@ -1,5 +1,8 @@
 #include "main/admin/AdminJob.h"
 
+#include "platform/AppError.h"
+#include "platform/Database.h"
+
 #include <cstdio>
 
 namespace admin {
@@ -35,5 +38,14 @@ QString UsageText()
 
 void PrintLine(const QString &line) { std::printf("%s\n", line.toLocal8Bit().constData()); }
 void PrintError(const QString &line) { std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData()); }
+
+QString ErrorLine(const std::exception &error)
+{
+    if (dynamic_cast<const db::Error *>(&error))
+        return QStringLiteral("database error: ") + QString::fromStdString(error.what());
+    if (const auto *own = dynamic_cast<const svc::TAppError *>(&error))
+        return own->message();
+    return QString::fromStdString(error.what());
+}
 
 } // namespace admin

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <map>
 
@@ -31,5 +32,9 @@ QString UsageText();
 // What jobs print, a line at a time.
 void PrintLine(const QString &line);
 void PrintError(const QString &line);
+// The line a job's failure prints: the message of the program's own errors
+// (a database error's with its statement, for the administrator), what()
+// of any other.
+QString ErrorLine(const std::exception &error);
 
 } // namespace admin

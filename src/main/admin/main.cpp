@@ -3,10 +3,6 @@
 // commands/ and runs on the same core code as the windows.
 #include "main/admin/AdminJob.h"
 
-#include "platform/AppError.h"
-#include "platform/Database.h"
-#include "sheet/WorkbookFile.h"
-
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <memory>
@@ -44,14 +40,8 @@ int main(int argc, char **argv)
     }
     try {
         return job->second.run(args.mid(1));
-    } catch (const db::Error &e) {
-        PrintError(QStringLiteral("database error: ") + QString::fromStdString(e.what()));
-    } catch (const svc::TAppError &e) {
-        PrintError(e.message());
-    } catch (const sheet::WorkbookFormatError &e) {
-        PrintError(e.message());
     } catch (const std::exception &e) {
-        PrintError(QString::fromStdString(e.what()));
+        PrintError(ErrorLine(e));
     }
     return 1;
 }

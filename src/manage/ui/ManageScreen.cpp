@@ -10,6 +10,7 @@
 #include "platform/UiService.h"
 #include "platform/ui/HelpWindow.h"
 #include "query/SQLManager.h"
+#include "query/UnitScope.h"
 #include "forms/RecordListModel.h"
 #include "forms/ui/InformationList.h"
 #include "manage/ui/PersonCardOpener.h"
@@ -453,7 +454,7 @@ bool TfmManageScreen::NeedPersonUnit()
 {
     if (m_unit && records::HoldsPersons(m_unit->type))
         return true;
-    Ui().information(QStringLiteral("请选择“党支部、联合支部、党小组或未建党组织”！"));
+    Ui().information(records::PersonUnitTypeMessage());
     return false;
 }
 
@@ -530,10 +531,7 @@ void TfmManageScreen::OpenRoster(const QString &kindText, const QStringList &uni
     meta::TDBField *code = Manage().views.Structure->FindField(
         kind->IsLeader() ? QStringLiteral("D30") : QStringLiteral("D01"), QStringLiteral("D0107"));
     for (int i = 0; i < unitCodes.size(); ++i) {
-        auto condition = std::make_shared<query::TSQLCondition>(code);
-        condition->Operator = query::coLeftContain;
-        condition->Value = unitCodes[i];
-        condition->LiteralPattern = true;
+        auto condition = query::SubtreeCondition(code, unitCodes[i]);
         condition->Link = i + 1 < unitCodes.size() ? query::clOr : query::clAnd;
         condition->LeftBracket = i == 0 ? QStringLiteral("(") : QString();
         condition->RightBracket = i + 1 == unitCodes.size() ? QStringLiteral(")") : QString();
@@ -558,10 +556,6 @@ void TfmManageScreen::OpenStatistics(const QString &kindText)
         stats::TFrmStatReportList list(
             Context().connection, *m_manage.views.Structure, m_manage.views, Ui(), *kind, this);
         list.SetProgramFolder(m_manage.programFolder);
-        if (kind->Business != QStringLiteral("PartyOrg"))
-            list.SetBaseConditions(
-                stats::TConditionList{query::BracketedCondition(m_manage.views.Structure->FindField(u"A01", u"A0159"),
-                    query::coIn, ListedStatuses(m_kind).join(u','))});
         list.SetUnitChooser([this](bool several) {
             std::vector<stats::TStatUnit> units;
             const QString scope = m_manage.info.CurrentUser.PartyOrgID;

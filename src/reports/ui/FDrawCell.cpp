@@ -10,6 +10,7 @@
 #include "reports/ui/FDrawCellDefine.h"
 #include "sheet/ui/Cell.h"
 #include "sheet/ui/FontTextMeasure.h"
+#include "sheet/ui/ExcelExportDialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -596,9 +597,7 @@ void TFDrawCell::toggleConditions()
 
 bool TFDrawCell::formulasMayBeEdited()
 {
-    db::Query q(m_connection, QStringLiteral("SELECT * FROM RPTCHECKRULE WHERE RPTID = :RPTID LIMIT 1"));
-    q.bind(QStringLiteral(":RPTID"), m_table.RptId).exec();
-    return !q.next()
+    return !TSubTableStore(m_connection).HasCheckRules(m_table.RptId)
         || m_ui.askYesNo(QStringLiteral("此表已经定义了一些计算公式及校核公式,如果重新编辑表结构,"
                                         "可能会造成已设置公式不再正确(需要重新设置), 是否要编辑？"));
 }
@@ -659,21 +658,11 @@ void TFDrawCell::preview()
 
 void TFDrawCell::exportExcel()
 {
-    const auto chosen = m_ui.saveFile(QStringLiteral("导出Excel"),
-        QDir::home().filePath(m_table.Params.Title + QStringLiteral(".xlsx")),
-        {QStringLiteral("Excel电子表格(*.xlsx)")});
-    if (!chosen)
-        return;
-    QString name = chosen->FileName;
-    if (!name.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-        name += QStringLiteral(".xlsx");
-    try {
-        m_grid->ExportExcel(name);
-    } catch (const std::exception &) {
-        m_ui.information(QStringLiteral("导出EXCEL文件失败！请重试！"));
-        return;
-    }
-    m_ui.information(QStringLiteral("导出EXCEL文件成功！"));
+    sheet::ExportExcelAsked(m_ui,
+        {QStringLiteral("导出Excel"), QDir::home().filePath(m_table.Params.Title + QStringLiteral(".xlsx")),
+            QStringLiteral("Excel电子表格(*.xlsx)"), QStringLiteral("导出EXCEL文件成功！"),
+            QStringLiteral("导出EXCEL文件失败！%1")},
+        [this](const QString &fileName) { m_grid->ExportExcel(fileName); });
 }
 
 void TFDrawCell::cellTyped(QString &text, bool &approve)
@@ -767,10 +756,7 @@ void TFDrawCell::cellMenuCommand(int col, int row, int id)
         const TPeriodChoice choice = id == NoPeriod ? TPeriodChoice::None
             : id == PeriodEnd                       ? TPeriodChoice::End
                                                     : TPeriodChoice::BeginEnd;
-        const QString text = choice == TPeriodChoice::None ? QString()
-            : choice == TPeriodChoice::End                 ? QStringLiteral("报告期--截止日期")
-                                                           : QStringLiteral("报告期--起止日期");
-        book.SetCellText(col, row, 0, text);
+        book.SetCellText(col, row, 0, PeriodText(choice));
         m_table.Period = choice;
         m_table.PeriodColumn = col;
         break;

@@ -9,6 +9,7 @@
 #include "sheet/Workbook.h"
 #include "sheet/ui/Cell.h"
 #include "sheet/ui/FontTextMeasure.h"
+#include "sheet/ui/ExcelExportDialog.h"
 
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -238,6 +239,7 @@ void TFPT_CellShow::addSheet(const std::shared_ptr<TRosterSheet> &sheet)
     }
     m_cell->Redraw();
     updateStatus();
+    emit sheetAdded(sheet->Index);
 }
 
 void TFPT_CellShow::runEnded(const TRosterOutcome &outcome)
@@ -335,20 +337,11 @@ void TFPT_CellShow::ExportExcel()
     const QString folder = QDir(m_programFolder.isEmpty() ? QDir::currentPath() : m_programFolder)
                                .filePath(QStringLiteral("信息输出/名册"));
     QDir().mkpath(folder);
-    const auto file = m_ui.saveFile(QStringLiteral("导出Excel"),
-        QDir(folder).filePath(m_work.Title + QStringLiteral(".xlsx")), {QStringLiteral("电子表格excel(xlsx)(*.xlsx)")});
-    if (!file)
-        return;
-    QString name = file->FileName;
-    if (!name.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-        name += QStringLiteral(".xlsx");
-    try {
-        ExportRosterExcel(m_cell->workbook(), name);
-    } catch (const svc::TAppError &error) {
-        m_ui.warning(error.message());
-        return;
-    }
-    m_ui.information(QStringLiteral("导出成功"));
+    // The roster's own messages begin with "导出失败".
+    sheet::ExportExcelAsked(m_ui,
+        {QStringLiteral("导出Excel"), QDir(folder).filePath(m_work.Title + QStringLiteral(".xlsx")),
+            QStringLiteral("电子表格excel(xlsx)(*.xlsx)"), QStringLiteral("导出成功"), QStringLiteral("%1")},
+        [this](const QString &fileName) { ExportRosterExcel(m_cell->workbook(), fileName); });
 }
 
 template <typename Change>

@@ -63,6 +63,8 @@ public:
     void StripeColumns();
 
 signals:
+    // A sheet of the worker shows among the pages.
+    void sheetAdded(int index);
     void finished(const rosters::TRosterOutcome &outcome);
 
 protected:

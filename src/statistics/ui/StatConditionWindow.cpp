@@ -5,6 +5,7 @@
 #include "metadata/DBTable.h"
 #include "platform/DateText.h"
 #include "platform/Database.h"
+#include "platform/SqlName.h"
 #include "platform/UiService.h"
 
 #include <QHBoxLayout>
@@ -14,7 +15,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -37,12 +37,6 @@ bool numericItem(const meta::TDBField *field)
     return field
         && (field->FieldType == meta::dbftInt || field->FieldType == meta::dbftDate
             || field->FieldType == meta::dbftDouble);
-}
-
-bool isName(const QString &text)
-{
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return name.match(text.trimmed()).hasMatch();
 }
 
 // Enter confirms the typed value; numeric items take digits only.
@@ -301,7 +295,7 @@ void TFrmStatReportCondition::fillCodeTree()
         order = QStringLiteral("D0101");
     }
     for (const QString &name : {lookup.FromTable, lookup.FromField, lookup.DisplayField, parent, order})
-        if (!isName(name)) {
+        if (!db::IsPlainName(name.trimmed())) {
             m_ui.warning(QStringLiteral("代码表的定义不正确：%1").arg(name));
             return;
         }

@@ -7,6 +7,7 @@
 #include "statistics/StatRun.h"
 #include "statistics/ui/ExportFolder.h"
 #include "statistics/ui/ChartWindow.h"
+#include "sheet/ui/ExcelExportDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -89,24 +90,16 @@ bool TFrmStatReportShow::ExportExcel()
     const std::optional<QString> folder = ExportFolder(m_ui, m_programFolder);
     if (!folder)
         return false;
-    const auto chosen = m_ui.saveFile(QStringLiteral("导出Excel"), QDir(*folder).filePath(m_result.Title + ".xlsx"),
-        {QStringLiteral("Excel files(*.xlsx)")});
-    if (!chosen)
-        return false;
-    QString fileName = chosen->FileName;
-    if (!fileName.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-        fileName += QStringLiteral(".xlsx");
-    try {
-        TBusyCursor busy;
-        ExportStatWorkbook(m_grid->workbook(), m_result.Title, fileName);
-    } catch (const svc::TAppError &error) {
-        m_grid->Redraw();
-        m_ui.warning(QStringLiteral("导出文件失败：%1").arg(error.message()));
-        return false;
-    }
+    const bool written = sheet::ExportExcelAsked(m_ui,
+        {QStringLiteral("导出Excel"), QDir(*folder).filePath(m_result.Title + ".xlsx"),
+            QStringLiteral("Excel files(*.xlsx)"), QStringLiteral("已导出到%1"), QStringLiteral("导出文件失败：%1")},
+        [this](const QString &fileName) {
+            TBusyCursor busy;
+            ExportStatWorkbook(m_grid->workbook(), m_result.Title, fileName);
+        });
+    // The title row is gone again either way.
     m_grid->Redraw();
-    m_ui.information(QStringLiteral("已导出到%1").arg(QDir::toNativeSeparators(fileName)));
-    return true;
+    return written;
 }
 
 void TFrmStatReportShow::ShowChart()
