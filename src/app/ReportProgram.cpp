@@ -1,11 +1,11 @@
 #include "app/ReportProgram.h"
 
+#include "platform/Processes.h"
 #include "platform/UiService.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 QString TReportProgram::argument(const TUser &user, TVersionType kind)
@@ -46,7 +46,7 @@ bool TReportProgram::start(const TUser &user, TVersionType kind)
         m_ui.information(QStringLiteral("找不到报表程序%1，请检查系统的安装。").arg(QLatin1String(Name)));
         return false;
     }
-    if (!QProcess::startDetached(program, {argument(user, kind)}, m_folder)) {
+    if (!svc::StartDetached(program, {argument(user, kind)}, m_folder)) {
         m_ui.information(QStringLiteral("报表程序%1无法启动！").arg(program));
         return false;
     }

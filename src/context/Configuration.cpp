@@ -82,6 +82,10 @@ TConfiguration TConfiguration::read(const QString &folder, Program program, TSys
     if (portNumber(c.Port) == 0)
         badPort(QStringLiteral("配置文件“%1”").arg(ini.path()), c.Port);
     c.UserName = plain("UserName", d.userName);
+    // A value that is not a positive number keeps the default: stored text
+    // never runs without a time-out.
+    if (int seconds = 0; copyNumber(ini, "StatementTimeout", seconds) && seconds > 0)
+        c.StatementTimeoutSeconds = qMin(seconds, 86400);
     if (program == Program::Main) {
         if (const auto stored = ini.value(section, QStringLiteral("VersionType")))
             c.VersionType = scrambler::unscramble(*stored);
@@ -143,7 +147,9 @@ QString TConfiguration::pingString() const
 
 db::ConnectionSettings TConfiguration::connectionSettings(Program program) const
 {
-    return settingsFromConnectionString(connectionString(program));
+    db::ConnectionSettings settings = settingsFromConnectionString(connectionString(program));
+    settings.storedStatementTimeoutMs = StatementTimeoutSeconds * 1000;
+    return settings;
 }
 
 db::ConnectionSettings settingsFromConnectionString(const QString &connectionString)

@@ -17,6 +17,9 @@ struct TConfiguration {
     QString Port;
     QString UserName;
     QString VersionType; // plain name, as read
+    // StatementTimeout: seconds a statement stored in the database (report
+    // cells, measures, saved searches) may run before the server stops it.
+    int StatementTimeoutSeconds = 300;
 
     // Which program's defaults apply to absent keys.
     enum class Program { Main, Updater };

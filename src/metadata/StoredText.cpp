@@ -108,7 +108,8 @@ QString ExpressionProblem(const QString &text, const TOpenStructure &model)
             const bool call = next < n && text[next] == u'(';
             if (name.compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0)
                 return QStringLiteral("不能含有子查询");
-            if (call && !FunctionAllowed(name))
+            // A key word before a bracket ("AND (", "IN (") is no call.
+            if (call && !FunctionAllowed(name) && !keywords().contains(name.toUpper()))
                 return QStringLiteral("函数“%1”不在允许使用的函数之列").arg(name);
             if (!call && !keywords().contains(name.toUpper()) && !knownName(name, model))
                 return QStringLiteral("“%1”不是信息集、信息项或允许的关键字").arg(name);

@@ -5,6 +5,7 @@
 #include "packages/PackageHelper.h"
 #include "packages/RecordSetFile.h"
 #include "platform/Database.h"
+#include "platform/WorkFolder.h"
 #include "platform/SqlName.h"
 
 #include <QCryptographicHash>
@@ -41,7 +42,9 @@ void makeDataSubfolder(const QTemporaryDir &work)
 
 } // namespace
 
-TPackageWriter::TPackageWriter()
+// Record sets are personal data: they are written in the installation's
+// private work folder.
+TPackageWriter::TPackageWriter() : m_work(svc::WorkTemplate(QStringLiteral("package")))
 {
     checkWorkFolder(m_work);
     makeDataSubfolder(m_work);
@@ -85,6 +88,7 @@ void TPackageWriter::Save(TPackageInfo info, const QString &packagePath)
 }
 
 TOpenedPackage::TOpenedPackage(const QString &packagePath, const DescriptorCheck &check)
+    : m_work(svc::WorkTemplate(QStringLiteral("package")))
 {
     QString why;
     if (!TPackageHelper::ReadDescriptor(packagePath, m_info, &why))

@@ -1,5 +1,6 @@
 // Making and opening a whole package. Both work in a private temporary
-// folder (owner only) that is removed on every path, so no working file ever
+// folder (owner only, inside the installation's work folder, WorkFolder.h)
+// that is removed on every path, so no working file ever
 // lies beside the user's files and nothing stale is packed or read; the only
 // file written outside it is the package the caller names, and that only
 // when complete.

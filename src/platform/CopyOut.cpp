@@ -80,10 +80,11 @@ CopyOut::CopyOut(Connection &connection, const QString &statement)
     m_values.resize(m_boolean.size());
     m_null.resize(m_boolean.size());
 
-    // Sent as text, not prepared: COPY takes no parameters, and the
-    // statement's literals may hold colons a parameter parser would take
-    // for names.
-    PGresult *started = PQexec(m_native, ("COPY (" + text + ") TO STDOUT").constData());
+    // Through the extended protocol without parameters: the server takes
+    // exactly one statement, and the literals' colons are never read as
+    // parameter names.
+    const QByteArray copy = "COPY (" + text + ") TO STDOUT";
+    PGresult *started = PQexecParams(m_native, copy.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     expectOk(m_native, started, PGRES_COPY_OUT, statement);
     m_copying = true;
 }

@@ -65,6 +65,9 @@ Connection::Connection(const ConnectionSettings &settings)
         throw failure;
     }
     exec(QStringLiteral("SET statement_timeout = %1").arg(settings.statementTimeoutMs));
+    // A client that is killed mid-statement ends its statement on the
+    // server too, rather than leaving it running to its end.
+    exec(QStringLiteral("SET client_connection_check_interval = 5000"));
     // Notices ("... does not exist, skipping") are not for users' eyes.
     exec(QStringLiteral("SET client_min_messages = warning"));
 }

@@ -25,6 +25,9 @@ struct ConnectionSettings {
     int connectTimeoutSeconds = 5;
     // Time-out of ordinary statements; long work lifts it with LongRunning.
     int statementTimeoutMs = 10000;
+    // Time-out of every statement whose text is stored in the database
+    // (StoredStatements.h), whatever long work did to the other.
+    int storedStatementTimeoutMs = 300000;
 };
 
 // A failed database step: the server's message, its SQLSTATE and the statement.

@@ -11,10 +11,17 @@
 
 namespace svc {
 
-TRunResult RunAndWait(const QString &program, const QStringList &arguments, const QString &workingFolder)
+TRunResult RunAndWait(const QString &program, const QStringList &arguments, const QString &workingFolder,
+    const QMap<QString, QString> &environment)
 {
     TRunResult result;
     QProcess process;
+    if (!environment.isEmpty()) {
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        for (auto it = environment.begin(); it != environment.end(); ++it)
+            variables.insert(it.key(), it.value());
+        process.setProcessEnvironment(variables);
+    }
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     if (!workingFolder.isEmpty())
@@ -33,6 +40,17 @@ TRunResult RunAndWait(const QString &program, const QStringList &arguments, cons
     else
         result.ExitCode = process.exitCode();
     return result;
+}
+
+bool StartDetached(const QString &program, const QStringList &arguments, const QString &workingFolder)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    return process.startDetached();
 }
 
 int RunHiddenAndWait(const QString &program, const QStringList &arguments, const QString &workingFolder)

@@ -2,6 +2,7 @@
 // shell) and waiting for it, and finding or ending running programs by name.
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -20,8 +21,16 @@ struct TRunResult {
 };
 
 // Starts the program (a path, or a name looked up in PATH) with the
-// arguments passed as they are, and waits without a time limit.
-TRunResult RunAndWait(const QString &program, const QStringList &arguments, const QString &workingFolder = {});
+// arguments passed as they are, and waits without a time limit. The
+// program reads nothing: its standard input is the null device, so a tool
+// that falls back to reading it ends instead of waiting. environment adds
+// variables to the inherited ones (a password, never on the command line).
+TRunResult RunAndWait(const QString &program, const QStringList &arguments, const QString &workingFolder = {},
+    const QMap<QString, QString> &environment = {});
+
+// Starts the program and leaves it running on its own, reading nothing
+// (standard input is the null device). False when it could not start.
+bool StartDetached(const QString &program, const QStringList &arguments, const QString &workingFolder = {});
 
 // 0 when the program ran and succeeded, otherwise -1.
 int RunHiddenAndWait(const QString &program, const QStringList &arguments, const QString &workingFolder = {});

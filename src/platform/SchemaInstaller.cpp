@@ -25,6 +25,42 @@ QList<SchemaInstaller::Script> SchemaInstaller::scripts(const QString &folder)
     return found;
 }
 
+SchemaInstaller::Objects SchemaInstaller::ownObjects(const QString &folder)
+{
+    // The scripts are ours and written plainly: a statement's head names
+    // what it creates.
+    static const QRegularExpression created(
+        QStringLiteral("\\bCREATE\\s+(?:OR\\s+REPLACE\\s+)?(TABLE|VIEW|FUNCTION|PROCEDURE|SCHEMA)\\s+"
+                       "(?:IF\\s+NOT\\s+EXISTS\\s+)?(?:\\w+\\.)?(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    // The pairs of tessaly_view_tables(): ('vwa02', 'a02').
+    static const QRegularExpression madeView(QStringLiteral("\\('(vw\\w+)',\\s*'\\w+'\\)"));
+    Objects own;
+    own.Tables.insert(QStringLiteral("tessaly_schema"));
+    for (const Script &script : scripts(folder)) {
+        QFile file(script.path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw db::Error(QStringLiteral("cannot read %1").arg(script.path));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto match = created.globalMatch(text); match.hasNext();) {
+            const auto m = match.next();
+            const QString kind = m.captured(1).toUpper();
+            const QString name = m.captured(2).toLower();
+            if (kind == QLatin1String("TABLE"))
+                own.Tables.insert(name);
+            else if (kind == QLatin1String("VIEW"))
+                own.Views.insert(name);
+            else if (kind == QLatin1String("SCHEMA"))
+                own.Schemas.insert(name);
+            else
+                own.Functions.insert(name);
+        }
+        for (auto match = madeView.globalMatch(text); match.hasNext();)
+            own.Views.insert(match.next().captured(1).toLower());
+    }
+    return own;
+}
+
 int SchemaInstaller::installedVersion(db::Connection &connection)
 {
     if (!connection.tableExists(QStringLiteral("tessaly_schema")))

@@ -3,6 +3,7 @@
 // own transaction, and is recorded in TESSALY_SCHEMA.
 #pragma once
 
+#include <QSet>
 #include <QStringList>
 #include <functional>
 
@@ -15,6 +16,18 @@ public:
         QString name;
         QString path;
     };
+
+    // What the scripts create, by kind, lower case and without a schema:
+    // the objects that are the system's own (a backup may hold them, a
+    // database keeps them). Tables include TESSALY_SCHEMA; views include
+    // those tessaly_view_tables() makes.
+    struct Objects {
+        QSet<QString> Tables;
+        QSet<QString> Views;
+        QSet<QString> Functions; // functions and procedures
+        QSet<QString> Schemas;
+    };
+    static Objects ownObjects(const QString &folder = QStringLiteral(":/sql"));
 
     // Scripts found under the resource folder, ordered by version.
     static QList<Script> scripts(const QString &folder = QStringLiteral(":/sql"));

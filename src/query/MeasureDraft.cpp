@@ -8,6 +8,7 @@
 #include "metadata/OpenStructure.h"
 #include "metadata/StoredText.h"
 #include "platform/Database.h"
+#include "platform/StoredStatements.h"
 #include "query/FunctionDictionary.h"
 #include "query/SQLManager.h"
 
@@ -211,6 +212,19 @@ void TMeasureDraft::ApplyFunction(int index, const QString &expression)
     condition.FunctionText = text;
 }
 
+qint64 CountRows(db::Connection &connection, const QString &statement)
+{
+    // Checked alone first: the bracket around it must not hide a ";".
+    if (const QString problem = db::SingleStatementProblem(statement); !problem.isEmpty())
+        throw TMeasureRefusal(QStringLiteral("指标的语句不能执行（%1），已拒绝：\n%2").arg(problem, statement));
+    QString inner = statement.trimmed();
+    if (inner.endsWith(u';'))
+        inner.chop(1);
+    db::StoredStatementRun run(connection);
+    const db::StoredRows rows = run.run(QStringLiteral("SELECT COUNT(*) FROM (%1) AS MEASURE_TEST").arg(inner));
+    return rows.Rows.empty() ? 0 : rows.Rows.front().front().toLongLong();
+}
+
 TMeasureTest TMeasureDraft::Test()
 {
     if (m_builder.ConditionCount() == 0)
@@ -222,9 +236,7 @@ TMeasureTest TMeasureDraft::Test()
     TMeasureTest test;
     try {
         test.Statement = probe.GetSQL(false, true, true);
-        db::ReadOnlyTransaction readOnly(m_connection);
-        test.Rows = m_connection.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1) AS MEASURE_TEST").arg(test.Statement))
-                        .toLongLong();
+        test.Rows = CountRows(m_connection, test.Statement);
     } catch (const svc::TAppError &error) {
         throw TMeasureRefusal(QStringLiteral("SQL条件不正确，请检查！\n") + error.message());
     }

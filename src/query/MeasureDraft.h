@@ -88,6 +88,10 @@ private:
     TSQLBuilder m_builder;
 };
 
+// The rows of a measure's statement, counted as stored text is run
+// (db::StoredStatementRun): one statement, read only, under the time-out.
+qint64 CountRows(db::Connection &connection, const QString &statement);
+
 // Whether the editor offers the item for conditions.
 bool IsOfferedItem(const meta::TDBField *item);
 

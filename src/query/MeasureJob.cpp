@@ -99,10 +99,8 @@ void RunMeasure(db::Connection &connection, const TMeasureRequest &request, cons
         TMeasureTest test;
         if (draft.Count() == 0 && !row.SqlText.isEmpty()) {
             // A fixed measure keeps its statement only; it runs as stored.
-            db::ReadOnlyTransaction readOnly(connection);
             test.Statement = row.SqlText;
-            test.Rows = connection.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1) AS MEASURE_TEST").arg(row.SqlText))
-                            .toLongLong();
+            test.Rows = CountRows(connection, row.SqlText);
         } else {
             test = draft.Test();
         }

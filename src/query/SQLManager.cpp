@@ -205,16 +205,18 @@ void TSQLDBManager::DeleteConditions(const QString &ownerKey, const QString &mod
 QVariantMap TSQLDBManager::measureValues(TSQLBuilder &builder, const TMeasure &measure)
 {
     const QString statement = builder.GetSQL(false, true, true);
-    return {{QStringLiteral(":MEASUREID"), measure.MeasureId},
-            {QStringLiteral(":MEASURENAME"), measure.MeasureName},
-            {QStringLiteral(":PARENTID"), measure.ParentId},
-            {QStringLiteral(":REMARKS"), measure.Remarks},
-            {QStringLiteral(":CONDITION"), builder.PlainWhereText()},
-            {QStringLiteral(":DESCRIPTION"), builder.GetConditionText(texts())},
-            {QStringLiteral(":SQLTEXT"), statement},
-            {QStringLiteral(":FROMTABLE"), builder.GetTableList()},
-            {QStringLiteral(":ISCATEGORY"), QStringLiteral("0")},
-            {QStringLiteral(":MAINTABLE"), builder.MainTable()}};
+    // The condition is copied into the count statements of drawn reports
+    // as it is: it must pass the saved searches' allow-list when stored,
+    // as it does again when it is drawn.
+    const QString condition = builder.PlainWhereText();
+    if (!condition.trimmed().isEmpty() && m_structure && m_structure->Structure)
+        meta::CheckStoredExpression(
+            condition, QStringLiteral("指标“%1”的条件").arg(measure.MeasureName), *m_structure->Structure);
+    return {{QStringLiteral(":MEASUREID"), measure.MeasureId}, {QStringLiteral(":MEASURENAME"), measure.MeasureName},
+        {QStringLiteral(":PARENTID"), measure.ParentId}, {QStringLiteral(":REMARKS"), measure.Remarks},
+        {QStringLiteral(":CONDITION"), condition}, {QStringLiteral(":DESCRIPTION"), builder.GetConditionText(texts())},
+        {QStringLiteral(":SQLTEXT"), statement}, {QStringLiteral(":FROMTABLE"), builder.GetTableList()},
+        {QStringLiteral(":ISCATEGORY"), QStringLiteral("0")}, {QStringLiteral(":MAINTABLE"), builder.MainTable()}};
 }
 
 void TSQLDBManager::InsertMeasure(TSQLBuilder &builder, const TMeasure &measure)

@@ -8,6 +8,7 @@
 #include "platform/CompleteFile.h"
 #include "platform/Database.h"
 #include "platform/CopyOut.h"
+#include "platform/StoredStatements.h"
 #include "query/SQLManager.h"
 #include "query/UnitScope.h"
 
@@ -310,9 +311,9 @@ void RunSearch(db::Connection &connection, const TSearchRequest &request, QIODev
         out.write((statement + u'\n').toUtf8());
         return;
     }
-    db::LongRunning longRunning(connection);
-    // The statement holds saved conditions of users.
-    db::ReadOnlyTransaction readOnly(connection);
+    // The statement holds saved conditions of users: read only, under the
+    // stored-statement time-out, streamed as one statement.
+    db::StoredStatementRun readOnly(connection);
     if (request.Output.isEmpty())
         WriteCsv(connection, statement, FieldCaptions(builder), out);
     else

@@ -51,6 +51,16 @@ void setConditionType(TDrawItem &item, const QString &type)
         setConditionType(child, type);
 }
 
+// A measure whose condition (or a child's) failed its check is refused
+// whole, before anything of it is placed.
+void refuseUncheckedMeasure(const TMeasureNode &measure)
+{
+    if (!measure.Refusal.isEmpty())
+        throw TTemplateRefusal(measure.Refusal);
+    for (const TMeasureNode &child : measure.Children)
+        refuseUncheckedMeasure(child);
+}
+
 TDrawItem fromMeasure(const TMeasureNode &measure, const QString &rptId, const QString &type)
 {
     TDrawItem item;
@@ -204,6 +214,7 @@ std::optional<TItemPath> TItemTree::AddMeasure(const TItemPath &target, const TM
         return std::nullopt;
     std::vector<TDrawItem> &children = ChildrenOf(target);
     refuseSameNameIn(children, measure.MEASURENAME, dropRefusal(measure.MEASURENAME));
+    refuseUncheckedMeasure(measure);
     children.push_back(fromMeasure(measure, m_table.RptId, conditionType(target.Root)));
     return target.child(int(children.size()) - 1);
 }
@@ -303,6 +314,7 @@ bool TItemTree::AddTableCondition(const TMeasureNode &measure)
 {
     if (m_table.isRosterMode() || measure.Level < kFirstConditionLevel)
         return false;
+    refuseUncheckedMeasure(measure);
     TTableCondition c;
     c.Caption = measure.MEASURENAME;
     c.RPTID = m_table.RptId;

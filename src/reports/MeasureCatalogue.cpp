@@ -1,5 +1,8 @@
 #include "reports/MeasureCatalogue.h"
 
+#include "metadata/OpenStructure.h"
+#include "metadata/StoredText.h"
+#include "metadata/StructureManager.h"
 #include "platform/Database.h"
 
 #include <QHash>
@@ -30,6 +33,8 @@ void attach(TMeasureNode &node, int level, const QMultiHash<QString, int> &byPar
 
 std::vector<TMeasureNode> ReadMeasureCatalogue(db::Connection &connection)
 {
+    // Read before the catalogue's rows: one statement's rows at a time.
+    const std::unique_ptr<meta::TOpenStructure> model = meta::TStructureDBManager(connection).LoadStructure();
     db::Query q(connection,
         QStringLiteral("SELECT MEASUREID, MEASURENAME, PARENTID, REMARKS, CONDITION, FROMTABLE, ISCATEGORY FROM "
                        "T_MANAGER_MEASURE ORDER BY PARENTID, SORTID"));
@@ -45,6 +50,11 @@ std::vector<TMeasureNode> ReadMeasureCatalogue(db::Connection &connection)
         n.CONDITION = q.value(4).toString();
         n.FROMTABLE = q.text(5);
         n.ISCATEGORY = q.text(6) == QLatin1String("1");
+        // The condition is copied into count statements as it is.
+        if (!n.ISCATEGORY && !n.CONDITION.trimmed().isEmpty())
+            if (const QString problem = meta::ExpressionProblem(n.CONDITION, *model); !problem.isEmpty())
+                n.Refusal = QStringLiteral("指标“%1”的条件“%2”不是允许的表达式（%3），不能使用")
+                                .arg(n.MEASURENAME, n.CONDITION, problem);
         ids.insert(n.MEASUREID);
         rows.push_back(std::move(n));
     }

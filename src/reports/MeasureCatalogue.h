@@ -19,12 +19,16 @@ struct TMeasureNode {
     QString CONDITION;
     QString FROMTABLE;
     bool ISCATEGORY = false;
+    // Why CONDITION is not an expression the program runs (the saved
+    // searches' allow-list), or empty; a refused measure cannot be drawn.
+    QString Refusal;
     int Level = 1; // 1 for the catalogue's roots
     std::vector<TMeasureNode> Children;
 };
 
 // The catalogue's roots (rows whose parent is not in the table), children
-// in SORTID order.
+// in SORTID order. Each measure's condition is checked against the model
+// as it is read.
 std::vector<TMeasureNode> ReadMeasureCatalogue(db::Connection &connection);
 
 } // namespace reports

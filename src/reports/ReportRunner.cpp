@@ -3,6 +3,7 @@
 #include "platform/CompleteFile.h"
 #include "platform/Database.h"
 #include "platform/GridExport.h"
+#include "platform/StoredStatements.h"
 #include "platform/UiService.h"
 #include "reports/SubTableStore.h"
 #include "reports/TemplateStore.h"
@@ -64,28 +65,10 @@ std::vector<TStoredStatement> readStatements(db::Connection &connection, const Q
     return statements;
 }
 
-// "?" marks outside quoted text, as the server will number them.
-int placeholders(const QString &sql)
-{
-    int count = 0;
-    QChar quote;
-    for (const QChar c : sql) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u'?') {
-            ++count;
-        }
-    }
-    return count;
-}
-
 class TStatementRun {
 public:
     TStatementRun(db::Connection &connection, const TReportRequest &request)
-        : m_connection(connection),
+        : m_run(connection),
           m_values({{QStringLiteral("RptDurationBegin"), request.Begin.toString(QStringLiteral("yyyyMMdd"))},
               {QStringLiteral("RptDurationEnd"), request.End.toString(QStringLiteral("yyyyMMdd"))}})
     { }
@@ -93,29 +76,33 @@ public:
     // The first row of a statement, its "?" marks bound by name in order.
     std::vector<double> run(const QString &sql, const QStringList &parameters, int columns)
     {
-        if (placeholders(sql) != parameters.size())
+        int marks = 0;
+        db::NumberedPlaceholders(sql, &marks);
+        if (marks != parameters.size())
             throw svc::TAppError(svc::TErrorKind::Build,
                 QStringLiteral("取数语句的参数（%1）与语句中的参数个数不符：%2").arg(parameters.join(u';'), sql));
-        db::Query q(m_connection, sql);
+        QVariantList values;
         for (const QString &name : parameters) {
             const auto value = m_values.find(name);
             if (value == m_values.end())
                 throw svc::TAppError(svc::TErrorKind::Build, QStringLiteral("取数语句的参数“%1”无法取值").arg(name));
-            q.raw().addBindValue(value->second);
+            values << value->second;
         }
-        q.exec();
+        const db::StoredRows rows = m_run.run(sql, values);
         ++m_count;
         std::vector<double> counts(size_t(columns), 0.0);
-        if (q.next())
-            for (int i = 0; i < columns; ++i)
-                counts[size_t(i)] = q.value(i).toDouble();
+        if (!rows.Rows.empty())
+            for (int i = 0; i < columns && i < rows.Columns; ++i)
+                counts[size_t(i)] = rows.Rows.front()[size_t(i)].toDouble();
         return counts;
     }
 
     int count() const { return m_count; }
 
 private:
-    db::Connection &m_connection;
+    // Stored conditions are users' text: one statement each, where nothing
+    // can be written, under the stored-statement time-out.
+    db::StoredStatementRun m_run;
     std::map<QString, QString> m_values;
     int m_count = 0;
 };
@@ -254,13 +241,9 @@ sheet::Workbook TReportRunner::Run(const TReportRequest &request, IProgress *pro
         progress->setPosition(0);
     }
 
-    // Stored conditions are users' text: they run where nothing can be written.
-    db::ReadOnlyTransaction readOnly(m_connection);
-    db::LongRunning longRunning(m_connection);
+    TStatementRun run(m_connection, request);
     m_connection.scalar(QStringLiteral("SELECT set_config('tessaly.unit_range', :UNIT, true)"),
         {{QStringLiteral(":UNIT"), request.Unit}});
-
-    TStatementRun run(m_connection, request);
     sheet::Workbook &book = table.Book;
     std::map<std::tuple<QString, QString, QString, QString, QString>, std::vector<const TStoredStatement *>> groups;
     for (const TStoredStatement &s : statements) {

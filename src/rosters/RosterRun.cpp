@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/CopyOut.h"
+#include "platform/StoredStatements.h"
 
 namespace rosters {
 
@@ -22,7 +23,8 @@ namespace {
 // The statement's records up to the limit; Truncated when there are more.
 void readRows(db::Connection &connection, const QString &sql, int limit, TRosterSheet &sheet)
 {
-    db::ReadOnlyTransaction transaction(connection);
+    // A roster's statements are stored text: read only, under the time-out.
+    db::StoredStatementRun transaction(connection);
     // Streamed and planned for every row, as psql's copy of it would be.
     db::CopyOut cursor(connection, sql);
     const int columns = cursor.columnCount();

@@ -6,6 +6,7 @@
 #include "main/admin/commands/MeasureCommand.h"
 #include "main/admin/commands/TemplateCommand.h"
 #include "query/MeasureCatalog.h"
+#include "platform/Database.h"
 #include "query/MeasureDraft.h"
 #include "query/OperatorTexts.h"
 
@@ -132,6 +133,24 @@ TEST_F(MeasureTemplateJobTest, ASavedMeasureRunsItsSqlTest)
     ASSERT_EQ(test.size(), 2);
     EXPECT_TRUE(test[0].startsWith("sql\tSELECT A01.A0159 FROM A01")) << test[0].toStdString();
     EXPECT_EQ(test[1], "rows\t3");
+}
+
+// A fixed measure's statement is stored text: the SQL test runs it as one
+// statement only.
+TEST_F(MeasureTemplateJobTest, AFixedStatementHoldingMoreIsRefusedAndWritesNothing)
+{
+    const char *crafted[] = {
+        "SELECT A01.A0000 FROM A01) AS M; COMMIT; CREATE TABLE planted_by_measure (x INT); SELECT 1 FROM (SELECT 1",
+        "SELECT A01.A0000 FROM A01; COMMIT; CREATE TABLE planted_by_measure (x INT)",
+    };
+    for (const char *sql : crafted) {
+        SCOPED_TRACE(sql);
+        db::Query(db(), "UPDATE T_MANAGER_MEASURE SET SQLTEXT = :SQL WHERE MEASUREID = :ID")
+            .bind({{":SQL", QString::fromUtf8(sql)}, {":ID", "F0000001-0000-4000-8000-000000000002"}})
+            .exec();
+        EXPECT_THROWN_MESSAGE(measure({"test", "F0000001-0000-4000-8000-000000000002"}), "只能是一条语句");
+        EXPECT_TRUE(db().scalar("SELECT to_regclass('planted_by_measure') IS NULL").toBool());
+    }
 }
 
 TEST(MeasureTemplateJobArguments, AConditionIsReadAsOneRowOfTheEditorsGrid)

@@ -157,4 +157,24 @@ TEST_F(SubTableJobTest, AMeasureOfTheThirdLevelBecomesATableCondition)
     EXPECT_EQ(db().scalar("SELECT count(*) FROM rpttemplate_defines WHERE conditiontype = '0'").toInt(), 0);
 }
 
+// A measure's condition is copied into the count statements: one that is
+// more than an expression is refused when it is drawn, and nothing is saved.
+TEST_F(SubTableJobTest, AMeasureWhoseConditionIsMoreThanAnExpressionIsNotDrawn)
+{
+    db().exec("INSERT INTO t_manager_measure (measureid, measurename, parentid, remarks, condition, fromtable, "
+              "iscategory, isstatistic, sortid) VALUES ('BAD', '渗透', '"
+        + kFull
+        + "', '', ' A01.A0104 = ''1'') > 0; COMMIT; CREATE TABLE planted_by_measure (x INT); SELECT (1 ', "
+          "'A01', '0', '0', 999)");
+    run({"add", "主栏"});
+    run({"measure", "宾栏", kMembers});
+    const QString before = saved();
+    for (const QStringList &change : {QStringList{"measure", "主栏", "BAD"}, QStringList{"condition-add", "BAD"}}) {
+        SCOPED_TRACE(change.join(u' ').toStdString());
+        EXPECT_THROWN_MESSAGE(run(change), "不是允许的表达式（不能含有语句分隔符“;”）");
+        EXPECT_EQ(saved(), before);
+    }
+    EXPECT_TRUE(db().scalar("SELECT to_regclass('planted_by_measure') IS NULL").toBool());
+}
+
 } // namespace

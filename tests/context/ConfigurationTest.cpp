@@ -107,6 +107,30 @@ TEST(ConfigurationTest, TuningValuesStopAtTheFirstValueThatIsNotANumber)
     }
 }
 
+// Stored statements always run under a time-out: a value that is not a
+// positive number keeps the default of five minutes.
+TEST(ConfigurationTest, StatementTimeoutComesFromTheFileAndIsNeverOff)
+{
+    const struct {
+        QString body;
+        int milliseconds;
+    } cases[] = {
+        {QStringLiteral("StatementTimeout=2"), 2000},
+        {QStringLiteral("StatementTimeout=0"), 300000},
+        {QStringLiteral("StatementTimeout=-5"), 300000},
+        {QStringLiteral("StatementTimeout=soon"), 300000},
+        {QStringLiteral("StatementTimeout=99999999"), 86400000},
+        {QStringLiteral("ServerName=a"), 300000},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        writeIni(dir.path(), c.body);
+        const db::ConnectionSettings settings =
+            TConfiguration::read(dir.path(), TConfiguration::Program::Main).connectionSettings();
+        EXPECT_EQ(settings.storedStatementTimeoutMs, c.milliseconds) << c.body.toStdString();
+    }
+}
+
 TEST(ConfigurationTest, ConnectionStringsAreBuiltExactly)
 {
     TConfiguration c;

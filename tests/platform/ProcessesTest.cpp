@@ -15,6 +15,16 @@ using namespace svc;
 
 namespace {
 
+// A program that reads standard input finds it empty rather than waiting,
+// and gets the variables given on top of the inherited ones.
+TEST(RunAndWait, ReadsNothingAndGetsTheGivenEnvironment)
+{
+    const TRunResult result = RunAndWait(u"sh"_s, {u"-c"_s, u"cat; read x; echo \"[$x] $TESSALY_GIVEN $HOME\""_s}, {},
+        {{u"TESSALY_GIVEN"_s, u"秘密"_s}});
+    ASSERT_TRUE(result.Succeeded()) << result.ErrorText.toStdString();
+    EXPECT_EQ(QString::fromUtf8(result.Output).trimmed(), u"[] 秘密 "_s + qEnvironmentVariable("HOME"));
+}
+
 TEST(RunAndWait, ReportsHowTheProgramEnded)
 {
     const struct {

@@ -3,6 +3,7 @@
 
 #include "metadata/DBTable.h"
 #include "query/SQLManager.h"
+#include "support/ThrownMessage.h"
 
 using namespace query;
 
@@ -219,6 +220,23 @@ TEST_F(SQLManagerTest, MeasureStoresItsStatementAndConditions)
     EXPECT_EQ(rows(QStringLiteral("SELECT MEASURENAME, FROMTABLE FROM T_MANAGER_MEASURE WHERE MEASUREID = '%1'").arg(id)),
               QStringList({"改名|A01"}));
     EXPECT_EQ(manager->LoadConditions(id, kMeasureFlag).Conditions.size(), 1u);
+}
+
+// A measure's condition is copied into drawn reports' statements as it is:
+// the store refuses one that is more than an expression, and keeps nothing.
+TEST_F(SQLManagerTest, AMeasureConditionMustPassTheSearchesAllowList)
+{
+    TSQLBuilder b(views.get());
+    b.SetMainTable(QStringLiteral("A01"));
+    b.AddField(item("A01", "A0000"));
+    auto crafted =
+        condition("A01", "A0159", coIn, QStringLiteral("('1')); COMMIT; CREATE TABLE planted (x INT); SELECT (('1')"));
+    crafted->ValueType = cvFunction;
+    b.AddCondition(crafted);
+    const QStringList before = rows(QStringLiteral("SELECT MEASUREID FROM T_MANAGER_MEASURE ORDER BY 1"));
+    const TMeasure measure{{}, QStringLiteral("渗透"), QStringLiteral("73462F43-08EF-43A8-874B-9075A7B4EA0E"), {}};
+    EXPECT_THROWN_MESSAGE(manager->SaveMeasure(b, measure), "指标“渗透”的条件");
+    EXPECT_EQ(rows(QStringLiteral("SELECT MEASUREID FROM T_MANAGER_MEASURE ORDER BY 1")), before);
 }
 
 } // namespace

@@ -45,6 +45,7 @@ TEST(StoredExpressionTest, ExpressionsOnlyOfNamesLiteralsOperatorsAndAllowedFunc
         {"A0101 || 'it''s'", nullptr},
         {"coalesce(A0159, '') <> '6' AND A0101 IS NOT NULL", nullptr},
         {"CASE WHEN A0159 = '4' THEN 1 ELSE 0.5 END", nullptr},
+        {"(A0159 IS NOT NULL) AND (A0101 <> '') OR NOT (A0159 IN ('4', '5'))", nullptr},
         {"1; DELETE FROM A01", "语句分隔符"},
         {"A0101 -- the rest", "注释"},
         {"A0101 /* x */", "注释"},

@@ -240,6 +240,34 @@ TEST_F(ReportRunnerTest, RefusalsAndFailuresReachTheCaller)
         EXPECT_THROWN_MESSAGE(runner.Run({kRptId, top, begin, end}, nullptr, mode), "read-only transaction");
 }
 
+// A cell's stored statement may hold anything: it runs as one statement,
+// read only, and no longer than the stored-statement time-out.
+TEST_F(ReportRunnerTest, CellStatementsRunAloneAndWithinTheirTime)
+{
+    drawn();
+    const QDate begin(2024, 1, 1);
+    const QDate end(2024, 6, 30);
+    const QString planted = QStringLiteral("; COMMIT; CREATE TABLE planted_by_cell (x INT)");
+    db().exec(QStringLiteral("UPDATE RPTSQL SET SQL = SQL || '%1', CELLPART = CELLPART || '%1' WHERE SQLID = 2")
+                  .arg(planted));
+    TReportRunner runner(db());
+    for (TRunMode mode : {TRunMode::Grouped, TRunMode::OneByOne})
+        EXPECT_THROWN_MESSAGE(runner.Run({kRptId, top, begin, end}, nullptr, mode), "只能是一条语句");
+    EXPECT_TRUE(db().scalar("SELECT to_regclass('planted_by_cell') IS NULL").toBool());
+
+    const QString sleep = QStringLiteral(" AND pg_sleep(600) IS NULL");
+    db().exec(
+        QStringLiteral("UPDATE RPTSQL SET SQL = replace(SQL, '%1', '%2'), CELLPART = replace(CELLPART, '%1', '%2') "
+                       "WHERE SQLID = 2")
+            .arg(planted, sleep));
+    db::ConnectionSettings settings = TestCluster::instance().settings(databaseName());
+    settings.storedStatementTimeoutMs = 300;
+    db::Connection impatient(settings);
+    TReportRunner timed(impatient);
+    for (TRunMode mode : {TRunMode::Grouped, TRunMode::OneByOne})
+        EXPECT_THROWN_MESSAGE(timed.Run({kRptId, top, begin, end}, nullptr, mode), "存储的语句运行超过0.3秒，已停止");
+}
+
 TEST_F(ReportRunnerTest, ARunCanBeStopped)
 {
     drawn();

@@ -1,5 +1,8 @@
 #include "main/admin/JobParser.h"
 
+#include "context/Configuration.h"
+#include "platform/WorkFolder.h"
+
 namespace admin {
 
 void fail(const QString &message) { throw UsageError(message.toStdString()); }
@@ -16,6 +19,8 @@ JobParser::JobParser(const QString &job, const QList<QCommandLineOption> &option
 {
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     m_parser.addOptions(options);
+    for (const QCommandLineOption &option : options)
+        m_takesHome = m_takesHome || option.names() == HomeOption().names();
 }
 
 const QCommandLineParser &JobParser::parse(const QStringList &args)
@@ -25,6 +30,8 @@ const QCommandLineParser &JobParser::parse(const QStringList &args)
     if (m_maxPositional >= 0 && m_parser.positionalArguments().size() > m_maxPositional)
         fail(QStringLiteral("%1: unexpected argument %2")
                  .arg(m_job, m_parser.positionalArguments().value(m_maxPositional)));
+    if (m_takesHome)
+        svc::UseWorkFolder(InstallationFolder(m_parser.value(HomeOption())));
     return m_parser;
 }
 

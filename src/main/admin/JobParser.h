@@ -23,7 +23,9 @@ public:
 const QCommandLineOption &HomeOption();
 
 // The parser of one job over its arguments; unknown options and more
-// positional arguments than maxPositional (-1: any number) are errors.
+// positional arguments than maxPositional (-1: any number) are errors. A
+// job that takes --home works with its temporary files in that
+// installation's work folder (platform/WorkFolder.h).
 class JobParser {
 public:
     JobParser(const QString &job, const QList<QCommandLineOption> &options, int maxPositional);
@@ -33,6 +35,7 @@ private:
     QCommandLineParser m_parser;
     QString m_job;
     int m_maxPositional = 0;
+    bool m_takesHome = false;
 };
 
 // The option's value as a whole number of at least 0, or fallback when absent.

@@ -3,6 +3,7 @@
 #include "context/Configuration.h"
 #include "app/Startup.h"
 #include "app/ui/StartupWindows.h"
+#include "platform/WorkFolder.h"
 #include "platform/ui/GuardedApplication.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/QtUi.h"
@@ -15,5 +16,6 @@ int main(int argc, char **argv)
     QtUi ui;
     app.SetUi(&ui);
     TStartupWindows windows(ui);
+    svc::UseWorkFolder(InstallationFolder());
     return TStartup(InstallationFolder(), ui, windows).run();
 }
