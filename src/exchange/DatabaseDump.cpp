@@ -36,6 +36,10 @@ void DatabaseDump::run(const QString &program, const QStringList &arguments) con
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PGPASSWORD"), settings.password);
     environment.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
+    // Through the private socket, as every connection of the programs: only
+    // the server running as its user gets the password.
+    if (!settings.requirePeer.isEmpty())
+        environment.insert(QStringLiteral("PGREQUIREPEER"), settings.requirePeer);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     QStringList all{QStringLiteral("-h"), settings.host, QStringLiteral("-p"), QString::number(settings.port),

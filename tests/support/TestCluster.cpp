@@ -2,12 +2,14 @@
 
 #include "dbhost.h"
 #include "platform/DatabaseRole.h"
+#include "platform/LocalServer.h"
 #include "platform/SchemaInstaller.h"
 #include "rights/InitialPassword.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -203,6 +205,14 @@ db::ConnectionSettings TestCluster::settings(const QString &database) const
 db::ConnectionSettings TestCluster::superuserSettings(const QString &database) const
 {
     return dbrole::superuserSettings(m_dataDir, m_port, database);
+}
+
+void TestCluster::serveInstallation(const QString &installFolder) const
+{
+    const QString link = LocalServer(installFolder).dataDir();
+    QDir().mkpath(QFileInfo(link).path());
+    if (!QFile::link(m_dataDir, link))
+        throw std::runtime_error("cannot link " + link.toStdString() + " to the test cluster");
 }
 
 // The programs' role as an installation makes it, with a password of this
