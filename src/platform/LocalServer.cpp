@@ -170,6 +170,10 @@ bool isTcpPortFree(int port)
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return false;
+    // Connections that ended a moment ago (TIME_WAIT) do not hold the port,
+    // as they do not for PostgreSQL; a program listening there does.
+    const int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -64,5 +64,6 @@ private:
     QString m_folder;
 };
 
-// A TCP port on the loopback interface is free when it can be bound.
+// A TCP port on the loopback interface is free when nothing listens there
+// (it can be bound; connections closed a moment ago do not count).
 bool isTcpPortFree(int port);
