@@ -159,7 +159,7 @@ QString conninfoValue(const QString &value)
 bool TConfiguration::namesLocalServer() const
 {
     static const QStringList local{QStringLiteral("localhost"), QStringLiteral("(local)"), QStringLiteral("127.0.0.1"),
-                                   QStringLiteral("::1"), QStringLiteral(".")};
+                                   QStringLiteral("::1")};
     return ServerName.trimmed().isEmpty() || local.contains(ServerName.trimmed(), Qt::CaseInsensitive);
 }
 

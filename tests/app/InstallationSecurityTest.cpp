@@ -11,6 +11,7 @@
 #include "platform/DatabaseRole.h"
 #include "platform/LocalServer.h"
 #include "platform/SchemaInstaller.h"
+#include "support/FileImpostors.h"
 #include "support/ScriptedUi.h"
 #include "support/TestCluster.h"
 #include "support/ThrownMessage.h"
@@ -23,7 +24,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
-#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -442,21 +442,7 @@ TEST(InstallationFileTest, AStatisticsIniThatIsNotTheOwnersRegularFileStartsNoth
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QStringLiteral("[ValidDataBase]\r\nPORT=%1\r\n").arg(freeTcpPort()).toLatin1());
     }
-    struct Case {
-        const char *what;
-        std::function<bool(const QString &path)> make;
-    };
-    std::vector<Case> cases = {
-        {"a pipe", [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
-        {"a link to another file", [&](const QString &path) { return QFile::link(elsewhere, path); }},
-        {"a folder", [](const QString &path) { return QDir().mkdir(path); }},
-    };
-    if (::geteuid() == 0)
-        cases.push_back({"another user's file", [&](const QString &path) {
-                             return QFile::copy(elsewhere, path)
-                                 && ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
-                         }});
-    for (const Case &c : cases) {
+    for (const FileImpostor &c : fileImpostors(elsewhere)) {
         SCOPED_TRACE(c.what);
         const QString home = root.filePath(QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('_')));
         const LocalServer server(home);

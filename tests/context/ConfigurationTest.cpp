@@ -2,14 +2,13 @@
 #include "context/Scrambler.h"
 #include "platform/AppError.h"
 #include "platform/Gbk.h"
+#include "support/FileImpostors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <functional>
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -307,23 +306,8 @@ TEST(ConfigurationTest, AFileThatIsNotTheOwnersRegularFileIsRefusedUnopened)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(elsewhereText);
     }
-    struct Case {
-        const char *what;
-        std::function<bool(const QString &path)> make;
-    };
-    std::vector<Case> cases = {
-        {"a pipe", [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
-        {"a link to another file", [&](const QString &path) { return QFile::link(elsewhere, path); }},
-        {"a link to no file", [&](const QString &path) { return QFile::link(elsewhere + QStringLiteral(".gone"), path); }},
-        {"a folder", [](const QString &path) { return QDir().mkdir(path); }},
-    };
-    if (::geteuid() == 0)
-        cases.push_back({"another user's file", [&](const QString &path) {
-                             return QFile::copy(elsewhere, path)
-                                 && ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
-                         }});
     const QString refusal = QStringLiteral("不是本安装所有者的普通文件");
-    for (const Case &c : cases) {
+    for (const FileImpostor &c : fileImpostors(elsewhere)) {
         SCOPED_TRACE(c.what);
         const QString home = root.filePath(QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('_')));
         ASSERT_TRUE(QDir().mkdir(home));
