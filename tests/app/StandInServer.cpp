@@ -44,6 +44,11 @@ bool readInt(int fd, uint32_t &value)
 StandInServer::StandInServer(int port)
 {
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // As any server would: the connections the stopped server just closed
+    // (TIME_WAIT) do not keep it from the port.
+    const int reuse = 1;
+    if (m_fd >= 0)
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
