@@ -138,12 +138,12 @@ void Installation::renewAccessRules(const Report &report) const
 {
     // The launcher writes the access rules at every start; a server started
     // by an earlier version still lets every role with a password in over TCP.
-    const bool current = superuserSession()
-                             ->scalar(QStringLiteral("SELECT pg_catalog.count(*) FROM pg_catalog.pg_hba_file_rules r "
-                                                     "WHERE :GROUP OPERATOR(pg_catalog.=) ANY (r.user_name)"),
-                                      {{QStringLiteral("GROUP"),
-                                        QStringLiteral("+") + QLatin1String(dbrole::TcpLoginGroup)}})
-                             .toInt()
+    const bool current =
+        superuserSession()
+            ->scalar(QStringLiteral("SELECT pg_catalog.count(*) FROM pg_catalog.pg_hba_file_rules r "
+                                    "WHERE :GROUP OPERATOR(pg_catalog.=) ANY (r.user_name)"),
+                {{QStringLiteral("GROUP"), QStringLiteral("+") + QLatin1String(dbrole::TcpLoginGroup)}})
+            .toInt()
         > 0;
     if (current)
         return;
@@ -163,7 +163,8 @@ void Installation::secureDatabaseLogin(const Report &report) const
     // old fixed password: that login is replaced by the role and loses its
     // password.
     const bool upgrading = !config.LogId.isEmpty() && dbrole::roleIsSuperuser(*superuser, config.LogId);
-    const QString role = (upgrading || config.LogId.isEmpty()) ? QString::fromLatin1(dbrole::ProgramRole) : config.LogId;
+    const QString role =
+        (upgrading || config.LogId.isEmpty()) ? QString::fromLatin1(dbrole::ProgramRole) : config.LogId;
     // What the role set for the sessions to come (a search path, libraries
     // to load) goes first: it may be what broke the login.
     dbrole::resetSessionSettings(*superuser, role);
@@ -307,10 +308,7 @@ LocalServer::Stop Installation::stopServer() const
 
 bool Installation::ownsServer() const { return LocalServer(m_folder).servesPort(configuration().Port); }
 
-bool Installation::portHeldByAnother() const
-{
-    return !isTcpPortFree(configuration().Port.toInt()) && !ownsServer();
-}
+bool Installation::portHeldByAnother() const { return !isTcpPortFree(configuration().Port.toInt()) && !ownsServer(); }
 
 void Installation::requirePortOwnOrFree(const QString &refusal) const
 {

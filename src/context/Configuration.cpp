@@ -41,16 +41,16 @@ QString iniPath(const QString &folder)
 void requireOwnersFile(const QString &folder)
 {
     const QString path = iniPath(folder);
-    struct stat file {};
-    struct stat home {};
+    struct stat file { };
+    struct stat home { };
     if (::lstat(QFile::encodeName(path).constData(), &file) != 0)
         return;
     if (!S_ISREG(file.st_mode) || ::stat(QFile::encodeName(folder).constData(), &home) != 0
         || file.st_uid != home.st_uid)
         throw svc::TAppError(svc::TErrorKind::Refused,
-                             QStringLiteral("配置文件“%1”不是本安装所有者的普通文件（是链接、管道、文件夹或他人的文件），"
-                                            "不予使用")
-                                 .arg(path));
+            QStringLiteral("配置文件“%1”不是本安装所有者的普通文件（是链接、管道、文件夹或他人的文件），"
+                           "不予使用")
+                .arg(path));
 }
 
 // Copies a numeric key; false when the stored text is not a number.
@@ -158,8 +158,8 @@ QString conninfoValue(const QString &value)
 
 bool TConfiguration::namesLocalServer() const
 {
-    static const QStringList local{QStringLiteral("localhost"), QStringLiteral("(local)"), QStringLiteral("127.0.0.1"),
-                                   QStringLiteral("::1")};
+    static const QStringList local{
+        QStringLiteral("localhost"), QStringLiteral("(local)"), QStringLiteral("127.0.0.1"), QStringLiteral("::1")};
     return ServerName.trimmed().isEmpty() || local.contains(ServerName.trimmed(), Qt::CaseInsensitive);
 }
 
@@ -179,7 +179,8 @@ QString TConfiguration::pingString() const
     return QStringLiteral("user=") + conninfoValue(LogId) + QStringLiteral(" password=") + conninfoValue(LogPassword)
         + QStringLiteral(" port=") + conninfoValue(Port) + QStringLiteral(" host=") + conninfoValue(where.host)
         + QStringLiteral(" dbname=") + conninfoValue(Database)
-        + (where.requirePeer.isEmpty() ? QString() : QStringLiteral(" requirepeer=") + conninfoValue(where.requirePeer));
+        + (where.requirePeer.isEmpty() ? QString()
+                                       : QStringLiteral(" requirepeer=") + conninfoValue(where.requirePeer));
 }
 
 db::ConnectionSettings TConfiguration::connectionSettings(Program program) const

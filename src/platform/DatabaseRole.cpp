@@ -73,8 +73,9 @@ bool isSuperuser(db::Connection &connection)
 bool roleIsSuperuser(db::Connection &connection, const QString &role)
 {
     return connection
-        .scalar(QStringLiteral("SELECT r.rolsuper FROM pg_catalog.pg_roles r WHERE r.rolname OPERATOR(pg_catalog.=) :ROLE"),
-                {{QStringLiteral("ROLE"), role}})
+        .scalar(
+            QStringLiteral("SELECT r.rolsuper FROM pg_catalog.pg_roles r WHERE r.rolname OPERATOR(pg_catalog.=) :ROLE"),
+            {{QStringLiteral("ROLE"), role}})
         .toBool();
 }
 
@@ -90,13 +91,13 @@ void ensureRole(db::Connection &superuser, const QString &role, const QString &p
     const bool exists = superuser
                             .scalar(QStringLiteral("SELECT pg_catalog.count(*) FROM pg_catalog.pg_roles r "
                                                    "WHERE r.rolname OPERATOR(pg_catalog.=) :ROLE"),
-                                    names)
+                                names)
                             .toInt()
         > 0;
     const bool groupExists = superuser
                                  .scalar(QStringLiteral("SELECT pg_catalog.count(*) FROM pg_catalog.pg_roles r "
                                                         "WHERE r.rolname OPERATOR(pg_catalog.=) :GROUP"),
-                                         names)
+                                     names)
                                  .toInt()
         > 0;
     db::Transaction transaction(superuser);
@@ -106,14 +107,14 @@ void ensureRole(db::Connection &superuser, const QString &role, const QString &p
                             scramVerifier(superuser, role, password)));
     // Memberships would bring their rights (pg_read_server_files and the
     // like); the TCP login group has none.
-    for (const QStringList &row : db::rowsAsText(
-             superuser,
-             QStringLiteral("SELECT pg_catalog.format('REVOKE %I FROM %I', g.rolname, r.rolname) "
-                            "FROM pg_catalog.pg_auth_members m "
-                            "JOIN pg_catalog.pg_roles g ON g.oid OPERATOR(pg_catalog.=) m.roleid "
-                            "JOIN pg_catalog.pg_roles r ON r.oid OPERATOR(pg_catalog.=) m.member "
-                            "WHERE r.rolname OPERATOR(pg_catalog.=) :ROLE AND g.rolname OPERATOR(pg_catalog.<>) :GROUP"),
-             names))
+    for (const QStringList &row :
+        db::rowsAsText(superuser,
+            QStringLiteral("SELECT pg_catalog.format('REVOKE %I FROM %I', g.rolname, r.rolname) "
+                           "FROM pg_catalog.pg_auth_members m "
+                           "JOIN pg_catalog.pg_roles g ON g.oid OPERATOR(pg_catalog.=) m.roleid "
+                           "JOIN pg_catalog.pg_roles r ON r.oid OPERATOR(pg_catalog.=) m.member "
+                           "WHERE r.rolname OPERATOR(pg_catalog.=) :ROLE AND g.rolname OPERATOR(pg_catalog.<>) :GROUP"),
+            names))
         superuser.exec(row.first());
     const QString group = quotedRole(QLatin1String(TcpLoginGroup));
     if (!groupExists)
@@ -127,8 +128,7 @@ void ensureRole(db::Connection &superuser, const QString &role, const QString &p
 void resetSessionSettings(db::Connection &superuser, const QString &role)
 {
     db::Transaction transaction(superuser);
-    for (const QStringList &row : db::rowsAsText(
-             superuser,
+    for (const QStringList &row : db::rowsAsText(superuser,
              QStringLiteral(
                  "SELECT CASE WHEN s.setrole OPERATOR(pg_catalog.=) 0::pg_catalog.oid "
                  "            THEN pg_catalog.format('ALTER DATABASE %I RESET ALL', d.datname) "

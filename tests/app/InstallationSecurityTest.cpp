@@ -142,17 +142,19 @@ TEST_F(InstallationSecurityTest, TheProgramsRoleOwnsItsDatabaseAndCannotReachThe
     db::Connection connection(installation->configuration().connectionSettings());
     EXPECT_FALSE(dbrole::isSuperuser(connection));
     // Its one membership is the TCP login group, which has no rights.
-    EXPECT_EQ(connection.scalar(QStringLiteral("SELECT string_agg(g.rolname, ',') FROM pg_auth_members m "
-                                               "JOIN pg_roles r ON r.oid = m.member JOIN pg_roles g ON g.oid = m.roleid "
-                                               "WHERE r.rolname = current_user"))
+    EXPECT_EQ(connection
+                  .scalar(QStringLiteral("SELECT string_agg(g.rolname, ',') FROM pg_auth_members m "
+                                         "JOIN pg_roles r ON r.oid = m.member JOIN pg_roles g ON g.oid = m.roleid "
+                                         "WHERE r.rolname = current_user"))
                   .toString(),
-              QStringLiteral("tessaly_tcp_login"));
-    EXPECT_EQ(connection.scalar(QStringLiteral("SELECT count(*) FROM pg_roles g WHERE g.rolname = 'tessaly_tcp_login' "
-                                               "AND NOT (g.rolsuper OR g.rolcreaterole OR g.rolcreatedb OR g.rolcanlogin "
-                                               "OR g.rolreplication OR g.rolbypassrls) AND NOT EXISTS (SELECT 1 FROM "
-                                               "pg_auth_members m WHERE m.member = g.oid)"))
+        QStringLiteral("tessaly_tcp_login"));
+    EXPECT_EQ(connection
+                  .scalar(QStringLiteral("SELECT count(*) FROM pg_roles g WHERE g.rolname = 'tessaly_tcp_login' "
+                                         "AND NOT (g.rolsuper OR g.rolcreaterole OR g.rolcreatedb OR g.rolcanlogin "
+                                         "OR g.rolreplication OR g.rolbypassrls) AND NOT EXISTS (SELECT 1 FROM "
+                                         "pg_auth_members m WHERE m.member = g.oid)"))
                   .toInt(),
-              1);
+        1);
     EXPECT_EQ(connection.scalar(QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_namespace n "
                                                "ON n.oid = c.relnamespace WHERE n.nspname = 'public' "
                                                "AND c.relowner <> current_user::regrole"))
@@ -236,8 +238,8 @@ TEST_F(InstallationSecurityTest, InitRepairsABrokenLoginAndRunsNothingTheRolePla
         {"its password", "ALTER ROLE CURRENT_USER PASSWORD 'broken-on-purpose'"},
         {"a library for its sessions", "ALTER ROLE CURRENT_USER SET local_preload_libraries = 'planted'"},
         {"a library for the database's sessions",
-         "DO $d$ BEGIN EXECUTE format('ALTER DATABASE %I SET local_preload_libraries = %L', current_database(), "
-         "'planted'); END $d$"},
+            "DO $d$ BEGIN EXECUTE format('ALTER DATABASE %I SET local_preload_libraries = %L', current_database(), "
+            "'planted'); END $d$"},
     };
     const TConfiguration before = installation->configuration();
     const auto superuserSession = [&] {
@@ -263,7 +265,7 @@ TEST_F(InstallationSecurityTest, InitRepairsABrokenLoginAndRunsNothingTheRolePla
                                              "'tessaly'::regrole OR s.setdatabase = (SELECT d.oid FROM pg_database d "
                                              "WHERE d.datname = current_database())"))
                       .toInt(),
-                  0)
+            0)
             << "settings the role made are left";
         try {
             db::Connection role(installation->configuration().connectionSettings());
@@ -300,7 +302,7 @@ TEST_F(InstallationSecurityTest, NoSuperuserLogsInOverTcp)
         SCOPED_TRACE(c.user.toStdString());
         EXPECT_EQ(LocalServer::pingState(QStringLiteral("host=127.0.0.1 port=%1 dbname=%2 user=%3 password=%4")
                                              .arg(config.Port, config.Database, c.user, c.password)),
-                  c.expected);
+            c.expected);
     }
     superuser.exec(QStringLiteral("DROP ROLE probe_superuser"));
 }
@@ -377,7 +379,7 @@ TEST_F(InstallationSecurityTest, StopEndsTheServerOfAKilledLauncher)
     ASSERT_TRUE(installation->serverAnswers()) << "its server runs on";
 
     auto [code, output] = run(binary(QStringLiteral("tessaly-admin")),
-                              {QStringLiteral("server"), QStringLiteral("stop"), QStringLiteral("--home"), home()});
+        {QStringLiteral("server"), QStringLiteral("stop"), QStringLiteral("--home"), home()});
     EXPECT_EQ(code, 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("server stopped"))) << output.toStdString();
     EXPECT_NE(::kill(postmaster, 0), 0) << "the server is gone";
@@ -395,7 +397,8 @@ TEST_F(InstallationSecurityTest, NoPasswordGoesToAStandInOnThePortWhileTheServer
     StandInServer standIn(config.Port.toInt());
     ASSERT_TRUE(standIn.listening());
     // The stand-in catches a password sent to it.
-    LocalServer::pingState(QStringLiteral("host=127.0.0.1 port=%1 dbname=x user=probe password=caught").arg(config.Port));
+    LocalServer::pingState(
+        QStringLiteral("host=127.0.0.1 port=%1 dbname=x user=probe password=caught").arg(config.Port));
     ASSERT_TRUE(standIn.passwords().contains(QByteArray("caught", 7)));
     const qsizetype caught = standIn.passwords().size();
 
@@ -451,7 +454,7 @@ TEST(InstallationFileTest, AStatisticsIniThatIsNotTheOwnersRegularFileStartsNoth
         ASSERT_TRUE(c.make(home + QStringLiteral("/statistics.ini")));
         for (const QString &action : {QStringLiteral("start"), QStringLiteral("status")}) {
             auto [code, output] = run(binary(QStringLiteral("tessaly-admin")),
-                                      {QStringLiteral("server"), action, QStringLiteral("--home"), home});
+                {QStringLiteral("server"), action, QStringLiteral("--home"), home});
             EXPECT_NE(code, 0) << output.toStdString();
             EXPECT_TRUE(output.contains(QStringLiteral("不是本安装所有者的普通文件"))) << output.toStdString();
         }
@@ -466,14 +469,15 @@ TEST(InstallationFileTest, AFolderTooDeepForTheServersSocketIsNamedAndNothingRun
 {
     ensureCoreApplication();
     QTemporaryDir root;
-    QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
-                                           | QFile::ExeOther);
+    QFile::setPermissions(
+        root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     // With "/halvard/4.1/data/.s.PGSQL.<port>" behind it, past the 107 bytes
     // a socket address holds.
     const QString home = root.filePath(QString(std::max<qsizetype>(1, 100 - root.path().size()), QLatin1Char('d')));
     Installation installation(home);
-    EXPECT_THROWN_MESSAGE(installation.initialise(QStringLiteral(TESSALY_BIN_DIR), freeTcpPort(), [](const QString &) {}),
-                          "is too long for the server's private socket");
+    EXPECT_THROWN_MESSAGE(
+        installation.initialise(QStringLiteral(TESSALY_BIN_DIR), freeTcpPort(), [](const QString &) {}),
+        "is too long for the server's private socket");
     EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/halvard"))) << "nothing was made";
     EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/statistics.ini")));
 }

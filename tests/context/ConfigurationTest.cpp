@@ -272,13 +272,20 @@ TEST(ConfigurationTest, TheLocalServerIsReachedOnlyThroughTheInstallationsSocket
         bool local;
     };
     const std::vector<Case> cases = {
-        {"LOCALHOST", true}, {"localhost", true}, {"(local)", true}, {"127.0.0.1", true},
-        {"::1", true},       {"", true},          {"db-host", false}, {"192.168.1.9", false},
+        {"LOCALHOST", true},
+        {"localhost", true},
+        {"(local)", true},
+        {"127.0.0.1", true},
+        {"::1", true},
+        {"", true},
+        {"db-host", false},
+        {"192.168.1.9", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.server);
-        writeIni(dir.path(), QStringLiteral("ServerName=%1\r\nPORT=6001\r\nLogId=tessaly\r\nDatabase=Tessaly2007\r\n")
-                                 .arg(QLatin1String(c.server)));
+        writeIni(dir.path(),
+            QStringLiteral("ServerName=%1\r\nPORT=6001\r\nLogId=tessaly\r\nDatabase=Tessaly2007\r\n")
+                .arg(QLatin1String(c.server)));
         for (const auto program : {TConfiguration::Program::Main, TConfiguration::Program::Updater}) {
             const TConfiguration config = TConfiguration::read(dir.path(), program);
             const db::ConnectionSettings s = config.connectionSettings(program);

@@ -315,8 +315,8 @@ TEST_F(TransferOutInTest, DatabaseFailureKeepsNoPackageAndNoDeparture)
     db::Connection super(TestCluster::instance().superuserSettings(databaseName()));
     super.exec("CREATE FUNCTION public.refuse_status() RETURNS trigger LANGUAGE plpgsql AS "
                "$$ BEGIN RAISE EXCEPTION 'status change refused'; END $$");
-    super.exec(
-        "CREATE TRIGGER refuse_status BEFORE UPDATE OF A0159 ON public.A01 FOR EACH ROW EXECUTE FUNCTION public.refuse_status()");
+    super.exec("CREATE TRIGGER refuse_status BEFORE UPDATE OF A0159 ON public.A01 FOR EACH ROW EXECUTE FUNCTION "
+               "public.refuse_status()");
 
     try {
         out().TransferByFile({person(key)}, input(), folder.path());

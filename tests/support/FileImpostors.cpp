@@ -11,7 +11,7 @@ std::vector<FileImpostor> fileImpostors(const QString &elsewhere)
         {"a pipe", [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
         {"a link to another file", [elsewhere](const QString &path) { return QFile::link(elsewhere, path); }},
         {"a link to no file",
-         [elsewhere](const QString &path) { return QFile::link(elsewhere + QStringLiteral(".gone"), path); }},
+            [elsewhere](const QString &path) { return QFile::link(elsewhere + QStringLiteral(".gone"), path); }},
         {"a folder", [](const QString &path) { return QDir().mkdir(path); }},
     };
     if (::geteuid() == 0)

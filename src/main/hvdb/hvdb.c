@@ -359,13 +359,12 @@ static int create_system_database(const char *cluster)
  * none logs in that way, whatever its password. Written at every start, so
  * an older installation's rules are replaced. */
 #define TCP_LOGIN_GROUP "tessaly_tcp_login"
-static const char hba_conf[] =
-    "# Written by hvdb at every start.\n"
-    "local  all  " SUPERUSER "  peer  map=launcher\n"
-    "local  all  all     scram-sha-256\n"
-    "host   all  +" TCP_LOGIN_GROUP "  127.0.0.1/32  scram-sha-256\n"
-    "host   all  +" TCP_LOGIN_GROUP "  ::1/128       scram-sha-256\n"
-    "host   all  all     all           reject\n";
+static const char hba_conf[] = "# Written by hvdb at every start.\n"
+                               "local  all  " SUPERUSER "  peer  map=launcher\n"
+                               "local  all  all     scram-sha-256\n"
+                               "host   all  +" TCP_LOGIN_GROUP "  127.0.0.1/32  scram-sha-256\n"
+                               "host   all  +" TCP_LOGIN_GROUP "  ::1/128       scram-sha-256\n"
+                               "host   all  all     all           reject\n";
 
 /* Writes pg_hba.conf into the data folder as the server's user, so that the
  * file stays that user's and no link it planted is followed with our rights. */
@@ -443,7 +442,8 @@ static int initialise(int parent_fd, const char *parent, const char *name)
     /* TCP on localhost; the only socket file is the private one the
      * launcher asks for on the server's command line. */
     if (write_at(cluster_fd, "postgresql.conf",
-                 "\n# Added by hvdb\nlisten_addresses = 'localhost'\nunix_socket_directories = ''\n", O_APPEND) != 0
+            "\n# Added by hvdb\nlisten_addresses = 'localhost'\nunix_socket_directories = ''\n", O_APPEND)
+            != 0
         || write_ident_conf(cluster_fd) != 0) {
         say("cannot write the configuration of %s: %s", cluster, strerror(errno));
         goto out;
@@ -644,15 +644,16 @@ static int socket_option(char *out, size_t size, const char *port)
 {
     size_t plen = port ? strlen(port) : 4;
     size_t need = strlen(datadir) + sizeof "/.s.PGSQL." - 1 + plen;
-    if (need >= sizeof ((struct sockaddr_un *)0)->sun_path) {
+    if (need >= sizeof((struct sockaddr_un *)0)->sun_path) {
         say("the data folder's path %s is too long for the server's private socket (%zu bytes with the"
             " socket's name, at most %zu fit); the server does not start",
-            datadir, need, sizeof ((struct sockaddr_un *)0)->sun_path - 1);
+            datadir, need, sizeof((struct sockaddr_un *)0)->sun_path - 1);
         return -1;
     }
     if (strchr(datadir, '"') || strchr(datadir, '\\')) {
         say("the data folder's path %s holds a quote or backslash, which the server's socket setting cannot"
-            " name; the server does not start", datadir);
+            " name; the server does not start",
+            datadir);
         return -1;
     }
     int n = snprintf(out, size, "unix_socket_directories=\"%s\"", datadir);
