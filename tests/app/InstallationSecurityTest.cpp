@@ -418,8 +418,9 @@ TEST_F(InstallationSecurityTest, NoPasswordGoesToAStandInOnThePortWhileTheServer
         auto [code, output] =
             run(binary(QStringLiteral("tessaly-admin")), job.arguments + QStringList{QStringLiteral("--home"), home()});
         EXPECT_NE(code, 0) << output.toStdString();
-        if (job.refusesThePort)
+        if (job.refusesThePort) {
             EXPECT_TRUE(output.contains(QStringLiteral("not this installation's"))) << output.toStdString();
+        }
     }
     ScriptedUi ui;
     TSystemInfo info;
