@@ -51,6 +51,18 @@ bool HoldsPersons(const QString &unitType)
     return meta::IsBranchType(unitType);
 }
 
+QString PersonUnitTypeMessage() { return QStringLiteral("请选择“党支部、联合支部、党小组或未建党组织”！"); }
+
+QString NewPersonUnitRefusal(db::Connection &connection, const QString &code)
+{
+    if (code.trimmed().isEmpty())
+        return PersonUnitTypeMessage();
+    const std::optional<TOrgNode> unit = ReadOrg(connection, code);
+    if (!unit)
+        return QStringLiteral("党组织%1不存在！").arg(code.trimmed());
+    return HoldsPersons(unit->type) ? QString() : PersonUnitTypeMessage();
+}
+
 bool IsValidExtensionCode(const QString &extension)
 {
     if (extension.size() != 3)

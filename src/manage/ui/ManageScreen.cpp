@@ -453,7 +453,7 @@ bool TfmManageScreen::NeedPersonUnit()
 {
     if (m_unit && records::HoldsPersons(m_unit->type))
         return true;
-    Ui().information(QStringLiteral("请选择“党支部、联合支部、党小组或未建党组织”！"));
+    Ui().information(records::PersonUnitTypeMessage());
     return false;
 }
 
