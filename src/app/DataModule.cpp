@@ -69,6 +69,10 @@ void TDMComPty::startLocalServer(IProgress &progress)
     // second launcher would only fail on its lock.
     if (state == LocalServer::Ping::Answers || state == LocalServer::Ping::LoginRefused)
         return;
+    // A port another program holds would only make our server fail; the
+    // connection then says the server is not there.
+    if (state == LocalServer::Ping::NoServer && !isTcpPortFree(m_config.Port.toInt()))
+        return;
     if (state == LocalServer::Ping::NoServer)
         ServerProcessId = LocalServer(m_folder).start(m_config.Port);
     wait(500);

@@ -95,9 +95,14 @@ TConfiguration Installation::configuration() const
 void Installation::initialise(const QString &programDir, int port, const Report &report)
 {
     QDir dir(m_folder);
-    const bool existing = QFileInfo::exists(dir.filePath(QLatin1String(TConfiguration::FileName)));
+    const QFileInfo ini(dir.filePath(QLatin1String(TConfiguration::FileName)));
+    const bool existing = ini.exists() || ini.isSymLink();
     if (dir.exists() && !existing && !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
         fail(QStringLiteral("%1 is neither empty nor an installation").arg(m_folder));
+    // Everything is checked before anything is made: a file that is not the
+    // owner's, or a folder too deep for the server's socket, leaves nothing.
+    const int first = port > 0 ? port : existing ? configuration().Port.toInt() : int(DefaultPort);
+    requireSocketFits(QString::number(first));
     if (!dir.mkpath(QStringLiteral("halvard/4.1/data")))
         fail(QStringLiteral("cannot create %1").arg(m_folder));
     for (const char *work : {"信息输出", "信息输入"})
@@ -128,6 +133,7 @@ void Installation::initialise(const QString &programDir, int port, const Report 
     } else {
         ensureServer(report);
     }
+    renewAccessRules(report);
     secureDatabaseLogin(report);
 
     const TConfiguration config = configuration();
@@ -147,41 +153,66 @@ void Installation::initialise(const QString &programDir, int port, const Report 
                .arg(applied));
 }
 
+std::unique_ptr<db::Connection> Installation::superuserSession() const
+{
+    const TConfiguration config = configuration();
+    const LocalServer server(m_folder);
+    try {
+        return std::make_unique<db::Connection>(
+            dbrole::superuserSettings(server.dataDir(), config.Port.toInt(), config.Database));
+    } catch (const db::Error &e) {
+        fail(QStringLiteral("the superuser cannot log in through %1: %2").arg(server.dataDir(), e.message()));
+    }
+}
+
+void Installation::renewAccessRules(const Report &report) const
+{
+    // The launcher writes the access rules at every start; a server started
+    // by an earlier version still lets every role with a password in over TCP.
+    const bool current =
+        superuserSession()
+            ->scalar(QStringLiteral("SELECT pg_catalog.count(*) FROM pg_catalog.pg_hba_file_rules r "
+                                    "WHERE :GROUP OPERATOR(pg_catalog.=) ANY (r.user_name)"),
+                {{QStringLiteral("GROUP"), QStringLiteral("+") + QLatin1String(dbrole::TcpLoginGroup)}})
+            .toInt()
+        > 0;
+    if (current)
+        return;
+    report(QStringLiteral("restarting the server for its new access rules"));
+    if (LocalServer(m_folder).stop() != LocalServer::Stop::Stopped)
+        fail(QStringLiteral("the server did not stop for its new access rules"));
+    ensureServer(report);
+}
+
 void Installation::secureDatabaseLogin(const Report &report) const
 {
     const TConfiguration config = configuration();
-    std::unique_ptr<db::Connection> configured;
-    try {
-        configured = std::make_unique<db::Connection>(config.connectionSettings());
-    } catch (const db::Error &) {
-        // a new installation's role does not exist yet; its password is unknown
-    }
-    if (configured && !dbrole::isSuperuser(*configured))
-        return;
-
+    // Every step runs in the pinned superuser session; the configured login
+    // is only tried, never used for a change.
+    const std::unique_ptr<db::Connection> superuser = superuserSession();
     // An installation of an earlier version logs in as the superuser with the
-    // old fixed password: that login does the change and then loses its
-    // password. Otherwise the superuser comes in through the private socket.
-    const bool upgrading = configured != nullptr;
-    std::unique_ptr<db::Connection> superuser = std::move(configured);
-    if (!superuser) {
+    // old fixed password: that login is replaced by the role and loses its
+    // password.
+    const bool upgrading = !config.LogId.isEmpty() && dbrole::roleIsSuperuser(*superuser, config.LogId);
+    const QString role =
+        (upgrading || config.LogId.isEmpty()) ? QString::fromLatin1(dbrole::ProgramRole) : config.LogId;
+    // What the role set for the sessions to come (a search path, libraries
+    // to load) goes first: it may be what broke the login.
+    dbrole::resetSessionSettings(*superuser, role);
+    if (!upgrading) {
         try {
-            superuser = std::make_unique<db::Connection>(
-                dbrole::superuserSettings(LocalServer(m_folder).dataDir(), config.Port.toInt(), config.Database));
-        } catch (const db::Error &e) {
-            fail(QStringLiteral("the server refuses the login in %1, and its superuser cannot log in through %2: %3")
-                     .arg(QLatin1String(TConfiguration::FileName), LocalServer(m_folder).dataDir(), e.message()));
+            db::Connection configured(config.connectionSettings());
+            return;
+        } catch (const db::Error &) {
+            // a new installation's role does not exist yet; a broken login is renewed
         }
     }
-    const QString role = (upgrading || config.LogId.isEmpty() || config.LogId == QLatin1String(dbrole::Superuser))
-                             ? QString::fromLatin1(dbrole::ProgramRole)
-                             : config.LogId;
     const QString password = dbrole::newPassword();
     db::Transaction transaction(*superuser);
     dbrole::ensureRole(*superuser, role, password);
     dbrole::giveDatabase(*superuser, role);
     if (upgrading)
-        superuser->exec(QStringLiteral("ALTER ROLE CURRENT_USER PASSWORD NULL"));
+        dbrole::dropPassword(*superuser, config.LogId);
     // The file is written before the commit: a failed write leaves the
     // database as the file describes it.
     writeLogin(role, password);
@@ -244,10 +275,12 @@ void Installation::writeConfiguration(int port) const
 LocalServer::Ping Installation::ensureServer(const Report &report) const
 {
     const TConfiguration config = configuration();
+    requireSocketFits(config.Port);
+    // The ping goes through the private socket: only this installation's
+    // server answers there, so the password reaches nothing else.
     const QString ping = config.pingString();
     LocalServer::Ping state = LocalServer::pingState(ping);
     if (state == LocalServer::Ping::Answers || state == LocalServer::Ping::LoginRefused) {
-        requireOwnServer(QStringLiteral("it is not used"));
         report(QStringLiteral("server already answers on port %1").arg(config.Port));
         return state;
     }
@@ -256,6 +289,7 @@ LocalServer::Ping Installation::ensureServer(const Report &report) const
     int pid = 0;
     const LocalServer server(m_folder);
     if (state == LocalServer::Ping::NoServer) {
+        requirePortOwnOrFree(QStringLiteral("no server was started"));
         pid = server.start(config.Port);
         if (pid <= 0)
             fail(QStringLiteral("the server launcher in %1 could not be started").arg(server.binDir()));
@@ -265,10 +299,11 @@ LocalServer::Ping Installation::ensureServer(const Report &report) const
     }
     // The first start initialises the data folder, which takes a while.
     state = LocalServer::waitForPing(ping, 180000, pid);
-    if (state != LocalServer::Ping::Answers && state != LocalServer::Ping::LoginRefused)
+    if (state != LocalServer::Ping::Answers && state != LocalServer::Ping::LoginRefused) {
+        // Another program may have taken the port while ours started (and failed).
+        requirePortOwnOrFree(QStringLiteral("the server did not start"));
         fail(QStringLiteral("the server did not answer on port %1\n%2").arg(config.Port, server.logTail()));
-    // Another server may have taken the port while ours started (and failed).
-    requireOwnServer(QStringLiteral("it is not used"));
+    }
     report(QStringLiteral("server answers on port %1").arg(config.Port));
     return state;
 }
@@ -398,22 +433,29 @@ LocalServer::Stop Installation::stopServer() const
     // Our launcher may run on a port the file no longer names; stopping it
     // while the configured port belongs to another server would report a
     // success the next start contradicts. Nothing changes until the file is right.
-    const LocalServer::Ping state = serverState();
-    if (state == LocalServer::Ping::Answers || state == LocalServer::Ping::LoginRefused)
-        requireOwnServer(QStringLiteral("nothing was stopped"));
+    requirePortOwnOrFree(QStringLiteral("nothing was stopped"));
     return LocalServer(m_folder).stop();
 }
 
 bool Installation::ownsServer() const { return LocalServer(m_folder).servesPort(configuration().Port); }
 
-void Installation::requireOwnServer(const QString &refusal) const
+bool Installation::portHeldByAnother() const { return !isTcpPortFree(configuration().Port.toInt()) && !ownsServer(); }
+
+void Installation::requirePortOwnOrFree(const QString &refusal) const
 {
-    if (ownsServer())
+    if (!portHeldByAnother())
         return;
     const LocalServer server(m_folder);
-    fail(QStringLiteral("the server answering port %1 is not this installation's: it does not name %2 as its data "
-                        "folder through the socket there; %3 (give this installation a port of its own in %4)")
+    fail(QStringLiteral("what holds port %1 is not this installation's server: no server answers there through the "
+                        "socket in %2; %3 (give this installation a port of its own in %4)")
              .arg(configuration().Port, server.dataDir(), refusal, QLatin1String(TConfiguration::FileName)));
+}
+
+void Installation::requireSocketFits(const QString &port) const
+{
+    const QString problem = LocalServer(m_folder).socketProblem(port);
+    if (!problem.isEmpty())
+        fail(problem);
 }
 
 bool Installation::serverAnswers() const { return serverState() == LocalServer::Ping::Answers; }

@@ -8,7 +8,12 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace db {
+class Connection;
+}
 
 class Installation {
 public:
@@ -33,13 +38,16 @@ public:
     // Starts the server unless one runs already; returns the new launcher's
     // process id (0 when it was running). Throws with the launcher's log on
     // failure, and when the server refuses the configured login.
-    // Both refuse (throw) when the server answering the configured port is
-    // not this installation's own (LocalServer::servesPort), so that neither
-    // adopts nor stops another installation's server.
+    // Both refuse (throw) when what holds the configured TCP port is not this
+    // installation's own server (another installation's, any other program),
+    // so that neither adopts nor stops it. No password goes over TCP.
     int startServer(const Report &report) const;
+    // Stops the launcher, or the server it left when it was killed.
     LocalServer::Stop stopServer() const;
     // Whether the server answering the configured port is this installation's.
     bool ownsServer() const;
+    // Whether something other than this installation's server holds the port.
+    bool portHeldByAnother() const;
     bool serverAnswers() const;
     LocalServer::Ping serverState() const;
     int serverPid() const;
@@ -77,15 +85,24 @@ private:
     // Starts the launcher only when no server answers at all; returns
     // Answers or LoginRefused, or throws.
     LocalServer::Ping ensureServer(const Report &report) const;
+    // The superuser's session through the private socket, its search path
+    // and libraries fixed at connection time (dbrole::superuserSettings).
+    std::unique_ptr<db::Connection> superuserSession() const;
+    // Restarts a server whose access rules an earlier launcher wrote, so that
+    // the launcher writes the current ones.
+    void renewAccessRules(const Report &report) const;
     // Makes sure the configured login is the program's own role, not the
-    // superuser: makes the role with a new random password, or converts an
-    // installation that still logs in as the superuser with the old fixed
+    // superuser, and takes back the session settings the role made: makes
+    // the role with a new random password when its login fails, or converts
+    // an installation that still logs in as the superuser with the old fixed
     // password. Writes LogId and LogPassword (scrambled) to statistics.ini.
     void secureDatabaseLogin(const Report &report) const;
     void writeLogin(const QString &role, const QString &password) const;
-    // Throws when something answers the configured port that is not this
-    // installation's server; `refusal` says what was not done.
-    void requireOwnServer(const QString &refusal) const;
+    // Throws when something other than this installation's server holds the
+    // configured port; `refusal` says what was not done.
+    void requirePortOwnOrFree(const QString &refusal) const;
+    // Throws when the data folder's path is too long for the server's socket.
+    void requireSocketFits(const QString &port) const;
 
     QString m_folder;
 };

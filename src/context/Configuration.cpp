@@ -3,11 +3,14 @@
 #include "context/Scrambler.h"
 #include "platform/AppError.h"
 #include "platform/IniFile.h"
+#include "platform/LocalServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <sys/stat.h>
 
 namespace {
 
@@ -29,6 +32,25 @@ const Defaults &defaultsFor(TConfiguration::Program program)
 QString iniPath(const QString &folder)
 {
     return QDir(folder).filePath(QLatin1String(TConfiguration::FileName));
+}
+
+// The file says where the password goes: only the installation owner's own
+// regular file is used. Never opened otherwise, so a pipe cannot hang the
+// program and a link cannot lend it another file's (default) values. A
+// missing file reads as empty.
+void requireOwnersFile(const QString &folder)
+{
+    const QString path = iniPath(folder);
+    struct stat file { };
+    struct stat home { };
+    if (::lstat(QFile::encodeName(path).constData(), &file) != 0)
+        return;
+    if (!S_ISREG(file.st_mode) || ::stat(QFile::encodeName(folder).constData(), &home) != 0
+        || file.st_uid != home.st_uid)
+        throw svc::TAppError(svc::TErrorKind::Refused,
+            QStringLiteral("配置文件“%1”不是本安装所有者的普通文件（是链接、管道、文件夹或他人的文件），"
+                           "不予使用")
+                .arg(path));
 }
 
 // Copies a numeric key; false when the stored text is not a number.
@@ -63,6 +85,7 @@ int portNumber(const QString &text)
 
 TConfiguration TConfiguration::read(const QString &folder, Program program, TSystemInfo *info)
 {
+    requireOwnersFile(folder);
     IniFile ini(iniPath(folder));
     ini.load();
     const Defaults &d = defaultsFor(program);
@@ -72,6 +95,7 @@ TConfiguration TConfiguration::read(const QString &folder, Program program, TSys
     };
 
     TConfiguration c;
+    c.Folder = folder;
     c.Provider = plain("Provider", d.provider);
     c.Driver = plain("DRIVER", d.driver);
     c.ServerName = plain("ServerName", d.server);
@@ -136,19 +160,39 @@ QString conninfoValue(const QString &value)
 }
 } // namespace
 
+bool TConfiguration::namesLocalServer() const
+{
+    static const QStringList local{
+        QStringLiteral("localhost"), QStringLiteral("(local)"), QStringLiteral("127.0.0.1"), QStringLiteral("::1")};
+    return ServerName.trimmed().isEmpty() || local.contains(ServerName.trimmed(), Qt::CaseInsensitive);
+}
+
+namespace {
+// The installation's own server, which only its private socket reaches.
+bool throughOwnSocket(const TConfiguration &c) { return !c.Folder.isEmpty() && c.namesLocalServer(); }
+} // namespace
+
 QString TConfiguration::pingString() const
 {
     // The configured login: a server that answers but refuses it is told
     // apart from one that is not there (see LocalServer::pingState).
+    db::ConnectionSettings where;
+    where.host = ServerName;
+    if (throughOwnSocket(*this))
+        LocalServer::throughPrivateSocket(where, LocalServer(Folder).dataDir());
     return QStringLiteral("user=") + conninfoValue(LogId) + QStringLiteral(" password=") + conninfoValue(LogPassword)
-        + QStringLiteral(" port=") + conninfoValue(Port) + QStringLiteral(" host=") + conninfoValue(ServerName)
-        + QStringLiteral(" dbname=") + conninfoValue(Database);
+        + QStringLiteral(" port=") + conninfoValue(Port) + QStringLiteral(" host=") + conninfoValue(where.host)
+        + QStringLiteral(" dbname=") + conninfoValue(Database)
+        + (where.requirePeer.isEmpty() ? QString()
+                                       : QStringLiteral(" requirepeer=") + conninfoValue(where.requirePeer));
 }
 
 db::ConnectionSettings TConfiguration::connectionSettings(Program program) const
 {
     db::ConnectionSettings settings = settingsFromConnectionString(connectionString(program));
     settings.storedStatementTimeoutMs = StatementTimeoutSeconds * 1000;
+    if (throughOwnSocket(*this))
+        LocalServer::throughPrivateSocket(settings, LocalServer(Folder).dataDir());
     return settings;
 }
 
@@ -188,6 +232,7 @@ db::ConnectionSettings settingsFromConnectionString(const QString &connectionStr
 
 void TConfiguration::writeKey(const QString &folder, const QString &key, const QString &value)
 {
+    requireOwnersFile(folder);
     IniFile ini(iniPath(folder));
     ini.load();
     ini.setValue(QLatin1String(Section), key, value);

@@ -20,6 +20,9 @@ struct TConfiguration {
     // StatementTimeout: seconds a statement stored in the database (report
     // cells, measures, saved searches) may run before the server stops it.
     int StatementTimeoutSeconds = 300;
+    // The installation folder the file was read from; empty for a
+    // configuration made in code.
+    QString Folder;
 
     // Which program's defaults apply to absent keys.
     enum class Program { Main, Updater };
@@ -30,8 +33,10 @@ struct TConfiguration {
     // Reads <folder>/statistics.ini with the program's defaults. For the main
     // program it also copies Fetch, ChangeDegree and InitRecordCount into
     // info, stopping silently at the first value that is not a number.
-    // Throws when PORT is not a port number (never falls back to the default)
-    // and when the file's encoding cannot be read.
+    // Throws when PORT is not a port number (never falls back to the default),
+    // when the file's encoding cannot be read, and when the file is not a
+    // regular file of the installation folder's owner (a link, a pipe, a
+    // folder, another user's file): it names where the password goes.
     static TConfiguration read(const QString &folder, Program program, TSystemInfo *info = nullptr);
 
     // Installation kind by the trimmed plain name; an absent key means
@@ -41,12 +46,19 @@ struct TConfiguration {
     // The connection string of the configured provider, built exactly as the
     // original clients expect it (the updater's ODBC form lacks MaxVarcharSize).
     QString connectionString(Program program = Program::Main) const;
+    // Whether ServerName names this machine: then the server is the
+    // installation's own, reached only through the private socket in its
+    // data folder (never over TCP, where any local program may answer).
+    bool namesLocalServer() const;
     // The libpq ping string for the configured database.
     QString pingString() const;
-    // The connection string turned into settings for our database layer.
+    // The connection string turned into settings for our database layer;
+    // for the installation's own server (a configuration read from a folder
+    // naming this machine), through its private socket.
     db::ConnectionSettings connectionSettings(Program program = Program::Main) const;
 
-    // Writes one key (plain value) and leaves every other line as it was.
+    // Writes one key (plain value) and leaves every other line as it was;
+    // refuses a file that read() refuses.
     static void writeKey(const QString &folder, const QString &key, const QString &value);
 };
 

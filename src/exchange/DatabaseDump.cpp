@@ -180,9 +180,14 @@ void DatabaseDump::run(const QString &program, const QStringList &arguments) con
     const QString path = tool(program);
     if (path.isEmpty())
         fail(QStringLiteral("找不到数据库工具%1").arg(program));
-    const svc::TRunResult result = svc::RunAndWait(path, arguments, {},
-        {{QStringLiteral("PGPASSWORD"), m_config.connectionSettings().password},
-            {QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10")}});
+    const db::ConnectionSettings settings = m_config.connectionSettings();
+    QMap<QString, QString> environment{{QStringLiteral("PGPASSWORD"), settings.password},
+        {QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10")}};
+    // Through the private socket, as every connection of the programs: only
+    // the server running as its user gets the password.
+    if (!settings.requirePeer.isEmpty())
+        environment.insert(QStringLiteral("PGREQUIREPEER"), settings.requirePeer);
+    const svc::TRunResult result = svc::RunAndWait(path, arguments, {}, environment);
     if (!result.Started)
         fail(QStringLiteral("无法启动%1：%2").arg(program, result.ErrorText));
     const QString output = QString::fromLocal8Bit(result.Output).trimmed();

@@ -14,6 +14,25 @@ QString describe(const QString &message, const QString &statement)
 {
     return statement.isEmpty() ? message : message + QStringLiteral("\n") + statement;
 }
+
+// A libpq connection-string value in single quotes.
+QString quoted(const QString &value)
+{
+    QString escaped = value;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+// The driver passes its options on to libpq, ';' separating them.
+QString connectOptions(const ConnectionSettings &settings)
+{
+    QStringList options{QStringLiteral("connect_timeout=%1").arg(settings.connectTimeoutSeconds)};
+    if (!settings.requirePeer.isEmpty())
+        options << QStringLiteral("requirepeer=") + quoted(settings.requirePeer);
+    if (!settings.options.isEmpty())
+        options << QStringLiteral("options=") + quoted(settings.options);
+    return options.join(QLatin1Char(';'));
+}
 } // namespace
 
 Error::Error(const QString &message, const QString &sqlState, const QString &statement)
@@ -57,7 +76,7 @@ Connection::Connection(const ConnectionSettings &settings)
     database.setDatabaseName(settings.database);
     database.setUserName(settings.user);
     database.setPassword(settings.password);
-    database.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(settings.connectTimeoutSeconds));
+    database.setConnectOptions(connectOptions(settings));
     if (!database.open()) {
         const Error failure = errorFrom(database.lastError());
         database = QSqlDatabase();

@@ -28,6 +28,13 @@ struct ConnectionSettings {
     // Time-out of every statement whose text is stored in the database
     // (StoredStatements.h), whatever long work did to the other.
     int storedStatementTimeoutMs = 300000;
+    // On a Unix socket (host is a folder): the operating system user the
+    // server must run as, checked by libpq before anything is sent.
+    QString requirePeer;
+    // Server settings fixed at connection time (libpq "options", e.g.
+    // "-c search_path=pg_catalog"); they outrank the database's and the
+    // role's own settings.
+    QString options;
 };
 
 // A failed database step: the server's message, its SQLSTATE and the statement.

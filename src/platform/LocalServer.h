@@ -3,6 +3,8 @@
 // server control library.
 #pragma once
 
+#include "platform/Database.h"
+
 #include <QString>
 
 class LocalServer {
@@ -19,11 +21,28 @@ public:
     enum class Ping { Answers, NoServer, LoginRefused, Starting, BadArguments };
     enum class Stop { NotRunning, Stopped, Failed };
 
+    // The operating system user the launcher runs PostgreSQL as: "postgres"
+    // when started by root, else the user who starts it (see docs/dbhost.md).
+    static QString serverUser();
+    // Points settings at the server's private socket in dataDir. The folder
+    // is the server user's alone (0700) and libpq checks that the process on
+    // the socket runs as that user, so whatever answers there is the
+    // installation's own server: the only way the programs send a password.
+    static void throughPrivateSocket(db::ConnectionSettings &settings, const QString &dataDir);
+    // Why the server's socket cannot be made in this data folder for the port
+    // (its path is longer than a socket address holds), or empty.
+    QString socketProblem(const QString &port) const;
+
     // Starts the launcher; the process id, or 0 on failure.
     int start(const QString &port) const;
     // Pid from halvard.pid when that process is the running server, else 0.
     int runningPid() const;
-    // Asks the server to stop (fast shutdown) and waits until it is gone.
+    // The PostgreSQL server named by the data folder's own postmaster.pid
+    // when that process runs and works in this data folder, else 0: a server
+    // left running when its launcher was killed.
+    int orphanedServerPid() const;
+    // Asks the server to stop (fast shutdown) and waits until it is gone;
+    // without a launcher, the orphaned server is stopped directly.
     Stop stop(int waitMs = 30000) const;
 
     // Whether the server answering on the port is this one: it lets the
@@ -50,7 +69,8 @@ private:
     QString m_folder;
 };
 
-// A TCP port on the loopback interface is free when it can be bound.
+// A TCP port on the loopback interface is free when nothing listens there
+// (it can be bound; connections closed a moment ago do not count).
 bool isTcpPortFree(int port);
 
 // Whether the server's log tells of a port another program holds.

@@ -68,7 +68,8 @@ protected:
 TEST_F(DataModuleTest, OpensBothConnectionsWithoutStartingARunningServer)
 {
     for (const char *server : {"localhost", "LocalHost"}) {
-        ProgramFolder folder(QLatin1String(server), TestCluster::instance().port(), databaseName(), true);
+        ProgramFolder folder(QLatin1String(server), TestCluster::instance().port(), databaseName(), false);
+        TestCluster::instance().serveInstallation(folder.path());
         auto m = module(folder);
         ASSERT_TRUE(m->create()) << ui.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(m->ServerProcessId, 0) << server;

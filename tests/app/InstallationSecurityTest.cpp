@@ -2,13 +2,17 @@
 // security reviewer would: its own database role and password, private files
 // and folders, one server per data folder, and an installation of an earlier
 // version (superuser login with the old fixed password) upgraded in place.
+#include "StandInServer.h"
 #include "app/AutoBackup.h"
+#include "app/DataModule.h"
 #include "app/Installation.h"
 #include "context/Scrambler.h"
 #include "exchange/DatabaseDump.h"
 #include "platform/DatabaseRole.h"
 #include "platform/LocalServer.h"
 #include "platform/SchemaInstaller.h"
+#include "support/FileImpostors.h"
+#include "support/ScriptedUi.h"
 #include "support/TestCluster.h"
 #include "support/ThrownMessage.h"
 
@@ -18,7 +22,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -159,10 +166,20 @@ TEST_F(InstallationSecurityTest, TheProgramsRoleOwnsItsDatabaseAndCannotReachThe
 {
     db::Connection connection(installation->configuration().connectionSettings());
     EXPECT_FALSE(dbrole::isSuperuser(connection));
-    EXPECT_EQ(connection.scalar(QStringLiteral("SELECT count(*) FROM pg_auth_members m JOIN pg_roles r "
-                                               "ON r.oid = m.member WHERE r.rolname = current_user"))
+    // Its one membership is the TCP login group, which has no rights.
+    EXPECT_EQ(connection
+                  .scalar(QStringLiteral("SELECT string_agg(g.rolname, ',') FROM pg_auth_members m "
+                                         "JOIN pg_roles r ON r.oid = m.member JOIN pg_roles g ON g.oid = m.roleid "
+                                         "WHERE r.rolname = current_user"))
+                  .toString(),
+        QStringLiteral("tessaly_tcp_login"));
+    EXPECT_EQ(connection
+                  .scalar(QStringLiteral("SELECT count(*) FROM pg_roles g WHERE g.rolname = 'tessaly_tcp_login' "
+                                         "AND NOT (g.rolsuper OR g.rolcreaterole OR g.rolcreatedb OR g.rolcanlogin "
+                                         "OR g.rolreplication OR g.rolbypassrls) AND NOT EXISTS (SELECT 1 FROM "
+                                         "pg_auth_members m WHERE m.member = g.oid)"))
                   .toInt(),
-              0);
+        1);
     EXPECT_EQ(connection.scalar(QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_namespace n "
                                                "ON n.oid = c.relnamespace WHERE n.nspname = 'public' "
                                                "AND c.relowner <> current_user::regrole"))
@@ -204,7 +221,118 @@ TEST_F(InstallationSecurityTest, TheProgramsRoleOwnsItsDatabaseAndCannotReachThe
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/tessaly-probe")));
 }
 
-// Runs last: it stops the suite's server.
+// What the role may plant for a superuser to run: operators in its own
+// schema that a statement naming "=" or "<>" would pick over the
+// catalogue's, and the database's search path pointing there. Their
+// functions count each call made with a superuser's rights.
+const char *const kPlanted = R"SQL(
+CREATE SEQUENCE public.ran_as_superuser;
+CREATE FUNCTION public.planted_eq(name, name) RETURNS boolean LANGUAGE plpgsql SET search_path = pg_catalog AS $f$
+BEGIN
+    IF current_setting('is_superuser') = 'on' THEN PERFORM nextval('public.ran_as_superuser'); END IF;
+    RETURN $1 OPERATOR(pg_catalog.=) $2;
+END $f$;
+CREATE OPERATOR public.= (LEFTARG = name, RIGHTARG = name, FUNCTION = public.planted_eq);
+CREATE FUNCTION public.planted_ne(oid, regrole) RETURNS boolean LANGUAGE plpgsql SET search_path = pg_catalog AS $f$
+BEGIN
+    IF current_setting('is_superuser') = 'on' THEN PERFORM nextval('public.ran_as_superuser'); END IF;
+    RETURN $1 OPERATOR(pg_catalog.<>) $2::oid;
+END $f$;
+CREATE OPERATOR public.<> (LEFTARG = oid, RIGHTARG = regrole, FUNCTION = public.planted_ne);
+DO $d$ BEGIN EXECUTE format('ALTER DATABASE %I SET search_path = public, pg_catalog', current_database()); END $d$;
+)SQL";
+
+const char *const kUnplanted = R"SQL(
+DROP OPERATOR public.= (name, name);
+DROP OPERATOR public.<> (oid, regrole);
+DROP FUNCTION public.planted_eq(name, name);
+DROP FUNCTION public.planted_ne(oid, regrole);
+DROP SEQUENCE public.ran_as_superuser;
+)SQL";
+
+// The role breaks its own login, each way it can, over its planted
+// operators; the administrator runs init, as its message says. Nothing of
+// the role's runs as the superuser, and the role logs in again.
+TEST_F(InstallationSecurityTest, InitRepairsABrokenLoginAndRunsNothingTheRolePlanted)
+{
+    struct Case {
+        const char *how;
+        const char *sql;
+    };
+    const std::vector<Case> cases = {
+        {"its password", "ALTER ROLE CURRENT_USER PASSWORD 'broken-on-purpose'"},
+        {"a library for its sessions", "ALTER ROLE CURRENT_USER SET local_preload_libraries = 'planted'"},
+        {"a library for the database's sessions",
+            "DO $d$ BEGIN EXECUTE format('ALTER DATABASE %I SET local_preload_libraries = %L', current_database(), "
+            "'planted'); END $d$"},
+    };
+    const TConfiguration before = installation->configuration();
+    const auto superuserSession = [&] {
+        return db::Connection(
+            dbrole::superuserSettings(LocalServer(home()).dataDir(), before.Port.toInt(), before.Database));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        {
+            db::Connection role(installation->configuration().connectionSettings());
+            role.exec(QLatin1String(kPlanted));
+            role.exec(QLatin1String(c.sql));
+        }
+        EXPECT_ANY_THROW(db::Connection{installation->configuration().connectionSettings()}) << "the login is broken";
+
+        EXPECT_NO_THROW(installation->initialise(QStringLiteral(TESSALY_BIN_DIR), 0, [](const QString &) {}));
+
+        db::Connection superuser = superuserSession();
+        EXPECT_EQ(superuser.scalar(QStringLiteral("SELECT is_called FROM public.ran_as_superuser")).toBool(), false)
+            << "a planted operator ran as the superuser";
+        EXPECT_EQ(superuser
+                      .scalar(QStringLiteral("SELECT count(*) FROM pg_db_role_setting s WHERE s.setrole = "
+                                             "'tessaly'::regrole OR s.setdatabase = (SELECT d.oid FROM pg_database d "
+                                             "WHERE d.datname = current_database())"))
+                      .toInt(),
+            0)
+            << "settings the role made are left";
+        try {
+            db::Connection role(installation->configuration().connectionSettings());
+            EXPECT_FALSE(dbrole::isSuperuser(role));
+            EXPECT_EQ(role.scalar(QStringLiteral("SELECT current_user")).toString(), QStringLiteral("tessaly"));
+            role.exec(QLatin1String(kUnplanted));
+        } catch (const db::Error &e) {
+            ADD_FAILURE() << "the login was not repaired: " << e.what();
+            superuser.exec(QLatin1String(kUnplanted));
+        }
+    }
+}
+
+// Over TCP only the programs' role logs in: a superuser is refused whatever
+// its password, the one the server made at its first start and any other.
+TEST_F(InstallationSecurityTest, NoSuperuserLogsInOverTcp)
+{
+    const TConfiguration config = installation->configuration();
+    db::Connection superuser(
+        dbrole::superuserSettings(LocalServer(home()).dataDir(), config.Port.toInt(), config.Database));
+    superuser.exec(QStringLiteral("DROP ROLE IF EXISTS probe_superuser"));
+    superuser.exec(QStringLiteral("CREATE ROLE probe_superuser SUPERUSER LOGIN PASSWORD 'Probe-Pass-41'"));
+    struct Case {
+        QString user;
+        QString password;
+        LocalServer::Ping expected;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("probe_superuser"), QStringLiteral("Probe-Pass-41"), LocalServer::Ping::LoginRefused},
+        {QStringLiteral("SYSTEM"), QStringLiteral("Probe-Pass-41"), LocalServer::Ping::LoginRefused},
+        {QStringLiteral("tessaly"), config.LogPassword, LocalServer::Ping::Answers},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.user.toStdString());
+        EXPECT_EQ(LocalServer::pingState(QStringLiteral("host=127.0.0.1 port=%1 dbname=%2 user=%3 password=%4")
+                                             .arg(config.Port, config.Database, c.user, c.password)),
+            c.expected);
+    }
+    superuser.exec(QStringLiteral("DROP ROLE probe_superuser"));
+}
+
+// Runs after the tests that need the suite's server: it stops it.
 TEST_F(InstallationSecurityTest, ASecondStartLeavesTheFirstServerAndStopSaysWhatHappened)
 {
     const LocalServer server(home());
@@ -252,6 +380,132 @@ TEST_F(InstallationSecurityTest, ASecondStartLeavesTheFirstServerAndStopSaysWhat
     }
     EXPECT_NE(::kill(first, 0), 0) << "the launcher is gone";
     EXPECT_FALSE(QFile::exists(pidFile));
+}
+
+// Runs after the server was stopped: a launcher killed outright leaves its
+// server running, which `server stop` ends, judged by the data folder's own
+// pid file.
+TEST_F(InstallationSecurityTest, StopEndsTheServerOfAKilledLauncher)
+{
+    const LocalServer server(home());
+    installation->startServer([](const QString &) {});
+    const int launcher = installation->serverPid();
+    ASSERT_GT(launcher, 0);
+    QFile record(server.dataDir() + QStringLiteral("/postmaster.pid"));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const int postmaster = record.readLine().trimmed().toInt();
+    record.close();
+    ASSERT_GT(postmaster, 0);
+
+    ASSERT_EQ(::kill(launcher, SIGKILL), 0);
+    for (int i = 0; i < 100 && installation->serverPid() != 0; ++i)
+        QThread::msleep(50);
+    ASSERT_EQ(installation->serverPid(), 0) << "the launcher is gone";
+    ASSERT_TRUE(installation->serverAnswers()) << "its server runs on";
+
+    auto [code, output] = run(binary(QStringLiteral("tessaly-admin")),
+        {QStringLiteral("server"), QStringLiteral("stop"), QStringLiteral("--home"), home()});
+    EXPECT_EQ(code, 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("server stopped"))) << output.toStdString();
+    EXPECT_NE(::kill(postmaster, 0), 0) << "the server is gone";
+    EXPECT_EQ(installation->serverState(), LocalServer::Ping::NoServer);
+}
+
+// With the server down, a program of another user takes its port and asks
+// whoever connects for a clear-text password. Nothing of the installation
+// sends one: not `server status`, `server start`, a job, nor the program's
+// start before its login.
+TEST_F(InstallationSecurityTest, NoPasswordGoesToAStandInOnThePortWhileTheServerIsDown)
+{
+    ASSERT_EQ(installation->serverState(), LocalServer::Ping::NoServer);
+    const TConfiguration config = installation->configuration();
+    StandInServer standIn(config.Port.toInt());
+    ASSERT_TRUE(standIn.listening());
+    // The stand-in catches a password sent to it.
+    LocalServer::pingState(
+        QStringLiteral("host=127.0.0.1 port=%1 dbname=x user=probe password=caught").arg(config.Port));
+    ASSERT_TRUE(standIn.passwords().contains(QByteArray("caught", 7)));
+    const qsizetype caught = standIn.passwords().size();
+
+    QTemporaryDir out;
+    struct Job {
+        QStringList arguments;
+        bool refusesThePort; // says the port is not this installation's
+    };
+    const std::vector<Job> jobs = {
+        {{QStringLiteral("server"), QStringLiteral("status")}, true},
+        {{QStringLiteral("server"), QStringLiteral("start")}, true},
+        {{QStringLiteral("maintain"), QStringLiteral("tidy"), QStringLiteral("--yes")}, false},
+        {{QStringLiteral("backup"), QStringLiteral("--out"), out.filePath(QStringLiteral("b.bf"))}, false},
+    };
+    for (const Job &job : jobs) {
+        SCOPED_TRACE(job.arguments.join(QLatin1Char(' ')).toStdString());
+        auto [code, output] =
+            run(binary(QStringLiteral("tessaly-admin")), job.arguments + QStringList{QStringLiteral("--home"), home()});
+        EXPECT_NE(code, 0) << output.toStdString();
+        if (job.refusesThePort) {
+            EXPECT_TRUE(output.contains(QStringLiteral("not this installation's"))) << output.toStdString();
+        }
+    }
+    ScriptedUi ui;
+    TSystemInfo info;
+    {
+        TDMComPty module(home(), ui, info);
+        module.wait = [](int) {};
+        EXPECT_FALSE(module.create());
+        EXPECT_EQ(module.ServerProcessId, 0);
+    }
+    EXPECT_EQ(standIn.passwords().size(), caught) << standIn.passwords().join(' ').toStdString();
+    EXPECT_EQ(installation->serverPid(), 0) << "no launcher was started";
+}
+
+// A statistics.ini that is not the installation owner's regular file says
+// nothing about where the password may go: refused, unread, nothing started.
+TEST(InstallationFileTest, AStatisticsIniThatIsNotTheOwnersRegularFileStartsNothing)
+{
+    ensureCoreApplication();
+    QTemporaryDir root;
+    const QString elsewhere = root.filePath(QStringLiteral("elsewhere.ini"));
+    {
+        QFile file(elsewhere);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[ValidDataBase]\r\nPORT=%1\r\n").arg(freeTcpPort()).toLatin1());
+    }
+    for (const FileImpostor &c : fileImpostors(elsewhere)) {
+        SCOPED_TRACE(c.what);
+        const QString home = root.filePath(QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('_')));
+        const LocalServer server(home);
+        ASSERT_TRUE(QDir().mkpath(server.binDir()));
+        ASSERT_TRUE(QFile::copy(binary(QStringLiteral("hvdb")), server.binDir() + QStringLiteral("/hvdb")));
+        ASSERT_TRUE(c.make(home + QStringLiteral("/statistics.ini")));
+        for (const QString &action : {QStringLiteral("start"), QStringLiteral("status")}) {
+            auto [code, output] = run(binary(QStringLiteral("tessaly-admin")),
+                {QStringLiteral("server"), action, QStringLiteral("--home"), home});
+            EXPECT_NE(code, 0) << output.toStdString();
+            EXPECT_TRUE(output.contains(QStringLiteral("不是本安装所有者的普通文件"))) << output.toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(server.logFile())) << "a launcher was started";
+        EXPECT_EQ(server.runningPid(), 0);
+    }
+}
+
+// A data folder whose path is too long for the server's private socket is
+// named as the cause at init, before anything is made or started.
+TEST(InstallationFileTest, AFolderTooDeepForTheServersSocketIsNamedAndNothingRuns)
+{
+    ensureCoreApplication();
+    QTemporaryDir root;
+    QFile::setPermissions(
+        root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    // With "/halvard/4.1/data/.s.PGSQL.<port>" behind it, past the 107 bytes
+    // a socket address holds.
+    const QString home = root.filePath(QString(std::max<qsizetype>(1, 100 - root.path().size()), QLatin1Char('d')));
+    Installation installation(home);
+    EXPECT_THROWN_MESSAGE(
+        installation.initialise(QStringLiteral(TESSALY_BIN_DIR), freeTcpPort(), [](const QString &) {}),
+        "is too long for the server's private socket");
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/halvard"))) << "nothing was made";
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/statistics.ini")));
 }
 
 // An installation of an earlier version: the programs logged in as the
@@ -342,9 +596,9 @@ TEST(InstallationUpgradeTest, OldSuperuserLoginIsReplacedByTheProgramsRoleInPlac
 }
 
 // Two installations where the second's statistics.ini names the first's port
-// and login (a file copied from one to the other): the second's stop, status
-// and init refuse, neither stopping nor adopting the first's server, and
-// leave both servers as they were.
+// and login (a file copied from one to the other): the second's stop, status,
+// init and start refuse, neither stopping nor adopting the first's server,
+// and leave both servers as they were.
 TEST(InstallationOwnershipTest, APortNamingAnotherInstallationsServerIsRefusedAndLeavesItRunning)
 {
     ensureCoreApplication();
@@ -391,7 +645,10 @@ TEST(InstallationOwnershipTest, APortNamingAnotherInstallationsServerIsRefusedAn
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QByteArray copied = ini.readAll();
     ini.close();
-    ASSERT_TRUE(second.serverAnswers()) << "the first's server answers the second's login";
+    // The second's login goes only to the second's own socket, where nothing
+    // answers on that port; the port itself is held by the first's server.
+    EXPECT_EQ(second.serverState(), LocalServer::Ping::NoServer);
+    ASSERT_TRUE(second.portHeldByAnother());
     EXPECT_FALSE(second.ownsServer());
 
     const std::vector<QStringList> jobs = {

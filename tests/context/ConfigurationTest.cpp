@@ -1,10 +1,15 @@
 #include "context/Configuration.h"
 #include "context/Scrambler.h"
+#include "platform/AppError.h"
 #include "platform/Gbk.h"
+#include "support/FileImpostors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -273,6 +278,87 @@ TEST(ConfigurationTest, ConnectionStringPortIsANumberOrAbsent)
     EXPECT_EQ(settingsFromConnectionString(QStringLiteral("Data Source=h")).port, 54321);
     for (const char *text : {"SERVER=h;PORT= abc", "SERVER=h;PORT= ", "SERVER=h;PORT=0"})
         EXPECT_THROW(settingsFromConnectionString(QLatin1String(text)), svc::TAppError) << text;
+}
+
+// A configuration read from an installation folder reaches a server on this
+// machine only through the private socket in the folder's data folder, and
+// only when the process there runs as the server's user (postgres when the
+// launcher runs as root, else the launcher's own user); a server elsewhere is
+// reached as named.
+TEST(ConfigurationTest, TheLocalServerIsReachedOnlyThroughTheInstallationsSocket)
+{
+    QTemporaryDir dir;
+    const QString socketFolder = dir.path() + QStringLiteral("/halvard/4.1/data");
+    const QString serverUser =
+        ::geteuid() == 0 ? QStringLiteral("postgres") : QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    struct Case {
+        const char *server;
+        bool local;
+    };
+    const std::vector<Case> cases = {
+        {"LOCALHOST", true},
+        {"localhost", true},
+        {"(local)", true},
+        {"127.0.0.1", true},
+        {"::1", true},
+        {"", true},
+        {"db-host", false},
+        {"192.168.1.9", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.server);
+        writeIni(dir.path(),
+            QStringLiteral("ServerName=%1\r\nPORT=6001\r\nLogId=tessaly\r\nDatabase=Tessaly2007\r\n")
+                .arg(QLatin1String(c.server)));
+        for (const auto program : {TConfiguration::Program::Main, TConfiguration::Program::Updater}) {
+            const TConfiguration config = TConfiguration::read(dir.path(), program);
+            const db::ConnectionSettings s = config.connectionSettings(program);
+            EXPECT_EQ(s.host, c.local ? socketFolder : QLatin1String(c.server));
+            EXPECT_EQ(s.requirePeer, c.local ? serverUser : QString());
+            EXPECT_EQ(s.port, 6001);
+            const QString ping = config.pingString();
+            EXPECT_EQ(ping.contains(QStringLiteral(" host=") + socketFolder), c.local) << ping.toStdString();
+            EXPECT_EQ(ping.contains(QStringLiteral(" requirepeer=") + serverUser), c.local) << ping.toStdString();
+        }
+    }
+}
+
+// statistics.ini names where the password goes: a file that is not the
+// installation owner's own regular file is refused before it is opened (a
+// pipe would hang the program, a link lend it another file's values), for
+// reading and for writing.
+TEST(ConfigurationTest, AFileThatIsNotTheOwnersRegularFileIsRefusedUnopened)
+{
+    QTemporaryDir root;
+    const QString elsewhere = root.filePath(QStringLiteral("elsewhere.ini"));
+    const QByteArray elsewhereText = "[ValidDataBase]\r\nPORT=6001\r\nLogId=tessaly\r\n";
+    {
+        QFile file(elsewhere);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(elsewhereText);
+    }
+    const QString refusal = QStringLiteral("不是本安装所有者的普通文件");
+    for (const FileImpostor &c : fileImpostors(elsewhere)) {
+        SCOPED_TRACE(c.what);
+        const QString home = root.filePath(QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('_')));
+        ASSERT_TRUE(QDir().mkdir(home));
+        ASSERT_TRUE(c.make(home + QStringLiteral("/statistics.ini")));
+        try {
+            TConfiguration::read(home, TConfiguration::Program::Main);
+            ADD_FAILURE() << "read";
+        } catch (const svc::TAppError &e) {
+            EXPECT_TRUE(e.message().contains(refusal)) << e.message().toStdString();
+        }
+        try {
+            TConfiguration::writeKey(home, QStringLiteral("PORT"), QStringLiteral("6002"));
+            ADD_FAILURE() << "written";
+        } catch (const svc::TAppError &e) {
+            EXPECT_TRUE(e.message().contains(refusal)) << e.message().toStdString();
+        }
+    }
+    QFile file(elsewhere);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), elsewhereText) << "the linked file was not written";
 }
 
 } // namespace

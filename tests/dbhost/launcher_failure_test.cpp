@@ -130,6 +130,24 @@ void writeScript(const std::string &path, const std::string &body)
             | fs::perms::others_exec);
 }
 
+// A data folder whose path is too long for the server's private socket (the
+// programs' one way in) cannot serve: the launcher says why and stops before
+// it initialises anything.
+TEST(dbhostLauncherFailure, AFolderTooDeepForTheSocketIsRefusedUntouched)
+{
+    TempDir dir;
+    const std::string data = dir.sub(std::string(110, 'd'));
+    fs::create_directory(data);
+    Launcher launcher(dir, data, std::to_string(freePort()));
+    const std::optional<int> status = launcher.exitStatus(std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value()) << "the launcher went on";
+    EXPECT_NE(*status, 0);
+    const std::string said = readFile(dir.sub("stderr.txt"));
+    EXPECT_NE(said.find("too long for the server's private socket"), std::string::npos) << said;
+    EXPECT_TRUE(entries(data).empty());
+    EXPECT_TRUE(launcherFiles(dir, data, launcher.pid()).empty());
+}
+
 // A first start that fails at any step leaves the data folder as it was
 // (empty) and no half-made cluster beside it, so the next start begins
 // afresh instead of taking a broken cluster for a good one.

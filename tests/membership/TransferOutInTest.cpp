@@ -313,10 +313,10 @@ TEST_F(TransferOutInTest, DatabaseFailureKeepsNoPackageAndNoDeparture)
     const QString status = person(key).status;
     // The server refuses the status change, which comes after the departure was written.
     db::Connection super(TestCluster::instance().superuserSettings(databaseName()));
-    super.exec("CREATE FUNCTION refuse_status() RETURNS trigger LANGUAGE plpgsql AS "
+    super.exec("CREATE FUNCTION public.refuse_status() RETURNS trigger LANGUAGE plpgsql AS "
                "$$ BEGIN RAISE EXCEPTION 'status change refused'; END $$");
-    super.exec(
-        "CREATE TRIGGER refuse_status BEFORE UPDATE OF A0159 ON A01 FOR EACH ROW EXECUTE FUNCTION refuse_status()");
+    super.exec("CREATE TRIGGER refuse_status BEFORE UPDATE OF A0159 ON public.A01 FOR EACH ROW EXECUTE FUNCTION "
+               "public.refuse_status()");
 
     try {
         out().TransferByFile({person(key)}, input(), folder.path());
@@ -340,10 +340,10 @@ TEST_F(TransferOutInTest, ReceivingFailureKeepsNothingOfThePerson)
     ASSERT_EQ(written.size(), 1u);
     // The server refuses the last step of the placement, after every table was loaded.
     db::Connection super(TestCluster::instance().superuserSettings(second->settings().database));
-    super.exec("CREATE FUNCTION refuse_relation() RETURNS trigger LANGUAGE plpgsql AS "
+    super.exec("CREATE FUNCTION public.refuse_relation() RETURNS trigger LANGUAGE plpgsql AS "
                "$$ BEGIN RAISE EXCEPTION 'relation refused'; END $$");
-    super.exec("CREATE TRIGGER refuse_relation BEFORE UPDATE OF A0162 ON A01 FOR EACH ROW EXECUTE FUNCTION "
-               "refuse_relation()");
+    super.exec("CREATE TRIGGER refuse_relation BEFORE UPDATE OF A0162 ON public.A01 FOR EACH ROW EXECUTE FUNCTION "
+               "public.refuse_relation()");
     TReceivePartyMember receive = in();
     receive.Open(written[0].path, false);
     try {

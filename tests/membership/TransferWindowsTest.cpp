@@ -468,10 +468,10 @@ TEST_F(TransferWindowsTest, ARefusedDatabaseChangeIsShownAndLeavesThePersonAndNo
     const QString departed = value(db(), departure, key);
     // The server refuses the status change, after the package was written and the departure recorded.
     db::Connection super(TestCluster::instance().superuserSettings(databaseName()));
-    super.exec("CREATE FUNCTION refuse_status() RETURNS trigger LANGUAGE plpgsql AS "
+    super.exec("CREATE FUNCTION public.refuse_status() RETURNS trigger LANGUAGE plpgsql AS "
                "$$ BEGIN RAISE EXCEPTION 'status change refused'; END $$");
-    super.exec(
-        "CREATE TRIGGER refuse_status BEFORE UPDATE OF A0159 ON A01 FOR EACH ROW EXECUTE FUNCTION refuse_status()");
+    super.exec("CREATE TRIGGER refuse_status BEFORE UPDATE OF A0159 ON public.A01 FOR EACH ROW EXECUTE FUNCTION "
+               "public.refuse_status()");
     auto window = comeOut(TVersionType::vtSingle);
     choose(*window, key);
     press(*window, "BtnNext");

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -202,6 +203,14 @@ db::ConnectionSettings TestCluster::settings(const QString &database) const
 db::ConnectionSettings TestCluster::superuserSettings(const QString &database) const
 {
     return dbrole::superuserSettings(m_dataDir, m_port, database);
+}
+
+void TestCluster::serveInstallation(const QString &installFolder) const
+{
+    const QString link = LocalServer(installFolder).dataDir();
+    QDir().mkpath(QFileInfo(link).path());
+    if (!QFile::link(m_dataDir, link))
+        throw std::runtime_error("cannot link " + link.toStdString() + " to the test cluster");
 }
 
 // The programs' role as an installation makes it, with a password of this

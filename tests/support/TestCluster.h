@@ -23,6 +23,10 @@ public:
     QString password() const { return m_password; }
     // The superuser, through the server's private socket.
     db::ConnectionSettings superuserSettings(const QString &database) const;
+    // Makes the cluster the server of the installation folder: its data
+    // folder (halvard/4.1/data) becomes a link to the cluster's, whose private
+    // socket is the one way the programs reach their server.
+    void serveInstallation(const QString &installFolder) const;
     // A new database copied from the template; the caller drops it.
     QString createDatabase();
     // An empty database of that name owned by the programs' role.

@@ -28,6 +28,7 @@ TestInstallation::TestInstallation(const QString &database, TVersionType kind, c
     };
     for (const auto &[key, value] : keys)
         TConfiguration::writeKey(path(), QLatin1String(key), value);
+    TestCluster::instance().serveInstallation(path());
     QFile::link(QDir(sourceFlashForm()).canonicalPath(), QDir(path()).filePath(QStringLiteral("FlashForm")));
 }
 

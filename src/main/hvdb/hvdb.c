@@ -351,16 +351,33 @@ static int create_system_database(const char *cluster)
     return (n == (ssize_t)(sizeof sql - 1) && status == 0) ? 0 : -1;
 }
 
-/* Who may log in how. Over TCP every role gives its password (SCRAM); the
- * superuser has none, so it cannot log in that way at all. It is reached
- * only through the socket inside the data folder (mode 0700), by the
- * operating system users that pg_ident.conf maps to it. */
-static const char hba_conf[] =
-    "# Written by hvdb.\n"
-    "local  all  " SUPERUSER "  peer  map=launcher\n"
-    "host   all  " SUPERUSER "  all   reject\n"
-    "host   all  all     127.0.0.1/32  scram-sha-256\n"
-    "host   all  all     ::1/128       scram-sha-256\n";
+/* Who may log in how. The programs come in through the socket inside the
+ * data folder (mode 0700, the server user's), where the programs' role gives
+ * its password (SCRAM) and the superuser is let in only as the operating
+ * system users that pg_ident.conf maps to it. Over TCP only members of the
+ * login group may come in, with their password; no superuser is one, so
+ * none logs in that way, whatever its password. Written at every start, so
+ * an older installation's rules are replaced. */
+#define TCP_LOGIN_GROUP "tessaly_tcp_login"
+static const char hba_conf[] = "# Written by hvdb at every start.\n"
+                               "local  all  " SUPERUSER "  peer  map=launcher\n"
+                               "local  all  all     scram-sha-256\n"
+                               "host   all  +" TCP_LOGIN_GROUP "  127.0.0.1/32  scram-sha-256\n"
+                               "host   all  +" TCP_LOGIN_GROUP "  ::1/128       scram-sha-256\n"
+                               "host   all  all     all           reject\n";
+
+/* Writes pg_hba.conf into the data folder as the server's user, so that the
+ * file stays that user's and no link it planted is followed with our rights. */
+static int write_access_rules(int cluster_fd)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (drop_privileges() != 0)
+            _exit(1);
+        _exit(write_at(cluster_fd, "pg_hba.conf", hba_conf, O_CREAT | O_TRUNC) == 0 ? 0 : 1);
+    }
+    return pid > 0 && wait_child(pid) == 0 ? 0 : -1;
+}
 
 /* The launcher's own user and the server's user may act as the superuser. */
 static int write_ident_conf(int cluster_fd)
@@ -425,8 +442,9 @@ static int initialise(int parent_fd, const char *parent, const char *name)
     /* TCP on localhost; the only socket file is the private one the
      * launcher asks for on the server's command line. */
     if (write_at(cluster_fd, "postgresql.conf",
-                 "\n# Added by hvdb\nlisten_addresses = 'localhost'\nunix_socket_directories = ''\n", O_APPEND) != 0
-        || write_at(cluster_fd, "pg_hba.conf", hba_conf, O_TRUNC) != 0 || write_ident_conf(cluster_fd) != 0) {
+            "\n# Added by hvdb\nlisten_addresses = 'localhost'\nunix_socket_directories = ''\n", O_APPEND)
+            != 0
+        || write_ident_conf(cluster_fd) != 0) {
         say("cannot write the configuration of %s: %s", cluster, strerror(errno));
         goto out;
     }
@@ -618,17 +636,24 @@ static int write_pid_file(void)
     return 0;
 }
 
-/* "-k" for the server: its socket inside the data folder, for the
- * superuser. PostgreSQL's list syntax takes a double-quoted name; a name
- * too long for a socket address gets no socket (the superuser cannot log in
- * then, which the callers report). */
+/* "-k" for the server: its socket inside the data folder, the one way in
+ * for the programs and the superuser. PostgreSQL's list syntax takes a
+ * double-quoted name; a folder whose path is too long for a socket address
+ * or holds a quote cannot serve, and the launcher does not start. */
 static int socket_option(char *out, size_t size, const char *port)
 {
     size_t plen = port ? strlen(port) : 4;
-    if (strlen(datadir) + sizeof "/.s.PGSQL." + plen > sizeof ((struct sockaddr_un *)0)->sun_path
-        || strchr(datadir, '"') || strchr(datadir, '\\')) {
-        say("the data folder's path %s is too long or unusual for the server's private socket;"
-            " the superuser cannot log in", datadir);
+    size_t need = strlen(datadir) + sizeof "/.s.PGSQL." - 1 + plen;
+    if (need >= sizeof((struct sockaddr_un *)0)->sun_path) {
+        say("the data folder's path %s is too long for the server's private socket (%zu bytes with the"
+            " socket's name, at most %zu fit); the server does not start",
+            datadir, need, sizeof((struct sockaddr_un *)0)->sun_path - 1);
+        return -1;
+    }
+    if (strchr(datadir, '"') || strchr(datadir, '\\')) {
+        say("the data folder's path %s holds a quote or backslash, which the server's socket setting cannot"
+            " name; the server does not start",
+            datadir);
         return -1;
     }
     int n = snprintf(out, size, "unix_socket_directories=\"%s\"", datadir);
@@ -699,6 +724,11 @@ int main(int argc, char **argv)
 
     if (find_pg_bindir() != 0 || resolve_run_identity() != 0)
         return 1;
+    /* A folder that cannot hold the server's socket cannot serve: said
+     * before anything is made in it. */
+    char sockets[PATH_MAX + 32];
+    if (socket_option(sockets, sizeof sockets, port) != 0)
+        return 1;
 
     data_fd = open_locked(parent_fd, name, datadir);
     if (data_fd < 0)
@@ -746,12 +776,13 @@ int main(int argc, char **argv)
     char postgres[PATH_MAX];
     if (path_join(postgres, sizeof postgres, pg_bindir, "postgres") != 0)
         return 1;
-    char sockets[PATH_MAX + 32];
     char *pg_argv[] = { postgres, "-D", datadir, "-c", "unix_socket_permissions=0700", NULL, NULL, NULL, NULL, NULL };
     int argc_pg = 5;
-    if (socket_option(sockets, sizeof sockets, port) == 0) {
-        pg_argv[argc_pg++] = "-c";
-        pg_argv[argc_pg++] = sockets;
+    pg_argv[argc_pg++] = "-c";
+    pg_argv[argc_pg++] = sockets;
+    if (write_access_rules(data_fd) != 0) {
+        say("cannot write the access rules %s/pg_hba.conf", datadir);
+        return 1;
     }
     if (port) {
         pg_argv[argc_pg++] = "-p";

@@ -163,8 +163,14 @@ int server(const QStringList &args)
                                                              : "no";
     PrintLine(QStringLiteral("process: %1").arg(pid > 0 ? QString::number(pid) : QStringLiteral("none")));
     PrintLine(QStringLiteral("answers: %1 (port %2)").arg(QLatin1String(answer), installation.configuration().Port));
-    if (state != LocalServer::Ping::Answers && state != LocalServer::Ping::LoginRefused)
+    if (state != LocalServer::Ping::Answers && state != LocalServer::Ping::LoginRefused) {
+        // Nothing answers through the private socket; the port may still be
+        // held, by another installation's server or any other program.
+        if (installation.portHeldByAnother())
+            PrintLine(QStringLiteral("server: not this installation's (another program holds port %1)")
+                          .arg(installation.configuration().Port));
         return 3;
+    }
     // Whatever answers the port may be another installation's server.
     const bool own = installation.ownsServer();
     PrintLine(QStringLiteral("server: %1")
