@@ -128,7 +128,7 @@ TEST_F(OrgCardJobTest, TheUnitCardSavesThroughTheCardsChecks)
         {"a used code", QStringList{"--parent", "001", "--section", "002"} + unit, 1, "该代码已经使用，请重新输入！",
          "SELECT D0101 FROM D01 WHERE D0107 = '001.002'", "第二支部"},
         {"a grouping type", {"--parent", "001", "--section", "003", "D0101=第三支部", "D0121=6", "D0123=1"}, 1,
-         "“组织类别 ”不能选择代码“6”!", newUnit, ""},
+         "“组织类别”不能选择代码“6”!", newUnit, ""},
         {"no such parent", QStringList{"--parent", "009", "--section", "003"} + unit, 1, "no unit has the code 009",
          newUnit, ""},
         {"an item not on the card", {"--parent", "001", "--section", "003", "A0101=张三"}, 1,

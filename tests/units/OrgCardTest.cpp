@@ -94,9 +94,9 @@ TEST_F(OrgCardTest, ChecksRefuseInTheirOrderWithTheirMessages)
         {"a sibling's code", true, {}, siblingSection.constData(), "该代码已经使用，请重新输入！", "CODE"},
         {"a new section of three", true, {}, "00A", nullptr, ""},
         // Last, the codes the card's lists would not offer.
-        {"a grouping type", true, {{"D0121", "6"}}, "00A", "“组织类别 ”不能选择代码“6”!", "D0121"},
-        {"a type out of use", true, {{"D0121", "999"}}, "00A", "“组织类别 ”的代码“999”已停止使用!", "D0121"},
-        {"an election method the table lacks", true, {{"D0174", "7"}}, "00A", "“选举方式 ”的代码“7”不存在!",
+        {"a grouping type", true, {{"D0121", "6"}}, "00A", "“组织类别”不能选择代码“6”!", "D0121"},
+        {"a type out of use", true, {{"D0121", "999"}}, "00A", "“组织类别”的代码“999”已停止使用!", "D0121"},
+        {"an election method the table lacks", true, {{"D0174", "7"}}, "00A", "“选举方式”的代码“7”不存在!",
             "D0174"},
         {"a used code before a grouping type", true, {{"D0121", "6"}}, siblingSection.constData(),
             "该代码已经使用，请重新输入！", "CODE"},

@@ -122,6 +122,13 @@ TEST_F(OrgRegCardWindowTest, TheUnitDialogFollowsTheNatureAndAddsAUnit)
         dialog.SetValue("D1631", "31");
         EXPECT_TRUE(child<TCodeComboBox>(dialog, "DBEdit_D16_D1660")->isEnabled());
         dialog.SetValue("D1624", "10");
+        // The industry box offers leaf codes once entered, as every code box does,
+        // and a grouping code is refused.
+        auto *industry = child<TCustomDBLookUpCombox>(dialog, "DBEdit_D16_D1634");
+        QFocusEvent enter(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(industry, &enter);
+        EXPECT_LT(industry->CodeList().IndexOf("A"), 0) << "a grouping code";
+        EXPECT_GE(industry->CodeList().IndexOf("A01"), 0);
         dialog.SetValue("D1634", "A");
         dialog.SetValue("D1691", "100");
         dialog.SetValue("D1694", "60");
@@ -130,6 +137,9 @@ TEST_F(OrgRegCardWindowTest, TheUnitDialogFollowsTheNatureAndAddsAUnit)
         EXPECT_FALSE(dialog.Save());
         EXPECT_EQ(ui.texts().last(), "在岗专业技术人员数和在岗职工中的工人数之和应该小于等于在岗职工数!");
         dialog.SetValue("D1697", "40");
+        EXPECT_FALSE(dialog.Save());
+        EXPECT_EQ(ui.texts().last(), "“单位所属行业”不能选择代码“A”!");
+        dialog.SetValue("D1634", "A01");
         child<QPushButton>(dialog, "BtnSave")->click();
         return dialog.result();
     });
