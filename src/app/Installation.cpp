@@ -10,8 +10,12 @@
 #include "rights/InitialPassword.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <algorithm>
+#include <csignal>
 #include <memory>
 #include <stdexcept>
 
@@ -79,21 +83,29 @@ void Installation::initialise(const QString &programDir, int port, const Report 
 
     copyPrograms(programDir);
     if (!existing) {
-        int chosen = port > 0 ? port : DefaultPort;
-        if (port <= 0)
-            while (!isTcpPortFree(chosen) && chosen < DefaultPort + 100)
-                ++chosen;
-        if (!isTcpPortFree(chosen))
-            fail(QStringLiteral("port %1 is in use").arg(chosen));
-        writeConfiguration(chosen);
-        report(QStringLiteral("configuration written (port %1)").arg(chosen));
+        // The port is provisional until the server has bound it.
+        writeConfiguration(port > 0 ? port : DefaultPort);
+        report(QStringLiteral("configuration written"));
     }
     // Update packages find the installation through this entry.
     const RegistryStore registryStore;
     registryStore.writeString(
         registry::InstallRoot, registry::InstallPath, registry::InstallKey, QDir(m_folder).absolutePath());
     report(QStringLiteral("installation folder recorded in %1").arg(registryStore.path()));
-    ensureServer(report);
+    // A port is settled once the server on it has let the installation's
+    // role in (statistics.ini then holds its password); until then, as on a
+    // first run or a re-run of one that failed, the port is still chosen.
+    const int configured = configuration().Port.toInt();
+    const bool settled = existing && !configuration().LogPassword.isEmpty();
+    if (!settled) {
+        if (port > 0 && port != configured)
+            stopOwnServer();
+        startOnFreePort(port > 0 ? port : configured, port <= 0, report);
+    } else if (port > 0 && port != configured) {
+        movePort(port, report);
+    } else {
+        ensureServer(report);
+    }
     secureDatabaseLogin(report);
 
     const TConfiguration config = configuration();
@@ -239,6 +251,92 @@ LocalServer::Ping Installation::ensureServer(const Report &report) const
     return state;
 }
 
+void Installation::writePort(int port) const
+{
+    TConfiguration::writeKey(m_folder, QStringLiteral("PORT"), QString::number(port));
+}
+
+void Installation::startOnFreePort(int first, bool choose, const Report &report) const
+{
+    const int last = choose ? std::min(first + 100, 65535) : first;
+    for (int candidate = first; candidate <= last; ++candidate) {
+        writePort(candidate);
+        if (startOnPort(report))
+            return;
+        report(QStringLiteral("port %1 is in use").arg(candidate));
+    }
+    fail(choose ? QStringLiteral("no port from %1 to %2 could be bound").arg(first).arg(last)
+                : QStringLiteral("port %1 is in use").arg(first));
+}
+
+bool Installation::startOnPort(const Report &report) const
+{
+    const TConfiguration config = configuration();
+    const QString ping = config.pingString();
+    const LocalServer server(m_folder);
+    if (LocalServer::pingState(ping) != LocalServer::Ping::NoServer) {
+        if (!ownsServer())
+            return false;
+        report(QStringLiteral("server already answers on port %1").arg(config.Port));
+        return true;
+    }
+    if (!isTcpPortFree(config.Port.toInt()))
+        return false; // saves a start; the server's own bind below decides
+    const qint64 logStart = server.logSize();
+    const int pid = server.start(config.Port);
+    if (pid <= 0)
+        fail(QStringLiteral("the server launcher in %1 could not be started").arg(server.binDir()));
+    report(QStringLiteral("server starting (process %1, port %2)...").arg(pid).arg(config.Port));
+    // What answers the port meanwhile may be another program's server that
+    // bound it first. Ours has the port once it answers through its own
+    // socket (it binds the port before it makes that socket), and has lost
+    // it when its log says so: then it has stopped, or it runs on part of
+    // the port only, which is no good either. The first start initialises
+    // the data folder, which takes a while.
+    QElapsedTimer waited;
+    waited.start();
+    while (!ownsServer()) {
+        if (server.portTakenSince(logStart))
+            break;
+        if (::kill(pid, 0) != 0 || waited.elapsed() > 180000)
+            fail(QStringLiteral("the server did not answer on port %1\n%2").arg(config.Port, server.logTail()));
+        QThread::msleep(200);
+    }
+    if (server.portTakenSince(logStart)) {
+        server.stop();
+        return false;
+    }
+    report(QStringLiteral("server answers on port %1").arg(config.Port));
+    return true;
+}
+
+void Installation::stopOwnServer() const
+{
+    if (serverPid() > 0 && stopServer() == LocalServer::Stop::Failed)
+        fail(QStringLiteral("the server of %1 did not stop").arg(m_folder));
+}
+
+void Installation::movePort(int port, const Report &report) const
+{
+    const int old = configuration().Port.toInt();
+    if (!isTcpPortFree(port) && !LocalServer(m_folder).servesPort(QString::number(port)))
+        fail(QStringLiteral("port %1 is in use; the installation keeps port %2").arg(port).arg(old));
+    stopOwnServer();
+    writePort(port);
+    if (!startOnPort(report)) {
+        // Back where it was, so that nothing is half-changed.
+        writePort(old);
+        QString restart;
+        try {
+            ensureServer(report);
+        } catch (const std::exception &error) {
+            restart = QStringLiteral("; its server did not start there again: ") + QString::fromUtf8(error.what());
+        }
+        fail(QStringLiteral("port %1 is in use; the installation keeps port %2%3").arg(port).arg(old).arg(restart));
+    }
+    report(QStringLiteral("port changed from %1 to %2").arg(old).arg(port));
+}
+
 int Installation::startServer(const Report &report) const
 {
     const int before = serverPid();
@@ -252,10 +350,24 @@ int Installation::startServer(const Report &report) const
 DemoDataSummary Installation::addDemoData(const DemoDataOptions &options, const DemoDataGenerator::Progress &progress,
                                           const Report &report) const
 {
+    return *generateDemoData(options, progress, report, false);
+}
+
+std::optional<DemoDataSummary> Installation::addFirstDemoData(
+    const DemoDataOptions &options, const DemoDataGenerator::Progress &progress, const Report &report) const
+{
+    return generateDemoData(options, progress, report, !options.addToExistingUnits);
+}
+
+std::optional<DemoDataSummary> Installation::generateDemoData(const DemoDataOptions &options,
+    const DemoDataGenerator::Progress &progress, const Report &report, bool onlyWithoutUnits) const
+{
     startServer(report);
     db::ConnectionSettings settings = configuration().connectionSettings();
     settings.statementTimeoutMs = 0;
     db::Connection connection(settings);
+    if (onlyWithoutUnits && connection.scalar(QStringLiteral("SELECT count(*) FROM d01")).toLongLong() > 0)
+        return std::nullopt;
     return DemoDataGenerator(connection).generate(options, progress);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class Installation {
 public:
@@ -20,8 +21,13 @@ public:
 
     // Makes the folder (new, empty, or already an installation) a working
     // installation: programs and launcher copied from programDir, configuration
-    // written, server started, standard database installed or upgraded.
-    // port 0 means the default port or the next free one. Throws on failure.
+    // written, server started, standard database installed or upgraded. A
+    // re-run finishes what an earlier one began.
+    // The port of a new installation is the one its server binds: port, or
+    // with port 0 the default and, while another program holds it, the next.
+    // An installation that has one takes a port given to it: statistics.ini
+    // and the server move there (or stay where they are when it is taken).
+    // Throws on failure.
     void initialise(const QString &programDir, int port, const Report &report);
 
     // Starts the server unless one runs already; returns the new launcher's
@@ -42,6 +48,11 @@ public:
     // server when it does not answer. Throws on failure (nothing is kept).
     DemoDataSummary addDemoData(const DemoDataOptions &options, const DemoDataGenerator::Progress &progress,
                                 const Report &report) const;
+    // The demo data of a first run: made while the database has no units
+    // (so a re-run after a run that stopped before its demo data makes it),
+    // nothing (nullopt) once it has some, unless the options add beside them.
+    std::optional<DemoDataSummary> addFirstDemoData(
+        const DemoDataOptions &options, const DemoDataGenerator::Progress &progress, const Report &report) const;
 
     TConfiguration configuration() const;
 
@@ -51,6 +62,18 @@ public:
 private:
     void copyPrograms(const QString &programDir) const;
     void writeConfiguration(int port) const;
+    void writePort(int port) const;
+    // Starts the server on first, or with choose on the first port from it
+    // that the server binds, writing each port tried to statistics.ini.
+    void startOnFreePort(int first, bool choose, const Report &report) const;
+    // Starts the server on the configured port; false when another server
+    // answers there or the server could not bind it (it is stopped again).
+    bool startOnPort(const Report &report) const;
+    // Moves a settled installation and its server to the port.
+    void movePort(int port, const Report &report) const;
+    void stopOwnServer() const;
+    std::optional<DemoDataSummary> generateDemoData(const DemoDataOptions &options,
+        const DemoDataGenerator::Progress &progress, const Report &report, bool onlyWithoutUnits) const;
     // Starts the launcher only when no server answers at all; returns
     // Answers or LoginRefused, or throws.
     LocalServer::Ping ensureServer(const Report &report) const;

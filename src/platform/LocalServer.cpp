@@ -111,6 +111,22 @@ QString LocalServer::logTail(int lines) const
     return all.mid(std::max<qsizetype>(0, all.size() - lines)).join(QLatin1Char('\n'));
 }
 
+qint64 LocalServer::logSize() const { return QFileInfo(logFile()).size(); }
+
+bool LocalServer::portTakenSince(qint64 logSize) const
+{
+    QFile file(logFile());
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(logSize))
+        return false;
+    return logTellsPortTaken(file.readAll());
+}
+
+bool logTellsPortTaken(const QByteArray &serverLog)
+{
+    return serverLog.contains("could not bind") || serverLog.contains("Address already in use")
+        || serverLog.contains("could not create any TCP/IP sockets");
+}
+
 bool isTcpPortFree(int port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

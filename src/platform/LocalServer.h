@@ -40,6 +40,11 @@ public:
     static Ping waitForPing(const QString &conninfo, int timeoutMs, int pid = 0);
     // The last lines of the launcher's log, for error messages.
     QString logTail(int lines = 15) const;
+    // The log's size now: what a start writes comes after it.
+    qint64 logSize() const;
+    // Whether the server started after the log had that size could not bind
+    // its port, or one of the port's addresses, because another program holds it.
+    bool portTakenSince(qint64 logSize) const;
 
 private:
     QString m_folder;
@@ -47,3 +52,6 @@ private:
 
 // A TCP port on the loopback interface is free when it can be bound.
 bool isTcpPortFree(int port);
+
+// Whether the server's log tells of a port another program holds.
+bool logTellsPortTaken(const QByteArray &serverLog);

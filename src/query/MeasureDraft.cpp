@@ -1,5 +1,6 @@
 #include "query/MeasureDraft.h"
 
+#include "codes/CodeTables.h"
 #include "metadata/Business.h"
 #include "metadata/CustomStructure.h"
 #include "metadata/DBField.h"
@@ -28,6 +29,8 @@ bool isPersonItem(const meta::TDBField *item)
 }
 
 } // namespace
+
+bool IsOfferedItem(const meta::TDBField *item) { return item && !item->IsSystemManaged; }
 
 QString FunctionCaption(const QString &expression, const meta::TDBField &item)
 {
@@ -92,6 +95,33 @@ QString TMeasureDraft::ItemText(int index) const
 QString TMeasureDraft::ReadableText(int index) const { return Condition(index).GetConditionText(m_texts); }
 
 QString TMeasureDraft::Description() const { return m_builder.GetConditionText(m_texts); }
+
+meta::TDBField *TMeasureDraft::OfferedItem(const QString &reference) const
+{
+    for (int b = 0; m_views && b < m_views->BusinessCount(); ++b) {
+        const meta::TCustomBusiness *business = m_views->Business(b);
+        for (int t = 0; t < business->TableCount(); ++t) {
+            const meta::TCustomDBTable *table = business->Table(t);
+            for (int f = 0; f < table->FieldCount(); ++f) {
+                meta::TDBField *item = table->Field(f)->Field;
+                if (IsOfferedItem(item) && itemReference(*item).compare(reference.trimmed(), Qt::CaseInsensitive) == 0)
+                    return item;
+            }
+        }
+    }
+    throw TMeasureRefusal(QStringLiteral("信息项：%1 不是可选的信息项，不能定义指标条件！").arg(reference.trimmed()));
+}
+
+QString TMeasureDraft::CodeText(const meta::TDBField &item, const QString &code)
+{
+    if (!item.LookupInfo || item.LookupInfo->FromTable.isEmpty())
+        return {};
+    const codes::TCodeListPtr list = codes::TCodeTables(m_connection).GetCodeDataSource(item.LookupInfo->FromTable);
+    const codes::TCodeItem *found = list->Find(code.trimmed());
+    if (!found)
+        throw TMeasureRefusal(QStringLiteral("“%1”没有代码“%2”，请从代码中选择！").arg(item.Caption, code.trimmed()));
+    return found->Text;
+}
 
 void TMeasureDraft::AddCondition(
     meta::TDBField *item, TConditionOperator op, const QString &value, const QString &display)
@@ -205,6 +235,11 @@ QString TMeasureDraft::Save()
 {
     if (Name.trimmed().isEmpty())
         throw TMeasureRefusal(QStringLiteral("指标名称不能为空，请输入！"));
+    TMeasureCatalog catalog(m_connection);
+    if (MeasureId.isEmpty())
+        catalog.CheckMeasurePlace(CategoryId);
+    else if (catalog.Find(MeasureId).IsStatistic)
+        throw TMeasureRefusal(QStringLiteral("固定指标不能修改！"));
     Test();
     TSQLDBManager store(m_connection, m_views, &m_texts);
     MeasureId = store.SaveMeasure(m_builder, {MeasureId, Name.trimmed(), CategoryId, Remarks});

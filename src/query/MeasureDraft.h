@@ -45,6 +45,14 @@ public:
     // The readable texts of all conditions, as stored in DESCRIPTION.
     QString Description() const;
 
+    // The item "SET.ITEM" (any case) as the editor's item lists offer it:
+    // an item of a set of the views that the system does not manage.
+    // Refuses any other.
+    meta::TDBField *OfferedItem(const QString &reference) const;
+    // What the editor's value list shows for a code of a coded item; refuses
+    // a code the item's code table does not hold.
+    QString CodeText(const meta::TDBField &item, const QString &code);
+
     // A condition on the item. value/display: the typed text, or a code and
     // its name; none for coNull and coNotNull. The first condition decides
     // the main table: A01 for an item of persons or applicants, else D01.
@@ -67,6 +75,8 @@ public:
     // runs it read-only; refuses when there is no condition or it fails.
     TMeasureTest Test();
     // Tests, then stores the measure in one transaction; returns its id.
+    // A new measure goes only into a category that exists and has no child
+    // categories; a fixed measure is never changed.
     QString Save();
 
 private:
@@ -77,6 +87,9 @@ private:
     const IOperatorTexts &m_texts;
     TSQLBuilder m_builder;
 };
+
+// Whether the editor offers the item for conditions.
+bool IsOfferedItem(const meta::TDBField *item);
 
 // "SUBSTR(A01.A0107A ,1,4)" read as "SUBSTR(出生日期 ,1,4)".
 QString FunctionCaption(const QString &expression, const meta::TDBField &item);

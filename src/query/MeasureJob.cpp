@@ -29,6 +29,42 @@ QString topCategory(TMeasureCatalog &catalog)
     return {};
 }
 
+// The rows entered as the editor's buttons enter them, so each passes the
+// editor's own checks.
+void addConditions(TMeasureDraft &draft, const std::vector<TMeasureConditionRow> &rows)
+{
+    for (const TMeasureConditionRow &row : rows) {
+        meta::TDBField *item = draft.OfferedItem(row.Item);
+        const QString display = isNullTest(row.Operator) ? QString() : draft.CodeText(*item, row.Value);
+        draft.AddCondition(item, row.Operator, row.Value, display);
+        const int index = draft.Count() - 1;
+        for (int i = 0; i < row.LeftBrackets; ++i)
+            draft.AddLeftBracket(index);
+        for (int i = 0; i < row.RightBrackets; ++i)
+            draft.AddRightBracket(index);
+        draft.SetLink(index, row.Link);
+        if (!row.Function.isEmpty())
+            draft.ApplyFunction(index, row.Function);
+    }
+}
+
+// The editor's draft with the model it offers items from.
+class EditorCore {
+public:
+    explicit EditorCore(db::Connection &connection)
+        : m_model(meta::TStructureDBManager(connection).LoadStructure()),
+          m_views(meta::LoadCustomStructure(connection, *m_model)), m_texts(TOperatorTexts::Load(connection)),
+          m_draft(connection, m_views.get(), m_texts)
+    { }
+    TMeasureDraft &draft() { return m_draft; }
+
+private:
+    std::unique_ptr<meta::TOpenStructure> m_model;
+    std::unique_ptr<meta::TCustomStructure> m_views;
+    TOperatorTexts m_texts;
+    TMeasureDraft m_draft;
+};
+
 } // namespace
 
 void RunMeasure(db::Connection &connection, const TMeasureRequest &request, const TLineWriter &out)
@@ -57,10 +93,8 @@ void RunMeasure(db::Connection &connection, const TMeasureRequest &request, cons
     }
     case TMeasureRequest::Action::Test: {
         const TMeasureRow row = measure(catalog, request.Id);
-        const std::unique_ptr<meta::TOpenStructure> model = meta::TStructureDBManager(connection).LoadStructure();
-        const std::unique_ptr<meta::TCustomStructure> views = meta::LoadCustomStructure(connection, *model);
-        const TOperatorTexts texts = TOperatorTexts::Load(connection);
-        TMeasureDraft draft(connection, views.get(), texts);
+        EditorCore editor(connection);
+        TMeasureDraft &draft = editor.draft();
         draft.Load(request.Id);
         TMeasureTest test;
         if (draft.Count() == 0 && !row.SqlText.isEmpty()) {
@@ -76,6 +110,33 @@ void RunMeasure(db::Connection &connection, const TMeasureRequest &request, cons
         out(QStringLiteral("rows\t%1").arg(test.Rows));
         return;
     }
+    case TMeasureRequest::Action::Create: {
+        EditorCore editor(connection);
+        TMeasureDraft &draft = editor.draft();
+        draft.CategoryId = request.Parent;
+        draft.Name = request.Name.trimmed();
+        draft.Remarks = request.Remarks.value_or(QString());
+        addConditions(draft, request.Conditions);
+        out(draft.Save());
+        return;
+    }
+    case TMeasureRequest::Action::Change: {
+        measure(catalog, request.Id);
+        EditorCore editor(connection);
+        TMeasureDraft &draft = editor.draft();
+        draft.Load(request.Id);
+        if (!request.Name.trimmed().isEmpty())
+            draft.Name = request.Name.trimmed();
+        if (request.Remarks)
+            draft.Remarks = *request.Remarks;
+        if (!request.Conditions.empty()) {
+            draft.Clear();
+            addConditions(draft, request.Conditions);
+        }
+        draft.Save();
+        out(QStringLiteral("changed ") + request.Id);
+        return;
+    }
     case TMeasureRequest::Action::Delete: {
         const TMeasureRow row = measure(catalog, request.Id);
         catalog.DeleteMeasure(row.MeasureId);
@@ -86,7 +147,7 @@ void RunMeasure(db::Connection &connection, const TMeasureRequest &request, cons
         const QString parent = request.Parent.isEmpty() ? topCategory(catalog) : request.Parent;
         if (!catalog.Find(parent).IsCategory)
             throw TMeasureRefusal(QStringLiteral("指标集%1不存在！").arg(parent));
-        out(catalog.CreateCategory(request.Name, request.Remarks, parent));
+        out(catalog.CreateCategory(request.Name, request.Remarks.value_or(QString()), parent));
         return;
     }
     case TMeasureRequest::Action::CategoryDelete:

@@ -3,7 +3,7 @@
 // to be made, each with its organisation code and sheet name.
 #pragma once
 
-#include "platform/AppError.h"
+#include "rosters/RosterRefused.h"
 #include "rosters/RosterTemplateStore.h"
 
 #include <QStringList>
@@ -19,12 +19,6 @@ class TSQLBuilder;
 namespace rosters {
 
 struct TRosterKind;
-
-// A roster that cannot be made; the message is for the user.
-class TRosterRefused : public svc::TAppError {
-public:
-    explicit TRosterRefused(const QString &message) : svc::TAppError(svc::TErrorKind::Build, message) { }
-};
 
 struct TRosterSheetSpec {
     QString Code; // the organisation's code, empty for a roster of one sheet

@@ -62,10 +62,8 @@ void RunRosterTemplate(db::Connection &connection, const TRosterTemplateRequest 
         print(store.Add(request.Kind).Name);
         return;
     case TRosterTemplateAction::Rename:
-        if (request.NewName.trimmed().isEmpty())
-            throw TRosterRefused(QStringLiteral("名册模板的名称不能为空"));
         store.Rename(existing(store, request.Kind, request.Name).Id, request.NewName);
-        print(request.NewName);
+        print(request.NewName.trimmed());
         return;
     case TRosterTemplateAction::Save: {
         TRosterTemplate saved = existing(store, request.Kind, request.Name);

@@ -1,6 +1,7 @@
 #include "rosters/RosterTemplateStore.h"
 
 #include "platform/Database.h"
+#include "rosters/RosterRefused.h"
 
 #include <QUuid>
 
@@ -9,6 +10,20 @@ namespace rosters {
 namespace {
 
 const QString kTemplateColumns = QStringLiteral("STDDCLASS, REMARKS, TYPE, SORTID, TITLE, ONESHEET, UPORDOWN");
+
+const QString kLock = QStringLiteral("LOCK TABLE PT_STANDARD IN SHARE ROW EXCLUSIVE MODE");
+
+// Whether another template of the kind has the name, blanks around it aside.
+bool nameTaken(db::Connection &connection, const QString &kind, const QString &exceptId, const QString &name)
+{
+    return connection
+               .scalar(QStringLiteral("SELECT count(*) FROM PT_STANDARD WHERE TYPE = :TYPE "
+                                      "AND STDDCLASS <> :STDDCLASS AND TRIM(REMARKS) = :NAME"),
+                   {{QStringLiteral(":TYPE"), kind}, {QStringLiteral(":STDDCLASS"), exceptId},
+                       {QStringLiteral(":NAME"), name}})
+               .toInt()
+        > 0;
+}
 
 TRosterTemplate templateFrom(db::Query &query)
 {
@@ -50,15 +65,52 @@ std::vector<TRosterColumn> TRosterTemplateStore::Columns(const QString &id)
     return columns;
 }
 
+QString TRosterTemplateStore::lockedName(const QString &id, const QString &name)
+{
+    m_connection.exec(kLock);
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        throw TRosterRefused(QStringLiteral("名册模板的名称不能为空"));
+    const QString kind = m_connection
+                             .scalar(QStringLiteral("SELECT TYPE FROM PT_STANDARD WHERE STDDCLASS = :STDDCLASS"),
+                                 {{QStringLiteral(":STDDCLASS"), id}})
+                             .toString();
+    if (nameTaken(m_connection, kind, id, trimmed))
+        throw TRosterRefused(QStringLiteral("名册模板“%1”已经存在，不能重名").arg(trimmed));
+    return trimmed;
+}
+
+void TRosterTemplateStore::checkColumns(const std::vector<TRosterColumn> &columns)
+{
+    QStringList sortedFirst;
+    for (const TRosterColumn &column : columns) {
+        const int known =
+            m_connection
+                .scalar(QStringLiteral("SELECT count(*) FROM OS_FIELD WHERE upper(TABLENAME) = "
+                                       "upper(:TABLENAME) AND upper(FIELDNAME) = upper(:FIELDNAME)"),
+                    {{QStringLiteral(":TABLENAME"), column.Table}, {QStringLiteral(":FIELDNAME"), column.Field}})
+                .toInt();
+        if (known == 0)
+            throw TRosterRefused(QStringLiteral("信息项%1.%2不存在，不能保存名册模板").arg(column.Table, column.Field));
+        if (column.SortFirst)
+            sortedFirst << column.Caption;
+    }
+    if (sortedFirst.size() > 1)
+        throw TRosterRefused(QStringLiteral("只能有一列作为排序列：%1").arg(sortedFirst.join(QStringLiteral("、"))));
+}
+
 TRosterTemplate TRosterTemplateStore::Add(const QString &kind)
 {
+    db::Transaction transaction(m_connection);
+    m_connection.exec(kLock);
     const int n = m_connection
                       .scalar(QStringLiteral("SELECT COALESCE(MAX(SORTID), 0) FROM PT_STANDARD WHERE TYPE = :TYPE"),
                           {{QStringLiteral(":TYPE"), kind}})
                       .toInt();
     TRosterTemplate added;
     added.Id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    added.Name = QStringLiteral("新模板%1").arg(n);
+    for (int number = n; added.Name.isEmpty() || nameTaken(m_connection, kind, added.Id, added.Name); ++number)
+        added.Name = QStringLiteral("新模板%1").arg(number);
     added.Title = added.Name;
     added.Kind = kind;
     added.SortId = n + 1;
@@ -69,25 +121,32 @@ TRosterTemplate TRosterTemplateStore::Add(const QString &kind)
             {QStringLiteral(":TYPE"), kind}, {QStringLiteral(":SORTID"), added.SortId},
             {QStringLiteral(":TITLE"), added.Title}})
         .exec();
+    transaction.commit();
     return added;
 }
 
 bool TRosterTemplateStore::Rename(const QString &id, const QString &name)
 {
+    db::Transaction transaction(m_connection);
+    const QString checked = lockedName(id, name);
     db::Query query(
         m_connection, QStringLiteral("UPDATE PT_STANDARD SET REMARKS = :REMARKS WHERE STDDCLASS = :STDDCLASS"));
-    query.bind({{QStringLiteral(":REMARKS"), name}, {QStringLiteral(":STDDCLASS"), id}}).exec();
-    return query.rowsAffected() > 0;
+    query.bind({{QStringLiteral(":REMARKS"), checked}, {QStringLiteral(":STDDCLASS"), id}}).exec();
+    const bool found = query.rowsAffected() > 0;
+    transaction.commit();
+    return found;
 }
 
 bool TRosterTemplateStore::Save(const TRosterTemplate &rosterTemplate, const std::vector<TRosterColumn> &columns)
 {
+    checkColumns(columns);
     db::Transaction transaction(m_connection);
+    const QString name = lockedName(rosterTemplate.Id, rosterTemplate.Title);
     db::Query update(m_connection,
         QStringLiteral("UPDATE PT_STANDARD SET REMARKS = :REMARKS, TITLE = :TITLE, ONESHEET = :ONESHEET, "
                        "UPORDOWN = :UPORDOWN WHERE STDDCLASS = :STDDCLASS"));
     update
-        .bind({{QStringLiteral(":REMARKS"), rosterTemplate.Title}, {QStringLiteral(":TITLE"), rosterTemplate.Title},
+        .bind({{QStringLiteral(":REMARKS"), name}, {QStringLiteral(":TITLE"), name},
             {QStringLiteral(":ONESHEET"), rosterTemplate.OneSheet ? QStringLiteral("1") : QStringLiteral("0")},
             {QStringLiteral(":UPORDOWN"), rosterTemplate.Descending ? 1 : 0},
             {QStringLiteral(":STDDCLASS"), rosterTemplate.Id}})

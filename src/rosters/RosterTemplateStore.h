@@ -1,6 +1,10 @@
 // The stored roster templates of a kind (PT_STANDARD) and their columns
 // (PT_STANDARDCOL). Every value is bound; a template and its columns are
-// saved and deleted together in one transaction.
+// saved and deleted together in one transaction. The template window and the
+// roster-template job both change templates only here, so the checks below
+// hold for both: names are unique within a kind (a user's template can never
+// stand in for a shipped one), columns name items of the metadata, and one
+// column at most sorts the roster first.
 #pragma once
 
 #include <QString>
@@ -40,17 +44,28 @@ public:
     TRosterTemplate FindByName(const QString &kind, const QString &name);
     std::vector<TRosterColumn> Columns(const QString &id);
 
-    // A new template "新模板" + n after the greatest SORTID n of the kind.
+    // A new template "新模板" + n after the greatest SORTID n of the kind (a
+    // greater n when a template has that name already).
     TRosterTemplate Add(const QString &kind);
-    // False when no template has the id.
+    // Gives the template the name without surrounding blanks. False when no
+    // template has the id; throws TRosterRefused (nothing written) for an
+    // empty name or one another template of the kind has.
     bool Rename(const QString &id, const QString &name);
     // Writes name (= title), per-branch flag and direction and replaces the
-    // columns, in list order. False (nothing written) when the template is gone.
+    // columns, in list order. False (nothing written) when the template is
+    // gone; throws TRosterRefused (nothing written) for a name Rename refuses,
+    // a column whose item the metadata lacks and more than one column sorted
+    // first.
     bool Save(const TRosterTemplate &rosterTemplate, const std::vector<TRosterColumn> &columns);
     // Removes the template with its columns; false when no template had the id.
     bool Delete(const QString &id);
 
 private:
+    // Inside a transaction: locks the templates so that two sessions cannot
+    // both take a free name, and returns the trimmed name or refuses it.
+    QString lockedName(const QString &id, const QString &name);
+    void checkColumns(const std::vector<TRosterColumn> &columns);
+
     db::Connection &m_connection;
 };
 

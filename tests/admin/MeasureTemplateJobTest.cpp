@@ -6,6 +6,8 @@
 #include "main/admin/commands/MeasureCommand.h"
 #include "main/admin/commands/TemplateCommand.h"
 #include "query/MeasureCatalog.h"
+#include "query/MeasureDraft.h"
+#include "query/OperatorTexts.h"
 
 namespace {
 
@@ -37,11 +39,27 @@ TEST(MeasureTemplateJobArguments, AreCheckedBeforeAnythingRuns)
         {{"category-create", "新集", "--parent", "P"}, {}},
         {{"test"}, "measure test needs an id"},
         {{"show", "ID", "--fixed"},
-            "measure needs list, show ID, test ID, delete ID, category-create NAME or category-delete ID"},
+            "measure needs list, show ID, test ID, create NAME, change ID, delete ID, category-create NAME or "
+            "category-delete ID"},
         {{"list", "--parent", "P"},
-            "measure needs list, show ID, test ID, delete ID, category-create NAME or category-delete ID"},
+            "measure needs list, show ID, test ID, create NAME, change ID, delete ID, category-create NAME or "
+            "category-delete ID"},
         {{"category-create"}, "measure category-create needs a name"},
-        {{"run"}, "measure needs list, show ID, test ID, delete ID, category-create NAME or category-delete ID"},
+        {{"create", "名", "--category", "C", "--condition", "( A01.A0104 coEqual 2 )) or"}, {}},
+        {{"change", "ID", "--name", "新名"}, {}},
+        {{"create", "名", "--condition", "A01.A0104 coEqual 2"},
+            "measure create needs --category and at least one --condition"},
+        {{"create", "名", "--category", "C"}, "measure create needs --category and at least one --condition"},
+        {{"change", "ID", "--category", "C"}, "measure change keeps the measure's category"},
+        {{"change", "ID", "--condition", "A01.A0104 coEqual"},
+            "measure: the condition \"A01.A0104 coEqual\" is not [( ...] SET.ITEM [FUNCTION] OPERATOR [VALUE] "
+            "[) ...] [and|or]"},
+        {{"change", "ID", "--condition", "A01.A0104 coEqual 2 nor"},
+            "measure: the condition \"A01.A0104 coEqual 2 nor\" is not [( ...] SET.ITEM [FUNCTION] OPERATOR [VALUE] "
+            "[) ...] [and|or]"},
+        {{"run"},
+            "measure needs list, show ID, test ID, create NAME, change ID, delete ID, category-create NAME or "
+            "category-delete ID"},
     };
     for (const auto &c : measures) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
@@ -114,6 +132,130 @@ TEST_F(MeasureTemplateJobTest, ASavedMeasureRunsItsSqlTest)
     ASSERT_EQ(test.size(), 2);
     EXPECT_TRUE(test[0].startsWith("sql\tSELECT A01.A0159 FROM A01")) << test[0].toStdString();
     EXPECT_EQ(test[1], "rows\t3");
+}
+
+TEST(MeasureTemplateJobArguments, AConditionIsReadAsOneRowOfTheEditorsGrid)
+{
+    const query::TMeasureConditionRow row = admin::ParseMeasureCondition(
+        QStringLiteral("( (( A01.A0107A \"SUBSTR(A01.A0107A ,1,4)\" coGreaterEqual \"19 80\" ) ) OR"));
+    EXPECT_EQ(row.LeftBrackets, 3);
+    EXPECT_EQ(row.Item, "A01.A0107A");
+    EXPECT_EQ(row.Function, "SUBSTR(A01.A0107A ,1,4)");
+    EXPECT_EQ(row.Operator, query::coGreaterEqual);
+    EXPECT_EQ(row.Value, "19 80");
+    EXPECT_EQ(row.RightBrackets, 2);
+    EXPECT_EQ(row.Link, query::clOr);
+    const query::TMeasureConditionRow nullTest = admin::ParseMeasureCondition(QStringLiteral("A01.A0117 coNotNull"));
+    EXPECT_EQ(nullTest.Operator, query::coNotNull);
+    EXPECT_EQ(nullTest.Value, QString());
+    EXPECT_EQ(nullTest.Link, query::clAnd);
+}
+
+class MeasureEditJobTest : public MeasureTemplateJobTest {
+protected:
+    // A measure as stored, its id and sort place aside: the row and its
+    // conditions in order.
+    QString stored(const QString &id) { return storedRows(id).join(u'\n'); }
+    QStringList storedRows(const QString &id)
+    {
+        QStringList found = rows("SELECT measurename, parentid, remarks, condition, description, sqltext, fromtable, "
+                                 "iscategory, maintable, isstatistic FROM t_manager_measure WHERE measureid = '"
+            + id + "'");
+        found += rows("SELECT ordernum, tablename, fieldname, lbracket, operator, rbracket, conditionlink, value, "
+                      "text, remarks, modelflag, valuetype, computefield FROM sql_condition WHERE builderid = '"
+            + id + "' ORDER BY ordernum");
+        return found;
+    }
+    int count(const char *sql) { return db().scalar(QString::fromUtf8(sql)).toInt(); }
+};
+
+// What the job stores is what the editor's buttons store.
+TEST_F(MeasureEditJobTest, CreateAndChangeStoreWhatTheEditorStores)
+{
+    const QString category = measure({"category-create", "集"}).value(0);
+    const QString created = measure({"create", "女党员 ", "--category", category, "--remarks", "说明", "--condition",
+                                        "( a01.a0104 coEqual 2 or", "--condition", "A01.A0101 coContain 王 )",
+                                        "--condition", "A01.A0107A \"SUBSTR(A01.A0107A ,1,4)\" coGreaterEqual 1980"})
+                                .value(0);
+    ASSERT_FALSE(created.isEmpty());
+
+    const query::TOperatorTexts texts = query::TOperatorTexts::Load(db());
+    query::TMeasureDraft editor(db(), views.get(), texts);
+    editor.CategoryId = category;
+    editor.Name = "女党员";
+    editor.Remarks = "说明";
+    // What the value list shows for code 2 of 性别: its short name.
+    editor.AddCondition(item("A01", "A0104"), query::coEqual, "2", "女");
+    editor.AddLeftBracket(0);
+    editor.SetLink(0, query::clOr);
+    editor.AddCondition(item("A01", "A0101"), query::coContain, "王", {});
+    editor.AddRightBracket(1);
+    editor.AddCondition(item("A01", "A0107A"), query::coGreaterEqual, "1980", {});
+    editor.ApplyFunction(2, "SUBSTR(A01.A0107A ,1,4)");
+    const QString edited = editor.Save();
+    const QString expected = stored(edited);
+    ASSERT_EQ(storedRows(edited).size(), 4);
+    EXPECT_EQ(stored(created).toStdString(), expected.toStdString());
+
+    EXPECT_EQ(measure({"change", created, "--name", "另一名", "--remarks", "", "--condition", "A01.A0117 coNotNull"}),
+        QStringList{"changed " + created});
+    editor.Load(edited);
+    editor.Name = "另一名";
+    editor.Remarks = "";
+    editor.Clear();
+    editor.AddCondition(item("A01", "A0117"), query::coNotNull, {}, {});
+    editor.Save();
+    EXPECT_EQ(stored(created).toStdString(), stored(edited).toStdString());
+    EXPECT_EQ(storedRows(created).size(), 2);
+    // A change without conditions keeps them.
+    measure({"change", created, "--name", "第三名"});
+    EXPECT_EQ(storedRows(created).mid(1), storedRows(edited).mid(1));
+    EXPECT_TRUE(stored(created).startsWith("第三名|")) << stored(created).toStdString();
+}
+
+// The editor's refusals, with its messages, and nothing written.
+TEST_F(MeasureEditJobTest, RefusedCreatesAndChangesWriteNothing)
+{
+    const QString category = measure({"category-create", "集"}).value(0);
+    const QString kept =
+        measure({"create", "留", "--category", category, "--condition", "A01.A0104 coEqual 1"}).value(0);
+    const QString before = stored(kept);
+    const QString top = QStringLiteral("73462F43-08EF-43A8-874B-9075A7B4EA0E");
+    const QString fixed = QStringLiteral("F0000001-0000-4000-8000-000000000002");
+    const struct {
+        QStringList args;
+        std::string message;
+    } cases[] = {
+        {{"create", "新", "--category", category, "--condition", "A01.XX99 coEqual 1"},
+            "信息项：A01.XX99 不是可选的信息项，不能定义指标条件！"},
+        // A system-managed item: the editor's item list does not offer it.
+        {{"create", "新", "--category", category, "--condition", "A01.A0159 coEqual 5"},
+            "信息项：A01.A0159 不是可选的信息项，不能定义指标条件！"},
+        {{"create", "新", "--category", category, "--condition", "A01.A0104 coEqual 7"},
+            "“性别”没有代码“7”，请从代码中选择！"},
+        {{"create", "新", "--category", category, "--condition", "A01.A0104 coEqual 1 or", "--condition",
+             "A01.A0107A \"SUBSTR(A01.A0107A ,,4)\" coEqual 1980"},
+            "函数：SUBSTR(A01.A0107A ,,4) 还有参数未输入，请输入！"},
+        {{"create", "新", "--category", "NOSUCH", "--condition", "A01.A0104 coEqual 1"}, "请选择指标集来新建指标！"},
+        {{"create", "新", "--category", top, "--condition", "A01.A0104 coEqual 1"},
+            "指标集：统计指标 不是未级节点！不能新建子指标！请选择未级指标集来新建指标！"},
+        {{"change", fixed, "--name", "改"}, "固定指标不能修改！"},
+        {{"change", fixed, "--condition", "A01.A0104 coEqual 1"}, "固定指标不能修改！"},
+        {{"change", "NOSUCH", "--name", "改"}, "指标NOSUCH不存在！"},
+        {{"change", kept, "--name", "改", "--condition", "A01.A0104 coEqual 1", "--condition", "A01.XX99 coNull"},
+            "信息项：A01.XX99 不是可选的信息项，不能定义指标条件！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        EXPECT_EQ(ThrownMessage<query::TMeasureRefusal>([&] { measure(c.args); }), c.message);
+    }
+    // Counts written by hand: the top category, the fixed category with its
+    // ten measures, the test's category and its one measure of one condition.
+    EXPECT_EQ(count("SELECT count(*) FROM t_manager_measure"), 14);
+    EXPECT_EQ(count("SELECT count(*) FROM sql_condition WHERE modelflag = 'MEASURE'"), 1);
+    EXPECT_EQ(stored(kept), before);
+    EXPECT_EQ(
+        rows("SELECT measurename FROM t_manager_measure WHERE measureid = '" + fixed + "'"), QStringList{"正式党员"});
 }
 
 TEST_F(MeasureTemplateJobTest, TemplatesAreCreatedRenumberedAndDeleted)

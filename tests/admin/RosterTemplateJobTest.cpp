@@ -4,6 +4,7 @@
 #include "main/admin/commands/RosterTemplateCommand.h"
 #include "platform/Database.h"
 #include "rosters/RosterStatements.h"
+#include "rosters/RosterTemplateStore.h"
 #include "support/TestCluster.h"
 #include "support/ThrownMessage.h"
 
@@ -92,6 +93,82 @@ TEST_F(RosterTemplateJobTest, TheWindowsChangesRunThroughTheJob)
                                          "(SELECT 1 FROM pt_standard t WHERE t.stddclass = c.stddclass)"))
                   .toInt(),
         0);
+}
+
+// The store refuses, for the job as for the window, a name another template
+// of the kind has, an item the metadata lacks and a second column sorted
+// first, with its message and writing nothing: the shipped "党员基本名册"
+// keeps its name and columns.
+TEST_F(RosterTemplateJobTest, TakenNamesUnknownItemsAndTwoSortColumnsAreRefusedAndChangeNothing)
+{
+    const QString mine = run(TRosterTemplateAction::Add).value(0);
+    ASSERT_EQ(mine, QStringLiteral("新模板1"));
+    run(TRosterTemplateAction::Save, mine, {}, {"姓名=A01.A0101*", "性别=A01.A0104"});
+    const auto count = [&](const char *sql) { return db().scalar(QString::fromUtf8(sql)).toInt(); };
+    const auto columnsOf = [&](const QString &id) {
+        return db()
+            .scalar(QStringLiteral("SELECT string_agg(caption || tablename || fieldname || orderby, ',' "
+                                   "ORDER BY sortid) FROM pt_standardcol WHERE stddclass = :ID"),
+                {{QStringLiteral(":ID"), id}})
+            .toString();
+    };
+    const QString shippedId = QStringLiteral("5B0F6A3E-0001-4C1A-9E10-000000000003");
+    const QString mineId = db().scalar(QStringLiteral("SELECT stddclass FROM pt_standard WHERE remarks = :N"),
+                                   {{QStringLiteral(":N"), mine}})
+                               .toString();
+
+    const QString taken = QStringLiteral("名册模板“党员基本名册”已经存在，不能重名");
+    const struct {
+        TRosterTemplateAction action;
+        QString name;
+        QString newName;
+        QStringList columns;
+        QString message;
+    } cases[] = {
+        {TRosterTemplateAction::Rename, mine, QStringLiteral("党员基本名册"), {}, taken},
+        {TRosterTemplateAction::Rename, mine, QStringLiteral(" 党员基本名册 "), {}, taken},
+        {TRosterTemplateAction::Rename, mine, QStringLiteral(" "), {}, QStringLiteral("名册模板的名称不能为空")},
+        {TRosterTemplateAction::Save, mine, {}, {"姓名=A01.A0101", "籍贯=A01.XX99"},
+            QStringLiteral("信息项A01.XX99不存在，不能保存名册模板")},
+        {TRosterTemplateAction::Save, mine, {}, {"姓名=ZZ9.A0101"},
+            QStringLiteral("信息项ZZ9.A0101不存在，不能保存名册模板")},
+        {TRosterTemplateAction::Save, mine, {}, {"姓名=A01.A0101*", "性别=A01.A0104*"},
+            QStringLiteral("只能有一列作为排序列：姓名、性别")},
+        {TRosterTemplateAction::Save, QStringLiteral("党员基本名册"), {}, {"民族=A01.A0117*", "性别=A01.A0104*"},
+            QStringLiteral("只能有一列作为排序列：民族、性别")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.name + u' ' + c.newName + u' ' + c.columns.join(u' ')).toStdString());
+        EXPECT_EQ(QString::fromStdString(
+                      ThrownMessage<rosters::TRosterRefused>([&] { run(c.action, c.name, c.newName, c.columns); })),
+            c.message);
+    }
+    // The window's caption and save go to the same store.
+    rosters::TRosterTemplateStore store(db());
+    rosters::TRosterTemplate renamed = store.FindByName(QStringLiteral("PartyMember"), mine);
+    renamed.Title = QStringLiteral("党员基本名册");
+    EXPECT_EQ(QString::fromStdString(ThrownMessage<rosters::TRosterRefused>([&] {
+        store.Save(renamed, {{"姓名", "A01", "A0101", false}});
+    })),
+        taken);
+
+    // Counts written by hand: six shipped templates with 39 columns, and mine with 2.
+    EXPECT_EQ(count("SELECT count(*) FROM pt_standard"), 7);
+    EXPECT_EQ(count("SELECT count(*) FROM pt_standardcol"), 41);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT string_agg(remarks, ',' ORDER BY sortid) FROM pt_standard "
+                                         "WHERE type = 'PartyMember'"))
+                  .toString(),
+        QStringLiteral("党员基本名册,新模板1"));
+    EXPECT_EQ(columnsOf(shippedId),
+        QStringLiteral("姓名A01A01010,性别A01A01040,出生日期A01A0107A0,民族A01A01170,"
+                       "籍贯A01A01110,人员状态A01A01590,家庭住址A01A01210"));
+    EXPECT_EQ(columnsOf(mineId), QStringLiteral("姓名A01A01011,性别A01A01040"));
+
+    // A name is unique within its kind only; a new template skips a taken one.
+    EXPECT_EQ(run(TRosterTemplateAction::Rename, mine, QStringLiteral(" 新模板2 ")), QStringList{"新模板2"});
+    EXPECT_EQ(run(TRosterTemplateAction::Add), QStringList{"新模板3"});
+    EXPECT_EQ(run(TRosterTemplateAction::Rename, QStringLiteral("新模板2"), QStringLiteral("申请人基本名册")),
+        QStringList{"申请人基本名册"});
 }
 
 } // namespace

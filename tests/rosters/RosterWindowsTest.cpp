@@ -230,4 +230,30 @@ TEST_F(RosterWindowsTest, TheTemplateWindowKeepsTemplatesAndItemsAndBuildsThePre
         0);
 }
 
+// The window renames and saves through the store, so a name another
+// template of the kind has is refused there too: the message is shown, the
+// list and caption show the stored name again and the shipped template keeps
+// its own.
+TEST_F(RosterWindowsTest, TheTemplateWindowRefusesANameAnotherTemplateHas)
+{
+    const TRosterKind &kind = *FindRosterKind(QStringLiteral("PartyMember"));
+    TFPt_main window(db(), ui, kind, Base(kind.Type));
+    window.show();
+    window.AddTemplate();
+    ASSERT_EQ(window.Templates()->currentItem()->text(), QStringLiteral("新模板1"));
+    const QString taken = QStringLiteral("名册模板“党员基本名册”已经存在，不能重名");
+    const auto lastMessage = [&] { return ui.texts().value(ui.texts().size() - 1); };
+
+    window.Templates()->currentItem()->setText(QStringLiteral("党员基本名册"));
+    EXPECT_EQ(lastMessage(), taken);
+    EXPECT_EQ(window.Templates()->currentItem()->text(), QStringLiteral("新模板1"));
+
+    auto *caption = window.findChild<QLineEdit *>(QStringLiteral("edtCaption"));
+    caption->setText(QStringLiteral("党员基本名册"));
+    window.SaveTemplate();
+    EXPECT_EQ(lastMessage(), taken);
+    EXPECT_EQ(rows(QStringLiteral("SELECT remarks FROM pt_standard WHERE type = 'PartyMember' ORDER BY sortid")),
+        (QStringList{QStringLiteral("党员基本名册"), QStringLiteral("新模板1")}));
+}
+
 } // namespace

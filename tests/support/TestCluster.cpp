@@ -2,6 +2,7 @@
 
 #include "dbhost.h"
 #include "platform/DatabaseRole.h"
+#include "platform/LocalServer.h"
 #include "platform/SchemaInstaller.h"
 #include "rights/InitialPassword.h"
 
@@ -128,9 +129,7 @@ void removeOrphanedClusters()
 bool portWasTaken(const QString &logPath)
 {
     QFile log(logPath);
-    const QByteArray text = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-    return text.contains("could not bind") || text.contains("Address already in use")
-        || text.contains("could not create any TCP/IP sockets");
+    return log.open(QIODevice::ReadOnly) && logTellsPortTaken(log.readAll());
 }
 
 } // namespace

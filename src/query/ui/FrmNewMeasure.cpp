@@ -178,7 +178,7 @@ void TFrmNewMeasure::chooseTable(int index)
     meta::TCustomDBTable *table = m_tables[size_t(index)];
     for (int i = 0; i < table->FieldCount(); ++i) {
         meta::TDBField *field = table->Field(i)->Field;
-        if (field && !field->IsSystemManaged)
+        if (IsOfferedItem(field))
             m_itemBox->addItem(field->Caption, QVariant::fromValue<void *>(field));
     }
 }

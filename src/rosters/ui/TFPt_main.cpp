@@ -147,22 +147,12 @@ TFPt_main::TFPt_main(
     connect(m_templates, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
         if (m_filling)
             return;
-        svc::Guarded(m_ui, [&] {
-            const int row = m_templates->row(item);
-            TRosterTemplateStore(m_connection).Rename(m_list[size_t(row)].Id, item->text());
-            m_list[size_t(row)].Name = item->text();
-            m_caption->setText(item->text());
-        });
+        svc::Guarded(m_ui, [&] { renameAt(m_templates->row(item), item->text()); });
     });
     connect(m_caption, &QLineEdit::editingFinished, this, [this] {
         svc::Guarded(m_ui, [&] {
-            if (TRosterTemplate *chosen = current(); chosen && chosen->Name != m_caption->text()) {
-                TRosterTemplateStore(m_connection).Rename(chosen->Id, m_caption->text());
-                chosen->Name = m_caption->text();
-                m_filling = true;
-                m_templates->currentItem()->setText(chosen->Name);
-                m_filling = false;
-            }
+            if (const TRosterTemplate *chosen = current(); chosen && chosen->Name != m_caption->text())
+                renameAt(m_templates->currentRow(), m_caption->text());
         });
     });
     // Checking one row clears the others: one column sorts the roster first.
@@ -220,6 +210,29 @@ void TFPt_main::loadTemplates(const QString &select)
     m_filling = false;
     m_templates->setCurrentRow(chosen);
     SelectTemplate(chosen);
+}
+
+void TFPt_main::renameAt(int row, const QString &name)
+{
+    if (row < 0 || row >= int(m_list.size()))
+        return;
+    TRosterTemplate &renamed = m_list[size_t(row)];
+    // A refused name leaves the list and the caption showing the stored one.
+    const auto showName = [&] {
+        m_filling = true;
+        m_templates->item(row)->setText(renamed.Name);
+        if (row == m_templates->currentRow())
+            m_caption->setText(renamed.Name);
+        m_filling = false;
+    };
+    try {
+        TRosterTemplateStore(m_connection).Rename(renamed.Id, name);
+    } catch (const TRosterRefused &) {
+        showName();
+        throw;
+    }
+    renamed.Name = name.trimmed();
+    showName();
 }
 
 TRosterTemplate *TFPt_main::current()
@@ -298,12 +311,19 @@ void TFPt_main::SaveTemplate()
     chosen->Title = m_caption->text();
     chosen->OneSheet = m_oneSheet->isChecked();
     chosen->Descending = m_descending->isChecked();
-    if (!TRosterTemplateStore(m_connection).Save(*chosen, ListedColumns())) {
+    bool saved = false;
+    try {
+        saved = TRosterTemplateStore(m_connection).Save(*chosen, ListedColumns());
+    } catch (const TRosterRefused &refused) {
+        m_ui.information(refused.message());
+        return;
+    }
+    if (!saved) {
         m_ui.warning(QStringLiteral("模板已被删除，不能保存！"));
         loadTemplates();
         return;
     }
-    chosen->Name = chosen->Title;
+    chosen->Name = chosen->Title.trimmed();
     m_filling = true;
     m_templates->currentItem()->setText(chosen->Name);
     m_filling = false;

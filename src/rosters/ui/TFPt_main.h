@@ -56,6 +56,9 @@ private:
     void loadTemplates(const QString &select = {});
     void showItems(const std::vector<TRosterColumn> &columns);
     bool needTemplate();
+    // Renames the template of that row through the store; a refusal shows
+    // the stored name again and is passed on for its message.
+    void renameAt(int row, const QString &name);
     TRosterTemplate *current();
 
     db::Connection &m_connection;

@@ -92,12 +92,14 @@ QString ParseConfig(const QStringList &args)
     return job.parse(args).value(HomeOption());
 }
 
+void printProgress(const QString &text, int percent)
+{
+    PrintLine(QStringLiteral("[%1%] %2").arg(percent, 3).arg(text));
+}
+
 int addDemoData(const Installation &installation, const DemoDataOptions &options)
 {
-    const DemoDataSummary summary = installation.addDemoData(
-        options,
-        [](const QString &text, int percent) { PrintLine(QStringLiteral("[%1%] %2").arg(percent, 3).arg(text)); },
-        PrintLine);
+    const DemoDataSummary summary = installation.addDemoData(options, printProgress, PrintLine);
     PrintLine(QStringLiteral("demo data added under unit %1").arg(summary.topUnit));
     return 0;
 }
@@ -108,7 +110,13 @@ int init(const QStringList &args)
     Installation installation(InstallationFolder(options.home));
     installation.initialise(QCoreApplication::applicationDirPath(), options.port, PrintLine);
     PrintLine(QStringLiteral("installation ready in %1").arg(installation.folder()));
-    return options.demo ? addDemoData(installation, options.demoData) : 0;
+    if (!options.demo)
+        return 0;
+    if (const auto summary = installation.addFirstDemoData(options.demoData, printProgress, PrintLine))
+        PrintLine(QStringLiteral("demo data added under unit %1").arg(summary->topUnit));
+    else
+        PrintLine(QStringLiteral("demo data: the database holds units already; none added"));
+    return 0;
 }
 
 int demo(const QStringList &args)
@@ -174,8 +182,9 @@ int config(const QStringList &args)
 
 const JobRegistration InitJob{{QStringLiteral("init"),
     QStringLiteral("  init   --home DIR [--port P] [--demo [--units N] [--persons M] [--seed S] [--force]]\n"
-                   "                                      make DIR an installation and install the database,\n"
-                   "                                      with demo data when --demo is given"),
+                   "                                      make DIR an installation and install the database\n"
+                   "                                      (again: finish what an earlier run began; --port moves\n"
+                   "                                      it); --demo adds demo data while it has no units"),
     init}};
 const JobRegistration DemoJob{{QStringLiteral("demo"),
     QStringLiteral("  demo   --home DIR [--units N] [--persons M] [--seed S] [--force]\n"
