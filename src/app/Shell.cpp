@@ -9,10 +9,12 @@
 
 namespace {
 const std::array<TShellScreen, 6> kScreens = {{
-    {QStringLiteral("TfmOrgManage"), QStringLiteral("党组织信息管理"), QStringLiteral("PartyOrg"), QStringLiteral("D01"), false},
-    {QStringLiteral("TfmPMManage"), QStringLiteral("党员信息管理"), QStringLiteral("PartyMember"), QStringLiteral("A01"), false},
+    {QStringLiteral("TfmOrgManage"), QStringLiteral("党组织信息管理"), QStringLiteral("PartyOrg"),
+        QStringLiteral("D01"), false},
+    {QStringLiteral("TfmPMManage"), QStringLiteral("党员信息管理"), QStringLiteral("PartyMember"),
+        QStringLiteral("A01"), false},
     {QStringLiteral("TfmAppPMManage"), QStringLiteral("入党申请人信息管理"), QStringLiteral("ApplyPartyMember"),
-     QStringLiteral("A01"), false},
+        QStringLiteral("A01"), false},
     {QStringLiteral("TFrmRptDesign"), QStringLiteral("报表设计"), {}, {}, true},
     {QStringLiteral("TFmSysAdmin"), QStringLiteral("系统维护"), {}, {}, true},
     {QStringLiteral("TfmStatReports"), QStringLiteral("统计报表"), {}, {}, true},

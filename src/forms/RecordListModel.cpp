@@ -215,7 +215,8 @@ TRecordListModel::TRows TRecordListModel::ReadPage(qint64 offset, int count) con
     return ReadPage(m_statement, int(m_fieldNames.size()), offset, count);
 }
 
-TRecordListModel::TRows TRecordListModel::ReadPage(const QString &statement, int fieldCount, qint64 offset, int count) const
+TRecordListModel::TRows TRecordListModel::ReadPage(
+    const QString &statement, int fieldCount, qint64 offset, int count) const
 {
     db::Query query(m_connection, statement + QStringLiteral(" LIMIT :LISTLIMIT OFFSET :LISTOFFSET"));
     query.bind({{QStringLiteral(":LISTLIMIT"), count}, {QStringLiteral(":LISTOFFSET"), offset}});

@@ -18,10 +18,7 @@ QString reason(const std::exception &e)
 }
 
 // Asks about the findings; nothing found is said and needs no answer.
-bool confirmRepair(IUiService &ui, const TRepairFindings &findings)
-{
-    return ui.askOkCancel(findings.question());
-}
+bool confirmRepair(IUiService &ui, const TRepairFindings &findings) { return ui.askOkCancel(findings.question()); }
 
 TRepairFindings repair(IUiService &ui, db::Connection &connection, IProgress *progress)
 {

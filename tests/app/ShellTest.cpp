@@ -251,19 +251,21 @@ TEST_F(ShellTest, ShellPageLinksSendTheCommands)
     } tiles_[] = {{"4", "fmStatReports", nullptr}, {"5", "FrmRptDesign", nullptr}, {"6", "FmSysAdmin", nullptr}};
     // On the text, and in the tile's margin above it and left of it.
     for (const QPoint beside : {QPoint(0, 0), QPoint(0, -16), QPoint(-30, 0)})
-    for (const auto &tile : tiles_) {
-        SCOPED_TRACE(beside.y() * 100 + beside.x());
-        const auto windows = ui.windows().size();
-        const auto messages = ui.messages().size();
-        ASSERT_TRUE(click(QStringLiteral("fscommand:%1?show").arg(QLatin1String(tile.command)), beside)) << tile.command;
-        if (tile.window) {
-            ASSERT_EQ(ui.windows().size(), windows + 1) << tile.command;
-            EXPECT_EQ(ui.windows().last(), QLatin1String(tile.window));
-        } else {
-            ASSERT_EQ(ui.messages().size(), messages + 1) << tile.command;
-            EXPECT_TRUE(ui.texts().last().contains(QString::fromUtf8(tile.message))) << ui.texts().last().toStdString();
+        for (const auto &tile : tiles_) {
+            SCOPED_TRACE(beside.y() * 100 + beside.x());
+            const auto windows = ui.windows().size();
+            const auto messages = ui.messages().size();
+            ASSERT_TRUE(click(QStringLiteral("fscommand:%1?show").arg(QLatin1String(tile.command)), beside))
+                << tile.command;
+            if (tile.window) {
+                ASSERT_EQ(ui.windows().size(), windows + 1) << tile.command;
+                EXPECT_EQ(ui.windows().last(), QLatin1String(tile.window));
+            } else {
+                ASSERT_EQ(ui.messages().size(), messages + 1) << tile.command;
+                EXPECT_TRUE(ui.texts().last().contains(QString::fromUtf8(tile.message)))
+                    << ui.texts().last().toStdString();
+            }
         }
-    }
 
     QFile::remove(QDir(installation.path()).filePath(QStringLiteral("FlashForm")));
     ui = ScriptedUi();

@@ -165,7 +165,7 @@ TEST_F(SheetWindowTest, EveryWayOutOfTheSetWindowAsksAboutANewRow)
         Way way;
         IUiService::Answer answer;
     } cases[] = {{Way::Escape, IUiService::Answer::No}, {Way::Escape, IUiService::Answer::Yes},
-                 {Way::CloseButton, IUiService::Answer::No}, {Way::TitleBar, IUiService::Answer::No}};
+        {Way::CloseButton, IUiService::Answer::No}, {Way::TitleBar, IUiService::Answer::No}};
     const QString key = Member();
     const auto &view = *View(QStringLiteral("PartyMember")).FindTable(QStringLiteral("A14"));
     for (const auto &c : cases) {
@@ -196,7 +196,7 @@ TEST_F(SheetWindowTest, EveryWayOutOfTheSetWindowAsksAboutANewRow)
         EXPECT_EQ(ui.texts().count(QStringLiteral("是否保存修改？")), asked + 1);
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(RowCount(QStringLiteral("A14"), QStringLiteral("A0000"), key),
-                  before + (c.answer == IUiService::Answer::Yes ? 1 : 0));
+            before + (c.answer == IUiService::Answer::Yes ? 1 : 0));
     }
 }
 
@@ -213,7 +213,8 @@ TEST_F(SheetWindowTest, TheCodeWindowOfACellInTheSetWindowFillsTheCell)
     QApplication::setActiveWindow(&window);
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("DataSetInsert")), Qt::LeftButton);
     TInformationList *grid = window.Grid();
-    const QModelIndex cell = grid->model()->index(window.Set().CurrentRow(), grid->ColumnOf(QStringLiteral("LookUp_A0837")));
+    const QModelIndex cell =
+        grid->model()->index(window.Set().CurrentRow(), grid->ColumnOf(QStringLiteral("LookUp_A0837")));
     grid->scrollTo(cell);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
@@ -238,7 +239,7 @@ TEST_F(SheetWindowTest, TheCodeWindowOfACellInTheSetWindowFillsTheCell)
     EXPECT_EQ(ui.windows().count(QStringLiteral("FmCodeName")), 1);
     EXPECT_EQ(window.Set().Text(QStringLiteral("A0837")), code);
     EXPECT_EQ(grid->model()->index(window.Set().CurrentRow(), cell.column()).data().toString(),
-              codeTables->GetCodeDataSource(QStringLiteral("KZ32"))->TextOf(code));
+        codeTables->GetCodeDataSource(QStringLiteral("KZ32"))->TextOf(code));
     window.Set().Cancel();
 }
 
@@ -253,7 +254,7 @@ TEST_F(SheetWindowTest, AnEmptyNumberShowsEmpty)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored);
         db().scalar(QStringLiteral("UPDATE A01 SET A0193 = %1 WHERE A0000 = :K").arg(QLatin1String(c.stored)),
-                    {{QStringLiteral(":K"), key}});
+            {{QStringLiteral(":K"), key}});
         screen->Sheet()->LoadRecord(key);
         auto *amount = screen->findChild<QLineEdit *>(QStringLiteral("DBEdit_A0193"));
         ASSERT_NE(amount, nullptr);

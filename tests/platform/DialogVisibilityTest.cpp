@@ -23,8 +23,9 @@ TEST(DialogVisibilityTest, AHiddenDialogsRunGoesOnUntilItEnds)
             {
                 std::optional<THiddenDialog> hidden(std::in_place, dialog);
                 if (way == Way::FinishedHidden) {
-                    QObject::connect(&dialog, &QDialog::finished, &dialog,
-                        [&] { shownWhileFinishing = dialog.isVisible() && !dialog.testAttribute(Qt::WA_DontShowOnScreen); });
+                    QObject::connect(&dialog, &QDialog::finished, &dialog, [&] {
+                        shownWhileFinishing = dialog.isVisible() && !dialog.testAttribute(Qt::WA_DontShowOnScreen);
+                    });
                     hidden->Finish(QDialog::Accepted);
                 }
             }

@@ -58,9 +58,8 @@ public:
     {
         if (event->type() == QEvent::MouseMove) {
             const auto *move = static_cast<QMouseEvent *>(event);
-            m_page->viewport()->setCursor(tileLinkAt(*m_page, move->position().toPoint()).isEmpty()
-                    ? Qt::ArrowCursor
-                    : Qt::PointingHandCursor);
+            m_page->viewport()->setCursor(
+                tileLinkAt(*m_page, move->position().toPoint()).isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
             return false;
         }
         if (event->type() != QEvent::MouseButtonRelease)

@@ -74,9 +74,8 @@ void ConnectCodeItem(TCustomDBLookUpCombox *combo, const TSheetContext &context,
 void ConnectGridCodes(TInformationList *grid, const TSheetContext &context, records::TRecordSet &set,
     const meta::TCustomDBTable &viewTable, const QString &business)
 {
-    grid->CodeFilter = [context, &set, business](const QString &name) {
-        return context.hooks.Rules().CodeFilter(set, name, business);
-    };
+    grid->CodeFilter = [context, &set, business](
+                           const QString &name) { return context.hooks.Rules().CodeFilter(set, name, business); };
     QObject::connect(grid, &TInformationList::CodeWindowRequested, grid,
         [context, grid, &set, &viewTable, business](int row, int column, const QString &name, const QString &current) {
             const meta::TCustomDBField *item = viewTable.FindField(name);

@@ -71,8 +71,8 @@ void TManageModule::OpenStatistics(const QString &kindText, QWidget *parent)
     if (!kind)
         return;
     const TManageKind listKind = kind->Business == QLatin1String("PartyOrg") ? TManageKind::Org
-        : kind->Business == QLatin1String("ApplyPartyMember")               ? TManageKind::Applicant
-                                                                              : TManageKind::Member;
+        : kind->Business == QLatin1String("ApplyPartyMember")                ? TManageKind::Applicant
+                                                                             : TManageKind::Member;
     OpenStatisticsList(Context(listKind), kindText, listKind, parent);
 }
 

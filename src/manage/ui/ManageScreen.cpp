@@ -550,10 +550,7 @@ void TfmManageScreen::OpenRosterOfUnit(const QString &kind, const QString &messa
         OpenRoster(kind, {SelectedUnit()->code});
 }
 
-void TfmManageScreen::OpenStatistics(const QString &kindText)
-{
-    OpenStatisticsList(m_manage, kindText, m_kind, this);
-}
+void TfmManageScreen::OpenStatistics(const QString &kindText) { OpenStatisticsList(m_manage, kindText, m_kind, this); }
 
 bool TfmManageScreen::CommonCommand(int number)
 {
