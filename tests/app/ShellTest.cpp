@@ -100,6 +100,8 @@ TEST_F(ShellTest, CommandsDoWhatTheTableSays)
         }
         host = RecordingHost();
         ui = ScriptedUi();
+        if (c.opened == QLatin1String("TfmStatReports modal") && TReportProgram::isRunning())
+            continue; // another test's report program runs on the machine: "4" says so instead
         shell(c.kind).command(c.command, c.args);
         const QString what = versionTypeName(c.kind) + QLatin1Char(' ') + c.command + QLatin1Char('?') + c.args;
         EXPECT_EQ(host.closed ? QStringLiteral("close") : host.opened.join(QLatin1Char(',')), c.opened)
@@ -248,16 +250,20 @@ TEST_F(ShellTest, ShellPageLinksSendTheCommands)
     };
     const struct {
         const char *command, *window, *message;
-    } tiles_[] = {{"4", "fmStatReports", nullptr}, {"5", "FrmRptDesign", nullptr}, {"6", "FmSysAdmin", nullptr}};
+    } tiles_[] = {{"4", "fmStatReports", "报表程序已运行！"}, {"5", "FrmRptDesign", nullptr},
+        {"6", "FmSysAdmin", nullptr}};
     // On the text, and in the tile's margin above it and left of it.
     for (const QPoint beside : {QPoint(0, 0), QPoint(0, -16), QPoint(-30, 0)})
         for (const auto &tile : tiles_) {
             SCOPED_TRACE(beside.y() * 100 + beside.x());
             const auto windows = ui.windows().size();
             const auto messages = ui.messages().size();
+            // A report program running on the machine (another test's) is
+            // left alone and said instead.
+            const bool running = tile.message && TReportProgram::isRunning();
             ASSERT_TRUE(click(QStringLiteral("fscommand:%1?show").arg(QLatin1String(tile.command)), beside))
                 << tile.command;
-            if (tile.window) {
+            if (!running) {
                 ASSERT_EQ(ui.windows().size(), windows + 1) << tile.command;
                 EXPECT_EQ(ui.windows().last(), QLatin1String(tile.window));
             } else {
