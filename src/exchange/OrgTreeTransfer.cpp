@@ -30,15 +30,17 @@ qint64 ExportOrgTree(
 
 TOrgTreeImport ImportOrgTree(db::Connection &connection, const QString &packagePath)
 {
+    const auto checkKind = [](const packages::TPackageInfo &info) {
+        if (info.Value(packages::TPackageValue::DataType) != OrgTreeKindText()
+            || info.TableList() != QStringList{QStringLiteral("D01")})
+            throw TExchangeError(QStringLiteral("不是组织树导出包，请重选！"));
+    };
     std::unique_ptr<packages::TOpenedPackage> package;
     try {
-        package = std::make_unique<packages::TOpenedPackage>(packagePath);
+        package = std::make_unique<packages::TOpenedPackage>(packagePath, checkKind);
     } catch (const packages::TPackageError &e) {
         throw TExchangeError(QStringLiteral("解压文件失败，请重试！\n") + e.message());
     }
-    if (package->Info().Value(packages::TPackageValue::DataType) != OrgTreeKindText()
-        || package->Tables() != QStringList{QStringLiteral("D01")})
-        throw TExchangeError(QStringLiteral("不是组织树导出包，请重选！"));
     if (connection.scalar(QStringLiteral("SELECT count(*) FROM D01")).toInt() > 0)
         throw TExchangeError(QStringLiteral("已经存在组织信息，您不能使用组织树导入功能"));
     QStringList local;

@@ -88,14 +88,16 @@ void TStructureReceive::Open(const QString &packagePath)
     m_metaTables.clear();
     m_codeTables.clear();
     m_sets.clear();
+    const auto checkKind = [](const packages::TPackageInfo &info) {
+        if (info.Value(packages::TPackageValue::DataType) != StructureKindText())
+            throw TExchangeError(QStringLiteral("选择的不是信息体系结构信息包，请重新选择"));
+    };
     std::unique_ptr<packages::TOpenedPackage> package;
     try {
-        package = std::make_unique<packages::TOpenedPackage>(packagePath);
+        package = std::make_unique<packages::TOpenedPackage>(packagePath, checkKind);
     } catch (const packages::TPackageError &e) {
         throw TExchangeError(QStringLiteral("无效的数据包！\n") + e.message());
     }
-    if (package->Info().Value(packages::TPackageValue::DataType) != StructureKindText())
-        throw TExchangeError(QStringLiteral("选择的不是信息体系结构信息包，请重新选择"));
     m_package = std::move(package);
     try {
         checkTables();

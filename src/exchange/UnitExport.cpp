@@ -1,7 +1,6 @@
 #include "exchange/UnitExport.h"
 
 #include "exchange/ExchangeError.h"
-#include "exchange/UnitScope.h"
 #include "metadata/Business.h"
 #include "metadata/CustomStructure.h"
 #include "metadata/DBField.h"
@@ -10,11 +9,14 @@
 #include "packages/Package.h"
 #include "packages/RecordSetFile.h"
 #include "platform/Database.h"
+#include "query/UnitScope.h"
 
 #include <QDate>
 #include <QSet>
 
 namespace exchange {
+
+using query::InSubtree;
 
 namespace {
 
@@ -120,6 +122,8 @@ TExportResult TUnitExport::Run(
             .scalar(QStringLiteral("SELECT count(*) FROM A01 WHERE ") + InSubtree(QStringLiteral("A0160")), params)
             .toLongLong();
 
+    packages::CheckGbkValue(
+        QStringLiteral("D01"), QStringLiteral("D0107"), unitCode, QStringLiteral("D0101"), unitName);
     packages::TPackageInfo info;
     info.SetValue(packages::TPackageValue::OrgName, unitName);
     info.SetValue(packages::TPackageValue::OrgCode, unitCode);
@@ -142,15 +146,11 @@ TExportResult TUnitExport::Run(
         if (rows != written.value(table.toUpper(), -1))
             throw TExchangeError(QStringLiteral("文件包中%1的记录数与导出的不符，组织没有被删除").arg(table));
     }
-    result.Removed =
-        m_connection
-            .scalar(QStringLiteral("SELECT count(*) FROM A01 WHERE ") + InSubtree(QStringLiteral("A0160")), params)
-            .toLongLong();
-    removeUnit(unitCode);
+    result.Removed = removeUnit(unitCode);
     return result;
 }
 
-void TUnitExport::removeUnit(const QString &unitCode)
+qint64 TUnitExport::removeUnit(const QString &unitCode)
 {
     const QVariantMap params{{QStringLiteral(":CODE"), unitCode}};
     const meta::TOpenStructure *model = m_views.Structure;
@@ -189,9 +189,16 @@ void TUnitExport::removeUnit(const QString &unitCode)
                 + InSubtree(QStringLiteral("D01.D0107")) + QStringLiteral(")"))
             .bind(params)
             .exec();
-        for (const QString &table : personTables)
-            m_connection.exec(
+        qint64 removed = 0;
+        for (const QString &table : personTables) {
+            db::Query remove(m_connection,
                 QStringLiteral("DELETE FROM %1 WHERE A0000 IN (SELECT a0000 FROM departing_persons)").arg(table));
+            remove.exec();
+            // The persons removed are the main rows that went, not those of
+            // the subtree: a person moving to a unit outside it stays.
+            if (table == QLatin1String("A01"))
+                removed = remove.rowsAffected();
+        }
         for (const QString &table : unitTables)
             db::Query(m_connection, QStringLiteral("DELETE FROM %1 WHERE ").arg(table) + InSubtree(table + ".D0107"))
                 .bind(params)
@@ -203,6 +210,7 @@ void TUnitExport::removeUnit(const QString &unitCode)
             .bind(params)
             .exec();
         transaction.commit();
+        return removed;
     } catch (const db::Error &e) {
         throw TExchangeError(QStringLiteral("删除被转出组织信息时出现问题。组织没有被删除\n") + e.message());
     }

@@ -54,7 +54,8 @@ public:
     static QString ScopeStatement(const QString &table, const QString &fields);
 
 private:
-    void removeUnit(const QString &unitCode);
+    // Removes the unit's subtree and its departing persons; the persons removed.
+    qint64 removeUnit(const QString &unitCode);
 
     db::Connection &m_connection;
     const meta::TCustomStructure &m_views;

@@ -4,18 +4,21 @@
 #include "exchange/ReceiveLog.h"
 #include "exchange/Statistics.h"
 #include "exchange/UnitExport.h"
-#include "exchange/UnitScope.h"
 #include "metadata/PartyCodes.h"
 #include "packages/DataFilesReadAhead.h"
 #include "packages/Package.h"
 #include "packages/PackageError.h"
 #include "packages/RecordSetFile.h"
 #include "platform/Database.h"
+#include "query/UnitScope.h"
+#include "units/OrgCode.h"
 
 #include <QDate>
 #include <QSet>
 
 namespace exchange {
+
+using query::InSubtree;
 
 namespace {
 
@@ -71,13 +74,21 @@ void TUnitReceive::Open(const QString &packagePath, TReceiveMode mode, const QSt
     m_package.reset();
     m_tables.clear();
     m_mode = mode;
+    // The kind and the unit come from the descriptor alone: a package this
+    // mode does not receive is refused before a byte of it is extracted.
+    const auto checkKind = [&](const packages::TPackageInfo &info) { m_target = targetOf(info, mode, newCode); };
     std::unique_ptr<packages::TOpenedPackage> package;
     try {
-        package = std::make_unique<packages::TOpenedPackage>(packagePath);
+        package = std::make_unique<packages::TOpenedPackage>(packagePath, checkKind);
     } catch (const packages::TPackageError &e) {
         throw TExchangeError(QStringLiteral("无效的数据包！\n") + e.message());
     }
-    const packages::TPackageInfo &info = package->Info();
+    m_package = std::move(package);
+    checkNames();
+}
+
+QString TUnitReceive::targetOf(const packages::TPackageInfo &info, TReceiveMode mode, const QString &newCode)
+{
     const QString type = info.Value(packages::TPackageValue::DataType);
     const QString code = info.Value(packages::TPackageValue::OrgCode);
 
@@ -97,18 +108,20 @@ void TUnitReceive::Open(const QString &packagePath, TReceiveMode mode, const QSt
         } else {
             throw TExchangeError(QStringLiteral("【信息接收】功能只能接收信息上报包及信息返还包信息"));
         }
-        m_target = code;
-        break;
+        return code;
     case TReceiveMode::InfoResume:
         if (type != KindText(TExportKind::Backup))
             throw TExchangeError(QStringLiteral("您选择的不是信息备份包，请重新选择"));
         if (code != m_userOrgCode)
             throw TExchangeError(QStringLiteral("不是本机构的备份信息"));
-        m_target = code;
-        break;
+        return code;
     case TReceiveMode::InfoClassReceive: {
         if (type != KindText(TExportKind::TransferOut))
             throw TExchangeError(QStringLiteral("您选择的不是整建制转出信息包，请重新选择"));
+        if (!records::IsUnitCode(newCode))
+            throw TExchangeError(
+                QStringLiteral("党组织代码“%1”不符合编码规则（每级三位数字或大写字母，以“.”分隔），无法整建制转入")
+                    .arg(newCode));
         const QVariantMap params{{QStringLiteral(":C"), newCode}};
         if (newCode.isEmpty()
             || m_connection.scalar(QStringLiteral("SELECT count(*) FROM D01 WHERE ") + InSubtree("D0107", ":C"), params)
@@ -123,12 +136,10 @@ void TUnitReceive::Open(const QString &packagePath, TReceiveMode mode, const QSt
                     .toInt()
                 == 0)
             throw TExchangeError(QStringLiteral("库中没有代码为“%1”的上级党组织，无法整建制转入").arg(parent));
-        m_target = newCode;
-        break;
+        return newCode;
     }
     }
-    m_package = std::move(package);
-    checkNames();
+    return code;
 }
 
 QStringList TUnitReceive::localColumns(const QString &table)
@@ -271,7 +282,19 @@ void TUnitReceive::merge(const Progress &progress)
         loadWorkingCopy(table, readAhead.Take(size_t(done)));
         ++done;
     }
+    checkScope();
     recode();
+    // Codes enter only as the code rules allow them, whichever way they come.
+    if (m_tables.contains(QStringLiteral("D01"))) {
+        const QString broken = m_connection
+                                   .scalar(QStringLiteral("SELECT min(D0107) FROM d01_tmp WHERE D0107 !~ :RULE"),
+                                       {{QStringLiteral(":RULE"), records::UnitCodePattern()}})
+                                   .toString();
+        if (!broken.isEmpty())
+            throw TExchangeError(QStringLiteral(
+                "数据包中的党组织代码“%1”不符合编码规则（每级三位数字或大写字母，以“.”分隔），没有接收任何信息")
+                                     .arg(broken));
+    }
 
     // Every unit's parent is its code less the last section; a top code has none.
     m_connection.exec(QStringLiteral(
@@ -323,12 +346,14 @@ void TUnitReceive::merge(const Progress &progress)
 
 void TUnitReceive::loadWorkingCopy(const QString &table, const std::optional<packages::TCopyRows> &rows)
 {
-    // A table of the schema that lives only inside this transaction: a
-    // rollback removes it with everything else, and the package loader can
-    // fill it. Unlogged, since a crash ends the receive anyway: its rows
-    // cost no write-ahead log.
+    // A temporary table of this session that lives only inside this
+    // transaction: a rollback or the end of the session removes it, and a
+    // server killed during the receive leaves no file of it behind for the
+    // next start to trip over (as an unlogged table's did). Its rows cost
+    // no write-ahead log either.
     const QString copy = WorkingCopy(table);
-    m_connection.exec(QStringLiteral("CREATE UNLOGGED TABLE %1 AS SELECT * FROM %2 WHERE false").arg(copy, table));
+    m_connection.exec(
+        QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT * FROM %2 WHERE false").arg(copy, table));
     if (rows)
         packages::LoadCopyRows(m_connection, copy, *rows);
     else
@@ -342,6 +367,54 @@ void TUnitReceive::loadWorkingCopy(const QString &table, const std::optional<pac
     else if (!IsUnitTable(table))
         columns = QStringLiteral("A0000");
     m_connection.exec(QStringLiteral("ANALYZE %1 (%2)").arg(copy, columns));
+}
+
+void TUnitReceive::checkScope()
+{
+    // The package's persons: those its A01 places in its unit's subtree and
+    // those its C03 moves into it, as the export chose them.
+    const QVariantMap source{{QStringLiteral(":P"), m_package->Info().Value(packages::TPackageValue::OrgCode)}};
+    m_connection.exec(QStringLiteral("CREATE TEMP TABLE receive_scope (a0000 varchar(50) PRIMARY KEY) ON COMMIT DROP"));
+    QString persons = QStringLiteral("SELECT A0000 FROM a01_tmp WHERE ") + InSubtree(QStringLiteral("A0160"), ":P");
+    if (m_tables.contains(QStringLiteral("C03")))
+        persons += QStringLiteral(" UNION SELECT A0000 FROM c03_tmp WHERE ") + InSubtree(QStringLiteral("C0323"), ":P");
+    db::Query(m_connection,
+        QStringLiteral("INSERT INTO receive_scope SELECT DISTINCT a0000 FROM (%1) AS s WHERE a0000 IS NOT NULL")
+            .arg(persons))
+        .bind(source)
+        .exec();
+
+    // Every row outside: units not under the package's unit, rows of
+    // persons who are not the package's.
+    constexpr int listed = 20;
+    QStringList outside;
+    qint64 count = 0;
+    for (const QString &table : m_tables) {
+        const QString copy = WorkingCopy(table);
+        const bool unit = IsUnitTable(table);
+        const QString key = unit ? QStringLiteral("D0107") : QStringLiteral("A0000");
+        const QString condition = unit
+            ? QStringLiteral("NOT coalesce(%1, false)").arg(InSubtree(QStringLiteral("D0107"), ":P"))
+            : QStringLiteral("NOT EXISTS (SELECT 1 FROM receive_scope WHERE receive_scope.a0000 = %1.A0000)").arg(copy);
+        db::Query rows(m_connection,
+            QStringLiteral("SELECT coalesce(%1, 'NULL'), count(*) OVER () FROM %2 WHERE %3 ORDER BY 1 LIMIT %4")
+                .arg(key, copy, condition)
+                .arg(listed));
+        rows.bind(source).exec();
+        bool first = true;
+        while (rows.next()) {
+            if (first)
+                count += rows.value(1).toLongLong();
+            first = false;
+            if (outside.size() < listed)
+                outside << QStringLiteral("%1 %2=%3").arg(table, key, rows.text(0));
+        }
+    }
+    if (count > 0)
+        throw TExchangeError(QStringLiteral("数据包中有%1条记录不属于%2及其下级党组织，没有接收任何信息：\n%3%4")
+                                 .arg(count)
+                                 .arg(m_package->Info().Value(packages::TPackageValue::OrgCode), outside.join(u'\n'),
+                                     count > outside.size() ? QStringLiteral("\n……") : QString()));
 }
 
 void TUnitReceive::recode()

@@ -18,6 +18,7 @@ class Connection;
 }
 namespace packages {
 class TOpenedPackage;
+class TPackageInfo;
 struct TCopyRows;
 }
 
@@ -59,9 +60,15 @@ public:
     TReceiveResult Receive(int initRecordCount = 1000, int changeDegree = 10, const Progress &progress = {});
 
 private:
+    // The code the package's unit gets here, when the descriptor's kind and
+    // unit suit the mode; TExchangeError otherwise.
+    QString targetOf(const packages::TPackageInfo &info, TReceiveMode mode, const QString &newCode);
     void checkNames();
     void merge(const Progress &progress);
     void loadWorkingCopy(const QString &table, const std::optional<packages::TCopyRows> &rows);
+    // Refuses, listing them, the loaded rows that lie outside the package's
+    // own unit and subtree: a package changes nothing but its own unit.
+    void checkScope();
     void recode();
     QStringList localColumns(const QString &table);
 

@@ -171,6 +171,32 @@ bool TCardRow::SetValue(const QString &item, const QVariant &value)
     return set && set->SetValue(name, value);
 }
 
+QStringList TCardRow::PendingSets() const
+{
+    QStringList names;
+    for (const auto &set : m_sets)
+        if (set->State() != TRecordState::Browse)
+            names << set->TableName().toUpper();
+    return names;
+}
+
+TCheckFailure TCardRow::CheckWrittenValues(
+    db::Connection &connection, const QString &business, const IRecordRules &rules)
+{
+    for (auto &set : m_sets)
+        TrimWrittenValues(*set);
+    for (const QString &item : m_items) {
+        QString name;
+        const TRecordSet *set = setOf(item, &name);
+        const int column = set ? set->ColumnIndex(name) : -1;
+        if (column < 0 || !set->ColumnField(column))
+            continue;
+        if (TCheckFailure failure = CheckWrittenItem(connection, *set, *set->ColumnField(column), business, rules))
+            return failure;
+    }
+    return {};
+}
+
 QVariantMap TCardRow::OldValues() const
 {
     QVariantMap values;

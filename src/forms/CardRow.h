@@ -8,6 +8,7 @@
 // values it was read with, so a row another user changed is refused.
 #pragma once
 
+#include "forms/RecordCheck.h"
 #include "forms/RecordHooks.h"
 #include "forms/RecordSet.h"
 
@@ -88,6 +89,18 @@ public:
     QVariant OldValue(const QString &item) const;
     QString Text(const QString &item) const { return Value(item).toString().trimmed(); }
     bool SetValue(const QString &item, const QVariant &value);
+
+    // The sets whose row a save writes (new or changed), in the card's order.
+    QStringList PendingSets() const;
+
+    // The save's own checks on what a save of the card writes, as the
+    // information sheet's save makes them: trims the written values
+    // (TrimWrittenValues), then refuses, in the card's item order, the first
+    // value of the wrong type, too long for its column or coded with a code
+    // its code window would not offer in the business (CheckWrittenItem).
+    // Every card runs them, so no card stores what the sheet refuses.
+    // Throws db::Error.
+    TCheckFailure CheckWrittenValues(db::Connection &connection, const QString &business, const IRecordRules &rules);
 
     // The card's items as "SET.ITEM" → value, as stored and as edited (what
     // the operation log compares).

@@ -55,6 +55,8 @@ QString formatProblem(const meta::TDBField &field, const QString &value, const I
 {
     if (value.isEmpty())
         return {};
+    if (value.contains(QChar(0)))
+        return quoted(field, "格式不正确!");
     switch (field.FieldType) {
     case meta::dbftDate:
         if (!rules.IsValidDate(field.FieldName.toUpper(), value))
@@ -138,6 +140,17 @@ TCheckFailure CheckItemCode(db::Connection &connection, const TRecordSet &set, c
         !problem.isEmpty())
         return {field.FieldName, problem};
     return {};
+}
+
+TCheckFailure CheckWrittenItem(db::Connection &connection, const TRecordSet &set, const meta::TDBField &field,
+    const QString &business, const IRecordRules &rules)
+{
+    const int column = set.ColumnIndex(field.FieldName);
+    if (set.CurrentRow() < 0 || field.IsSystemManaged || column < 0 || !IsWritten(set, column))
+        return {};
+    if (const QString problem = formatProblem(field, set.Text(field.FieldName), rules); !problem.isEmpty())
+        return {field.FieldName, problem};
+    return CheckItemCode(connection, set, field, business, rules);
 }
 
 TCheckFailure CheckCodes(db::Connection &connection, const TRecordSet &set, const meta::TCustomDBTable &viewTable,

@@ -32,8 +32,9 @@ void TrimWrittenValues(TRecordSet &set);
 // The first failing item of the current row, in the view's item order: an
 // empty required item, a bad date, an integer that is not a whole number
 // from 0 to the column's maximum, an amount that is not a number the column
-// holds (two decimals, ten digits before them), a text longer than its
-// column. Items the program manages are not checked.
+// holds (two decimals, ten digits before them), a text holding a NUL
+// character (no text column can store one), a text longer than its column.
+// Items the program manages are not checked.
 TCheckFailure CheckRecord(const TRecordSet &set, const meta::TCustomDBTable &viewTable, const IRecordRules &rules);
 
 // The first coded item the save writes whose code the item's code window
@@ -52,6 +53,14 @@ QString CodeProblem(db::Connection &connection, const meta::TDBField &field, con
 // CheckCodes for one item of the set (a card's item), in the business.
 TCheckFailure CheckItemCode(db::Connection &connection, const TRecordSet &set, const meta::TDBField &field,
                             const QString &business, const IRecordRules &rules);
+
+// The save's check of one item of the current row that the save writes,
+// with the information sheet's messages: a value of the wrong type or too
+// long for its column (as CheckRecord), then a code the item's code window
+// would not offer (CheckItemCode). Items the program manages and items the
+// save leaves as they were pass. Throws db::Error.
+TCheckFailure CheckWrittenItem(db::Connection &connection, const TRecordSet &set, const meta::TDBField &field,
+    const QString &business, const IRecordRules &rules);
 
 // The name initials of A01: AKKY follows A0101 (its surname read as a
 // surname), in upper case as the name search compares it, cut to AKKY's

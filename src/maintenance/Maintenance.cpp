@@ -3,6 +3,7 @@
 #include "maintenance/BusinessTables.h"
 #include "platform/Database.h"
 #include "platform/UiService.h"
+#include "query/UnitScope.h"
 
 #include <stdexcept>
 
@@ -32,15 +33,15 @@ int deleteEverywhere(db::Connection &connection, TableKind kind, const QString &
 }
 
 // The sets the repair works on, as temporary tables of the transaction.
-const char *const CollectUnits =
-    "CREATE TEMP TABLE repair_units ON COMMIT DROP AS "
-    "WITH bad AS ("
-    " SELECT b.D0107 FROM D01 b LEFT JOIN D01 a ON b.D0127 = a.D0107"
-    " WHERE (a.D0107 IS NULL OR substr(b.D0107, 1, length(b.D0107) - 4) <> b.D0127"
-    "        OR ((length(b.D0107) + 1) % 4) <> 0) AND b.D0127 <> ''"
-    " UNION SELECT D0107 FROM D01 WHERE trim(D0107) = '')"
-    "SELECT DISTINCT d.D0107 FROM D01 d JOIN bad"
-    " ON d.D0107 = bad.D0107 OR (bad.D0107 <> '' AND left(d.D0107, length(bad.D0107) + 1) = bad.D0107 || '.')";
+const QString CollectUnits =
+    QStringLiteral("CREATE TEMP TABLE repair_units ON COMMIT DROP AS "
+                   "WITH bad AS ("
+                   " SELECT b.D0107 FROM D01 b LEFT JOIN D01 a ON b.D0127 = a.D0107"
+                   " WHERE (a.D0107 IS NULL OR substr(b.D0107, 1, length(b.D0107) - 4) <> b.D0127"
+                   "        OR ((length(b.D0107) + 1) % 4) <> 0) AND b.D0127 <> ''"
+                   " UNION SELECT D0107 FROM D01 WHERE trim(D0107) = '')"
+                   "SELECT DISTINCT d.D0107 FROM D01 d JOIN bad ON ")
+    + query::InSubtree(QStringLiteral("d.D0107"), QStringLiteral("bad.D0107"));
 const char *const CollectPersons = "CREATE TEMP TABLE repair_persons ON COMMIT DROP AS "
                                    "SELECT A0000, A0101 FROM A01 "
                                    "WHERE A0160 IN (SELECT D0107 FROM repair_units) "
@@ -118,7 +119,7 @@ QString TRepairFindings::question() const
 
 TRepairFindings IntegrityRepair::collect()
 {
-    m_connection.exec(QString::fromLatin1(CollectUnits));
+    m_connection.exec(CollectUnits);
     m_connection.exec(QString::fromLatin1(CollectPersons));
     TRepairFindings f;
     for (const QStringList &row :

@@ -9,10 +9,12 @@
 #include "metadata/OpenStructure.h"
 #include "metadata/StructureManager.h"
 #include "platform/Database.h"
+#include "platform/Gbk.h"
 #include "rules/RecordLog.h"
 #include "rules/RuleValues.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <optional>
 #include <stdexcept>
@@ -55,6 +57,22 @@ void EnterValues(TCardRow &row, const QStringList &editable, const QVariantMap &
     }
 }
 
+// A card file is UTF-8 text; one that is not is read as GBK, the code page
+// of the files people write on the system's other installations. Bytes
+// that are neither are refused rather than stored as something else.
+QString CardFileText(const QString &fileName, const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    try {
+        return gbk::decodeStrict(bytes);
+    } catch (const gbk::EncodingError &) {
+        fail(QStringLiteral("%1 is neither UTF-8 nor GBK text").arg(fileName));
+    }
+}
+
 } // namespace
 
 void CheckCardRequest(const TCardRequest &request)
@@ -76,7 +94,7 @@ void ReadCardValues(const QString &fileName, QVariantMap &values)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         fail(QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString()));
     QStringList lines;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+    for (const QString &line : CardFileText(fileName, file.readAll()).split(QLatin1Char('\n'))) {
         const QString trimmed = line.trimmed();
         if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('#')))
             lines << trimmed;

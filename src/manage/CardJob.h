@@ -31,9 +31,10 @@ struct TCardRequest {
 // card, neither or both of unit and key, a small card without a key, no values.
 void CheckCardRequest(const TCardRequest &request);
 
-// "ITEM=VALUE" lines of a text file (UTF-8; empty lines and lines starting
-// with "#" skipped) into values. Throws std::runtime_error for an unreadable
-// file or a line that is no assignment.
+// "ITEM=VALUE" lines of a text file (UTF-8, or GBK when the file is not
+// UTF-8; empty lines and lines starting with "#" skipped) into values.
+// Throws std::runtime_error for an unreadable file, one that is neither
+// UTF-8 nor GBK, or a line that is no assignment.
 void ReadCardValues(const QString &fileName, QVariantMap &values);
 
 // Opens the card, enters the values and saves it. Returns the person's key

@@ -4,6 +4,7 @@
 #include "metadata/OpenStructure.h"
 #include "metadata/PartyCodes.h"
 #include "platform/Database.h"
+#include "query/UnitScope.h"
 #include "units/OrgTree.h"
 
 #include <array>
@@ -60,7 +61,7 @@ QStringList ListedStatuses(TManageKind kind)
 {
     switch (kind) {
     case TManageKind::Member:
-        return {meta::PersonStatus::Full, meta::PersonStatus::Probationary, meta::PersonStatus::FlowedIn};
+        return meta::ListedMemberStatuses();
     case TManageKind::Applicant:
         return meta::ApplicantStatuses();
     case TManageKind::History:
@@ -123,7 +124,7 @@ TSQLBuilder UnitList(const TSQLBuilder &screenList, TManageKind kind, const TOrg
     TSQLBuilder builder = screenList.Clone();
     meta::TDBField *code = item(builder, "D01", "D0107");
     if (kind == TManageKind::Org) {
-        builder.AddCondition(literalMatch(code, query::coLeftContain, scopeCode));
+        builder.AddCondition(query::SubtreeCondition(code, scopeCode));
         meta::TDBField *parent = item(builder, "D01", "D0127");
         // The top unit has no parent: its siblings are the other units without one.
         builder.AddCondition(unit.parent.trimmed().isEmpty()
@@ -134,9 +135,8 @@ TSQLBuilder UnitList(const TSQLBuilder &screenList, TManageKind kind, const TOrg
     // A party group lists the persons of the units below it, as a committee does.
     static const QStringList ownPersonTypes = {QStringLiteral("631"), QStringLiteral("632"), QStringLiteral("799")};
     const bool ownPersonsOnly = kind == TManageKind::History || ownPersonTypes.contains(unit.type.trimmed());
-    builder.AddCondition(ownPersonsOnly
-                             ? BracketedCondition(code, query::coEqual, unit.code.trimmed())
-                             : literalMatch(code, query::coLeftContain, unit.code.trimmed()));
+    builder.AddCondition(ownPersonsOnly ? BracketedCondition(code, query::coEqual, unit.code.trimmed())
+                                        : query::SubtreeCondition(code, unit.code));
     return builder;
 }
 
@@ -144,8 +144,7 @@ TSQLBuilder NameSearch(const TSQLBuilder &screenList, TManageKind kind, const QS
 {
     TSQLBuilder builder = screenList.Clone();
     const QString typed = text.trimmed();
-    builder.AddCondition(
-        literalMatch(item(builder, "D01", "D0107"), query::coLeftContain, unitCode.trimmed()));
+    builder.AddCondition(query::SubtreeCondition(item(builder, "D01", "D0107"), unitCode));
     if (!isPersonScreen(kind)) {
         builder.AddCondition(literalMatch(item(builder, "D01", "D0101"), query::coContain, typed));
         return builder;

@@ -30,7 +30,8 @@ int transferOut(db::Connection &connection, const meta::TCustomStructure &views,
                                     {{QStringLiteral("CODE"), request.To}})
                                 .toString()
                                 .trimmed();
-        comeOut.TransferByNetwork({*person}, input, TransferUserOf(connection, request.User).unit);
+        comeOut.TransferByNetwork(
+            request.Installation, {*person}, input, TransferUserOf(connection, request.User).unit);
         out(TComeOut::DoneMessage({*person}, input, TTransferWay::Network));
         return 0;
     }
@@ -80,7 +81,9 @@ int RunTransferMoveJob(const TTransferMoveRequest &request, const TJobOutput &ou
     const TConfiguration configuration =
         TConfiguration::read(InstallationFolder(request.Home), TConfiguration::Program::Main);
     db::Connection connection(configuration.connectionSettings());
-    return RunTransferMoveJob(connection, request, out, err);
+    TTransferMoveRequest withKind = request;
+    withKind.Installation = configuration.versionType();
+    return RunTransferMoveJob(connection, withKind, out, err);
 }
 
 } // namespace records

@@ -4,6 +4,7 @@
 // core as the transfer windows.
 #pragma once
 
+#include "context/SystemInfo.h"
 #include "manage/TransferJob.h"
 
 namespace records {
@@ -29,6 +30,9 @@ struct TTransferMoveRequest {
     QString EntryType = QStringLiteral("111"); // ZB60 entry type, "111" to "173"
     QString EntryDate; // empty: today
     bool Applicant = false; // an applicant's package
+    // The installation's kind, from its configuration: the network way
+    // needs a networked one.
+    TVersionType Installation = TVersionType::vtSingle;
 };
 
 // Runs the request. Prints the package written or the person received.

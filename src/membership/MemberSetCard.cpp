@@ -106,7 +106,7 @@ void TMemberSetCard::Open(const QString &personKey)
     m_row.Open(m_connection, m_key);
 }
 
-std::optional<TCardRefusal> TMemberSetCard::Check() const
+std::optional<TCardRefusal> TMemberSetCard::Check()
 {
     const auto text = [this](const char *item) { return m_row.Text(QLatin1String(item)); };
     const auto badDate = [&](const char *item, const char *message) -> std::optional<TCardRefusal> {
@@ -134,6 +134,9 @@ std::optional<TCardRefusal> TMemberSetCard::Check() const
             return refusal;
         break;
     }
+    // The small cards are cards of a member.
+    if (const TCheckFailure failure = m_row.CheckWrittenValues(m_connection, QStringLiteral("PartyMember"), m_rules))
+        return TCardRefusal{failure.message, failure.fieldName.toUpper()};
     const QString setName = SetName(m_kind);
     if (const QString message = m_rules.CheckBeforePost(*m_row.Set(setName), setName); !message.isEmpty())
         return TCardRefusal{message, {}};

@@ -41,7 +41,9 @@ public:
     const TCardRow &Row() const { return m_row; }
     bool IsModified() const { return m_row.IsModified(); }
 
-    std::optional<TCardRefusal> Check() const;
+    // The card's own checks, then the save's checks on what it writes
+    // (trimming the written values), then the save rules of the set.
+    std::optional<TCardRefusal> Check();
     // Checks, stores, derives and logs, and tells the user; false when
     // refused or failed (the input stays).
     bool Save();

@@ -12,6 +12,7 @@
 #include "rules/CharacterChecks.h"
 #include "rules/DateCheck.h"
 #include "rules/RuleValues.h"
+#include "units/OrgTree.h"
 
 namespace records {
 
@@ -207,25 +208,19 @@ std::optional<TCardRefusal> TPersonCard::Check()
     if (TRecordSet *a01 = m_row.Set(QStringLiteral("A01")); a01 && m_row.Text(QStringLiteral("A0107A")).isEmpty()
         && IsIdNumberLength(m_row.Text(QStringLiteral("A0184"))) && IsIdNumberText(m_row.Text(QStringLiteral("A0184"))))
         CompleteDerivedItems(*a01);
+    // A new person goes into a unit that exists and holds persons, as the
+    // screens allow; the window cannot open elsewhere, a script must not save there.
+    if (m_mode == TCardMode::New)
+        if (const QString refusal = NewPersonUnitRefusal(m_connection, m_unit); !refusal.isEmpty())
+            return TCardRefusal{refusal, {}};
     auto refusal = m_kind == TPersonCardKind::Member ? checkMember() : checkApplicant();
     if (refusal)
         return refusal;
-    // The codes the code windows would not offer (typed or scripted past
-    // the combos), then the rules the information sheet runs for the card's
-    // records, on the values a save would write.
-    for (const TPersonCardItem &shown : ShownItems(m_kind)) {
-        QString setName;
-        for (const QString &item : Items(m_kind))
-            if (item.section(QLatin1Char('.'), 1) == shown.item)
-                setName = item.section(QLatin1Char('.'), 0, 0);
-        const TRecordSet *set = m_row.Set(setName);
-        const int column = set ? set->ColumnIndex(shown.item) : -1;
-        if (column < 0 || !set->ColumnField(column))
-            continue;
-        if (const TCheckFailure failure =
-                CheckItemCode(m_connection, *set, *set->ColumnField(column), m_business, m_rules))
-            return TCardRefusal{failure.message, shown.item};
-    }
+    // The save's own checks on what it writes (trimmed; type, length and the
+    // codes the code windows would offer), then the rules the information
+    // sheet runs for the card's records, on the values a save would write.
+    if (const TCheckFailure failure = m_row.CheckWrittenValues(m_connection, m_business, m_rules))
+        return TCardRefusal{failure.message, failure.fieldName.toUpper()};
     fillValues();
     const QStringList sets = m_kind == TPersonCardKind::Member ? QStringList{"C02", "C03"} : QStringList{"C01"};
     for (const QString &setName : sets) {
@@ -416,11 +411,16 @@ bool TPersonCard::Save()
             return false;
         }
     }
+    // As the sheet's save, the derivation hears of the sets written, so a
+    // record the save leaves alone is not rewritten by it.
+    QStringList derived;
+    for (const QString &setName : DerivedSets(m_kind))
+        if (m_row.PendingSets().contains(setName))
+            derived << setName;
     try {
         m_row.Post(m_connection, key, [&](db::Connection &connection) {
             const TSavedValues saved = TSavedValues::FromValues(PlainItemNames(m_row.NewValues()));
-            DerivePersonStatus(
-                connection, key, saved, DerivedSets(m_kind), meta::SaveSource::RegistrationCard);
+            DerivePersonStatus(connection, key, saved, derived, meta::SaveSource::RegistrationCard);
             CallProcedure(connection, QStringLiteral("pro_insertpersonrecord"), {key});
             if (m_log)
                 m_log->Write(connection);

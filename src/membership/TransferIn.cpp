@@ -7,6 +7,7 @@
 #include "packages/RecordSetFile.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "query/UnitScope.h"
 #include "rules/DateCheck.h"
 
 #include <algorithm>
@@ -45,17 +46,21 @@ void TReceivePartyMember::Open(const QString &packagePath, bool applicant)
     m_package.reset();
     if (packagePath.trimmed().isEmpty())
         refuse(QStringLiteral("请先选择文件路径"));
+    // The kind is the descriptor's: a package of another kind is refused
+    // before anything of it is extracted.
+    const auto checkKind = [applicant](const packages::TPackageInfo &info) {
+        const QString kind = info.Value(TPackageValue::DataType);
+        if (applicant && kind != QStringLiteral("申请人转出"))
+            refuse(QStringLiteral("选择的不是申请人员转入信息包，请重新选择"));
+        if (!applicant && kind != QStringLiteral("党员转出"))
+            refuse(QStringLiteral("选择的不是党员转入信息包，请重新选择"));
+    };
     std::unique_ptr<packages::TOpenedPackage> package;
     try {
-        package = std::make_unique<packages::TOpenedPackage>(packagePath);
+        package = std::make_unique<packages::TOpenedPackage>(packagePath, checkKind);
     } catch (const packages::TPackageError &error) {
         refuse(QStringLiteral("无效的数据包！\n") + error.message());
     }
-    const QString kind = package->Info().Value(TPackageValue::DataType);
-    if (applicant && kind != QStringLiteral("申请人转出"))
-        refuse(QStringLiteral("选择的不是申请人员转入信息包，请重新选择"));
-    if (!applicant && kind != QStringLiteral("党员转出"))
-        refuse(QStringLiteral("选择的不是党员转入信息包，请重新选择"));
     m_package = std::move(package);
 }
 
@@ -100,8 +105,12 @@ std::optional<QString> TReceivePartyMember::CheckInput(const TPlacementInput &in
         network ? QStringLiteral("请选择转入人员变动类别！") : QStringLiteral("转入党支部变动类型不能为空！");
     if (!network && input.branch.isEmpty())
         return QStringLiteral("接收党支部不能为空！");
-    if (!knownType)
+    if (input.type.isEmpty())
         return noType;
+    // A type typed in (the job) that is no entry type says so, rather than
+    // that none was given.
+    if (!knownType)
+        return QStringLiteral("“%1”不是转入党支部的变动类型（应为111至173的代码）！").arg(input.type);
     if (input.date.size() != 8)
         return QStringLiteral("转离党支部日期长度应为8位！");
     if (!records::IsValidItemDate(QStringLiteral("C0304"), input.date, today))
@@ -192,8 +201,9 @@ std::vector<TWaitingTransfer> TReceivePartyMember::Waiting(const QString &userUn
 {
     db::Query query(m_connection,
         QStringLiteral("select PARTYMEMBERID,PARTYMEMBERNAME,COMEOUTORGCAPTION,RECEIVEORGCAPTION,PERSONSTATUS,outdate "
-                       "from sys_partymember_transfer where RECEIVEORGNAME LIKE :UNIT || '%' "
-                       "and flag IN ('3','5') ORDER BY PARTYMEMBERNAME,PARTYMEMBERID"));
+                       "from sys_partymember_transfer where (:UNIT = '' OR ")
+            + query::InSubtree(QStringLiteral("RECEIVEORGNAME"), QStringLiteral(":UNIT"))
+            + QStringLiteral(") and flag IN ('3','5') ORDER BY PARTYMEMBERNAME,PARTYMEMBERID"));
     query.bind(QStringLiteral("UNIT"), userUnit).exec();
     std::vector<TWaitingTransfer> rows;
     while (query.next()) {

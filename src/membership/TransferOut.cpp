@@ -211,6 +211,15 @@ QStringList TComeOut::WritePackage(const TTransferPerson &person, const TTransfe
             writer.AddStatement(m_connection, table,
                 QStringLiteral("select %1 from %2 where A0000 = :KEY").arg(items.join(u','), table),
                 {{QStringLiteral("KEY"), person.key}}));
+    // The descriptor is GBK: a value it cannot hold is named by its row.
+    const QString a01 = QStringLiteral("A01"), key = QStringLiteral("A0000");
+    packages::CheckGbkValue(
+        QStringLiteral("D01"), QStringLiteral("D0107"), person.unit, QStringLiteral("D0101"), person.unitName);
+    for (const auto &[column, value] :
+        {std::pair{QStringLiteral("A0101"), person.name}, {QStringLiteral("A0104"), person.sex},
+            {QStringLiteral("A0107"), person.born}, {QStringLiteral("A0111"), person.native},
+            {QStringLiteral("A0117"), person.nation}, {QStringLiteral("A0160"), person.unit}})
+        packages::CheckGbkValue(a01, key, person.key, column, value);
     packages::TPackageInfo info;
     info.SetValue(TPackageValue::OrgName, person.unitName);
     info.SetValue(TPackageValue::OrgCode, person.unit);
@@ -272,9 +281,16 @@ std::vector<TTransferPackage> TComeOut::TransferByFile(const std::vector<TTransf
     return written;
 }
 
-void TComeOut::TransferByNetwork(const std::vector<TTransferPerson> &persons, const TTransferOutInput &input,
-    const QString &userUnit, const TTransferDone &done)
+bool IsNetworked(TVersionType installation)
 {
+    return installation == TVersionType::vtNetWorkClient || installation == TVersionType::vtNetWorkServer;
+}
+
+void TComeOut::TransferByNetwork(TVersionType installation, const std::vector<TTransferPerson> &persons,
+    const TTransferOutInput &input, const QString &userUnit, const TTransferDone &done)
+{
+    if (!IsNetworked(installation))
+        refuse(QStringLiteral("只有网络版才能通过网络转出，请选择通过文件转出！"));
     if (const auto problem = Check(input, TTransferWay::Network))
         refuse(*problem);
     for (int i = int(persons.size()) - 1; i >= 0; --i) {

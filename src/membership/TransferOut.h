@@ -8,6 +8,8 @@
 // they were.
 #pragma once
 
+#include "context/SystemInfo.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -63,6 +65,10 @@ struct TTransferPackage {
     QString path;
 };
 
+// Whether persons move through the transfer register on this kind of
+// installation: only where all units share one database.
+bool IsNetworked(TVersionType installation);
+
 // The sets of every person view (all views but "PartyOrg"): those an
 // applicant transferred out is removed from, and the only tables a
 // received package may write. Throws svc::TAppError for a set name that is
@@ -105,8 +111,10 @@ public:
 
     // The network way for members: per person, from the last to the first,
     // the register row and the departure in one transaction (status kept).
-    void TransferByNetwork(const std::vector<TTransferPerson> &persons, const TTransferOutInput &input,
-        const QString &userUnit, const TTransferDone &done = {});
+    // Refused on an installation that is not networked (installation), where
+    // no other unit shares the database to take the register row up.
+    void TransferByNetwork(TVersionType installation, const std::vector<TTransferPerson> &persons,
+        const TTransferOutInput &input, const QString &userUnit, const TTransferDone &done = {});
 
     // "<first>[等<N>名党员]转往<new unit>党委的文件已生成!" or, for the
     // network way, "<first>[等<N>名党员]的组织关系已转出!".

@@ -1,6 +1,7 @@
 #include "membership/TransferRegister.h"
 
 #include "platform/Database.h"
+#include "query/UnitScope.h"
 
 #include <QSet>
 
@@ -21,29 +22,15 @@ TTransferRow rowOf(const db::Query &query)
         query.text(7), query.text(8), query.text(9), query.text(10), query.text(11), query.text(12)};
 }
 
-// A LIKE pattern matching the unit and everything whose code starts with it.
-QString prefixPattern(const QString &unit)
-{
-    QString escaped = unit;
-    escaped.replace(u'\\', QStringLiteral("\\\\"))
-        .replace(u'%', QStringLiteral("\\%"))
-        .replace(u'_', QStringLiteral("\\_"));
-    return escaped + u'%';
-}
-
 // The rows of a column the user answers for: the system user every code
 // starting with the unit's, a unit user the unit's own.
 QString scope(const QString &column, const TTransferUser &user)
 {
-    return user.isSystem ? QStringLiteral("t.%1 LIKE :PREFIX").arg(column) : QStringLiteral("t.%1 = :UNIT").arg(column);
+    return user.isSystem ? query::InSubtree(QStringLiteral("t.") + column, QStringLiteral(":UNIT"))
+                         : QStringLiteral("t.%1 = :UNIT").arg(column);
 }
 
-QVariantMap scopeValues(const TTransferUser &user)
-{
-    if (user.isSystem)
-        return {{QStringLiteral("PREFIX"), prefixPattern(user.unit)}};
-    return {{QStringLiteral("UNIT"), user.unit}};
-}
+QVariantMap scopeValues(const TTransferUser &user) { return {{QStringLiteral("UNIT"), user.unit}}; }
 
 // The tab's flags as a list of literals; they are this file's own constants.
 QString flagList(const QStringList &flags)

@@ -20,6 +20,12 @@ inline const QString FlowedIn = QStringLiteral("7"); // a member who flowed in f
 
 // The statuses of a party member in the usual sense: probationary and full.
 inline QStringList MemberStatuses() { return {PersonStatus::Probationary, PersonStatus::Full}; }
+// The statuses the member screen lists and member statistics count: full,
+// probationary and flowed-in members.
+inline QStringList ListedMemberStatuses()
+{
+    return {PersonStatus::Full, PersonStatus::Probationary, PersonStatus::FlowedIn};
+}
 // The statuses of an applicant, from the application to the development target.
 inline QStringList ApplicantStatuses()
 {

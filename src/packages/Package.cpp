@@ -83,7 +83,7 @@ void TPackageWriter::Save(TPackageInfo info, const QString &packagePath)
     TPackageHelper::WriteContainer(packagePath, info.ToBytes(), archive);
 }
 
-TOpenedPackage::TOpenedPackage(const QString &packagePath)
+TOpenedPackage::TOpenedPackage(const QString &packagePath, const DescriptorCheck &check)
 {
     QString why;
     if (!TPackageHelper::ReadDescriptor(packagePath, m_info, &why))
@@ -96,6 +96,8 @@ TOpenedPackage::TOpenedPackage(const QString &packagePath)
             throw TPackageError(QStringLiteral("数据包的表名%1出现两次").arg(table));
         seen.insert(table.toLower());
     }
+    if (check)
+        check(m_info);
     checkWorkFolder(m_work);
     makeDataSubfolder(m_work);
     const QString archive = m_work.filePath(QStringLiteral("data.zip"));

@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 namespace db {
@@ -44,10 +45,16 @@ private:
 
 class TOpenedPackage {
 public:
+    // Checks a descriptor before anything is extracted (the kind a caller
+    // receives, the unit); throws to refuse the package.
+    using DescriptorCheck = std::function<void(const TPackageInfo &)>;
+
     // Reads and checks the descriptor (table names must be plain names,
-    // each once), extracts the archive into a private folder and checks
-    // that every listed table has its data file. Throws TPackageError.
-    explicit TOpenedPackage(const QString &packagePath);
+    // each once), lets check refuse it, then extracts the archive into a
+    // private folder within the bounds of TPackageArchive::Extract and
+    // checks that every listed table has its data file. Throws
+    // TPackageError, or what check throws.
+    explicit TOpenedPackage(const QString &packagePath, const DescriptorCheck &check = {});
 
     const TPackageInfo &Info() const { return m_info; }
     QStringList Tables() const { return m_info.TableList(); }

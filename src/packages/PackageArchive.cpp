@@ -10,6 +10,7 @@
 #include <QSet>
 #include <archive.h>
 #include <archive_entry.h>
+#include <algorithm>
 #include <memory>
 
 namespace packages {
@@ -140,10 +141,15 @@ bool nextEntry(archive *zip, archive_entry **entry, QString *name)
     return true;
 }
 
+QString tooLarge(qint64 bound) { return QStringLiteral("数据包解压后超过允许的%1字节，已拒绝").arg(bound); }
+
 // Every header is checked before a byte is written, so an archive with one
-// bad entry leaves nothing at all.
-void checkEntries(const QString &archivePath, const QDir &target)
+// bad entry leaves nothing at all. The sizes the headers declare are added
+// up against the bound (the data is measured again while written, since a
+// header may lie).
+void checkEntries(const QString &archivePath, const QDir &target, qint64 bound)
 {
+    qint64 declared = 0;
     ArchivePtr zip = openForReading(archivePath);
     archive_entry *entry = nullptr;
     QString name;
@@ -157,16 +163,38 @@ void checkEntries(const QString &archivePath, const QDir &target)
             throw TPackageError(QStringLiteral("数据包中的文件“%1”出现两次").arg(name));
         if (!archive_entry_is_data_encrypted(entry) && archive_entry_size(entry) != 0)
             throw TPackageError(QStringLiteral("数据包中的“%1”未按本系统的密码加密").arg(name));
+        if (archive_entry_size_is_set(entry))
+            declared += std::max<qint64>(0, archive_entry_size(entry));
+        if (declared > bound)
+            throw TPackageError(tooLarge(bound));
         seen.insert(name);
     }
 }
 
 } // namespace
 
-QStringList TPackageArchive::Extract(const QString &archivePath, const QString &folder)
+TExtractLimits TExtractLimits::Default()
+{
+    TExtractLimits limits;
+    bool number = false;
+    const qint64 configured = qEnvironmentVariable("TESSALY_PACKAGE_MAX_BYTES").toLongLong(&number);
+    if (number && configured > 0)
+        limits.MaxBytes = configured;
+    return limits;
+}
+
+qint64 TExtractLimits::BoundFor(qint64 archiveBytes) const
+{
+    const qint64 byRatio = archiveBytes > MaxBytes / MaxRatio ? MaxBytes : archiveBytes * MaxRatio;
+    return std::min(MaxBytes, std::max(Floor, byRatio));
+}
+
+QStringList TPackageArchive::Extract(const QString &archivePath, const QString &folder, const TExtractLimits &limits)
 {
     const QDir target(folder);
-    checkEntries(archivePath, target);
+    const qint64 bound = limits.BoundFor(QFileInfo(archivePath).size());
+    checkEntries(archivePath, target, bound);
+    qint64 total = 0;
     QStringList written;
     const auto fail = [&](const QString &message) {
         for (const QString &name : written)
@@ -193,6 +221,9 @@ QStringList TPackageArchive::Extract(const QString &archivePath, const QString &
                         fail(QStringLiteral("数据包的密码不符，无法解压“%1”").arg(name));
                     fail(QStringLiteral("数据包中的“%1”已损坏：%2").arg(name, why));
                 }
+                total += n;
+                if (total > bound)
+                    fail(tooLarge(bound));
                 if (out.write(buffer.constData(), n) != n)
                     fail(QStringLiteral("无法写入%1：%2").arg(out.fileName(), out.errorString()));
             }

@@ -43,6 +43,11 @@ QByteArray TPackageInfo::ToBytes() const
         if (!XmlCanHold(value))
             throw TPackageError(errorText(QStringLiteral("%1含有XML无法保存的控制字符").arg(
                 QString::fromLatin1(kElementNames[k]))));
+        try {
+            gbk::encode(value);
+        } catch (const gbk::EncodingError &e) {
+            throw TPackageError(errorText(QString::fromLatin1(kElementNames[k]) + QStringLiteral("的") + e.message()));
+        }
         writer.writeTextElement(QString::fromLatin1(kElementNames[k]), value);
     }
     if (!m_archiveDigest.isEmpty())
@@ -64,23 +69,30 @@ void TPackageInfo::FromBytes(const QByteArray &document)
     text.remove(declaration);
     QXmlStreamReader reader(text);
     TPackageInfo read;
+    // The values are read without recursion (readElementText would recurse
+    // once per nested element) and the nesting is bounded, so a hostile
+    // descriptor cannot exhaust the stack.
     int depth = 0;
     int k = 0;
-    while (!reader.atEnd()) {
+    QString value;
+    while (!reader.atEnd() && !reader.hasError()) {
         reader.readNext();
         if (reader.isStartElement()) {
-            ++depth;
+            if (++depth > MaxDepth)
+                throw TPackageError(errorText(
+                    QStringLiteral("描述文件的元素嵌套超过%1层（第%2行）").arg(MaxDepth).arg(reader.lineNumber())));
+            if (depth == 2)
+                value.clear();
+        } else if ((reader.isCharacters() || reader.isEntityReference()) && depth >= 2) {
+            value += reader.text();
+        } else if (reader.isEndElement()) {
             if (depth == 2) {
-                const bool digest = k >= ValueCount && reader.name() == kArchiveDigest;
-                const QString value = reader.readElementText(QXmlStreamReader::IncludeChildElements);
                 if (k < ValueCount)
                     read.m_values[k] = value;
-                else if (digest)
+                else if (reader.name() == kArchiveDigest)
                     read.m_archiveDigest = value.trimmed();
                 ++k;
-                --depth; // readElementText consumed the end element
             }
-        } else if (reader.isEndElement()) {
             --depth;
         }
     }
@@ -90,6 +102,17 @@ void TPackageInfo::FromBytes(const QByteArray &document)
     const QString names = read.Value(TPackageValue::TableNames);
     read.m_tables = names.isEmpty() ? QStringList() : names.split(u'+');
     *this = read;
+}
+
+void CheckGbkValue(
+    const QString &table, const QString &keyColumn, const QString &key, const QString &column, const QString &value)
+{
+    try {
+        gbk::encode(value);
+    } catch (const gbk::EncodingError &e) {
+        throw TPackageError(
+            QStringLiteral("表%1中%2为“%3”的记录，%4的%5").arg(table, keyColumn, key, column, e.message()));
+    }
 }
 
 void TPackageInfo::SaveToFile(const QString &path) const

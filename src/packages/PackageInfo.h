@@ -35,6 +35,9 @@ enum class TPackageValue {
 class TPackageInfo {
 public:
     static constexpr int ValueCount = 17;
+    // The deepest nesting of elements a descriptor may have: the values are
+    // at depth 2; anything far below that is no descriptor.
+    static constexpr int MaxDepth = 16;
 
     QString Value(TPackageValue which) const { return m_values[static_cast<int>(which)]; }
     void SetValue(TPackageValue which, const QString &text) { m_values[static_cast<int>(which)] = text; }
@@ -54,10 +57,11 @@ public:
 
     // The document: GBK, root "Root", the values in order. An empty
     // TableNames is made from the table list joined by "+". Throws
-    // TPackageError when a value holds a character GBK cannot hold.
+    // TPackageError naming the value when it holds a character GBK cannot
+    // hold.
     QByteArray ToBytes() const;
-    // Reads a document; on any error throws TPackageError and leaves this
-    // descriptor as it was. TableNames is split at "+" into the table list.
+    // Reads a document; on any error (nesting deeper than MaxDepth too)
+    // throws TPackageError and leaves this descriptor as it was. TableNames is split at "+" into the table list.
     void FromBytes(const QByteArray &document);
 
     // The same through a file; SaveToFile replaces the file only when the
@@ -72,5 +76,10 @@ private:
     QStringList m_tables;
     QString m_archiveDigest;
 };
+
+// A value a descriptor will carry, taken from a row: TPackageError naming
+// the table, the row (its key) and the column when GBK cannot hold it.
+void CheckGbkValue(
+    const QString &table, const QString &keyColumn, const QString &key, const QString &column, const QString &value);
 
 } // namespace packages

@@ -214,7 +214,12 @@ TLocalTable LocalTable(db::Connection &connection, const QString &table)
         throw TPackageError(QStringLiteral("“%1”不是有效的表名").arg(table));
     db::Query query(connection,
         QStringLiteral("SELECT table_name, column_name, is_nullable, data_type FROM information_schema.columns "
-                       "WHERE table_schema = current_schema() AND lower(table_name) = lower(:T) "
+                       "WHERE lower(table_name) = lower(:T) AND table_schema = ("
+                       // The session's own temporary table (a working copy)
+                       // before the schema's table, as unqualified names find them.
+                       "SELECT table_schema FROM information_schema.tables WHERE lower(table_name) = lower(:T) "
+                       "AND table_schema IN (current_schema(), pg_my_temp_schema()::regnamespace::text) "
+                       "ORDER BY table_schema = current_schema() LIMIT 1) "
                        "ORDER BY ordinal_position"));
     query.bind(QStringLiteral(":T"), table).exec();
     TLocalTable local;

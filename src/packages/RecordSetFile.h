@@ -93,7 +93,8 @@ qint64 LoadRecordSet(db::Connection &connection, const QString &table, const QSt
 // letters, digits and "_".
 bool IsPlainTableName(const QString &name);
 
-// The local table's name as the catalog spells it and its columns; throws
+// The local table's name as the catalog spells it and its columns (a
+// temporary table of the session first, as SQL finds it); throws
 // TPackageError when the name is not plain or the table does not exist.
 struct TLocalTable {
     QString Name;

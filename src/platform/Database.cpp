@@ -103,6 +103,12 @@ void Connection::exec(const QString &sql)
     QSqlQuery query(handle());
     if (!query.exec(sql))
         throw errorFrom(query.lastError(), sql);
+    // A text of several statements gives a result each, and exec judges
+    // only the first: the statement that failed later is found here, with
+    // its own message, before anything else runs in the aborted transaction.
+    while (query.nextResult()) { }
+    if (query.lastError().isValid())
+        throw errorFrom(query.lastError(), sql);
 }
 
 QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
@@ -174,10 +180,18 @@ void Transaction::commit()
 {
     if (m_done)
         return;
+    if (m_savepoint.isEmpty()) {
+        // A failing COMMIT ends the transaction on the server all the same.
+        m_done = true;
+        --m_connection.m_depth;
+        m_connection.exec(QStringLiteral("COMMIT"));
+        return;
+    }
+    // A release that fails leaves the savepoint to the destructor's rollback,
+    // so that the enclosing transaction goes on.
+    m_connection.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
     m_done = true;
     --m_connection.m_depth;
-    m_connection.exec(m_savepoint.isEmpty() ? QStringLiteral("COMMIT")
-                                            : QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
 }
 
 void Transaction::rollback()

@@ -19,11 +19,23 @@ QByteArray encode(const QString &text)
     QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
     const QByteArray bytes = codec()->fromUnicode(text.constData(), text.size(), &state);
     if (state.invalidChars > 0) {
-        for (QChar c : text) {
+        // Character by character, a surrogate pair as one, so that the
+        // message shows the character itself and its code rather than half
+        // of it as a replacement mark.
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype length =
+                text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
             QTextCodec::ConverterState one(QTextCodec::ConvertInvalidToNull);
-            codec()->fromUnicode(&c, 1, &one);
-            if (one.invalidChars > 0)
-                throw EncodingError(QStringLiteral("字符“%1”无法以GBK编码保存").arg(c));
+            codec()->fromUnicode(text.constData() + i, length, &one);
+            if (one.invalidChars > 0) {
+                const char32_t code =
+                    length == 2 ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : char32_t(text.at(i).unicode());
+                const QString shown = length == 2 || !text.at(i).isSurrogate() ? text.mid(i, length) : QString();
+                throw EncodingError(QStringLiteral("第%1个字符“%2”（U+%3）无法以GBK编码保存")
+                                        .arg(text.left(i).toUcs4().size() + 1)
+                                        .arg(shown, QString::number(uint(code), 16).toUpper().rightJustified(4, u'0')));
+            }
+            i += length;
         }
         throw EncodingError(QStringLiteral("文字无法以GBK编码保存"));
     }

@@ -3,6 +3,7 @@
 #include "metadata/DBField.h"
 #include "query/OperatorTexts.h"
 #include "query/StatementText.h"
+#include "query/UnitScope.h"
 
 namespace query {
 
@@ -137,6 +138,11 @@ QString TSQLCondition::GetConditionSQL()
     if (IsNumeric() && !isContainTest(Operator))
         return bracketed(Value.trimmed());
 
+    if (WholeSections && Operator == coLeftContain) {
+        ProtectedValue = literalText(Value.trimmed());
+        return u' ' + LeftBracket + InSubtree(left, u'\'' + marked(ProtectedValue) + u'\'') + u' ' + RightBracket + u' '
+            + link + u' ';
+    }
     // A text comparison; "contains" on a numeric item compares its text form.
     const QString compared = IsNumeric() ? QStringLiteral("CAST(") + left + QStringLiteral(" AS VARCHAR)") : left;
     ProtectedValue = literalText(likePattern(Operator, IsNumeric() ? Value.trimmed() : Value, LiteralPattern));

@@ -66,6 +66,10 @@ public:
     // stand for themselves instead of any text and any one character (the
     // management screens' name search). A backslash always stands for itself.
     bool LiteralPattern = false;
+    // A "begins with" test on a dotted unit code that matches whole
+    // sections: the value itself or a code below it (UnitScope.h), the value
+    // standing for itself.
+    bool WholeSections = false;
 
 private:
     QString nullTestTail(const QString &left) const;

@@ -8,6 +8,7 @@
 #include "platform/Database.h"
 #include "platform/CopyOut.h"
 #include "query/SQLManager.h"
+#include "query/UnitScope.h"
 
 #include <QIODevice>
 #include <QRegularExpression>
@@ -194,7 +195,7 @@ TSQLBuilder ComposeSearch(const TSQLBuilder &columns, ISQLManager &manager, cons
                                                     ? meta::MemberStatuses().join(u',')
                                                     : meta::ApplicantStatuses().join(u',')));
     if (request.Unit)
-        builder.AddCondition(BracketedCondition(modelItem(views, "D01", "D0107"), coLeftContain, *request.Unit));
+        builder.AddCondition(SubtreeCondition(modelItem(views, "D01", "D0107"), *request.Unit));
 
     // Sorted as the management lists are, by those of their sort items that
     // are selected as they are (DISTINCT sorts only by selected columns).
@@ -311,6 +312,8 @@ void RunSearch(db::Connection &connection, const TSearchRequest &request, QIODev
     const std::unique_ptr<meta::TOpenStructure> model = structureManager.LoadStructure();
     const std::unique_ptr<meta::TCustomStructure> views = meta::LoadCustomStructure(connection, *model);
     TSQLDBManager manager(connection, views.get());
+    if (request.Unit)
+        ExistingUnitCode(connection, *request.Unit);
     TSQLBuilder builder = ComposeSearch(SearchColumns(manager, *views, request), manager, *views, request, report);
     const QString statement = builder.GetSQL(request.CodeTexts, true, true);
     if (request.PrintSQL) {

@@ -53,11 +53,41 @@ bool isNumber(const QString &value)
 
 QStringList listEntries(const QString &value)
 {
-    static const QRegularExpression separators(QStringLiteral("[,，]"));
+    static const QRegularExpression readyList(
+        QStringLiteral(R"(^\s*\((.*)\)\s*$)"), QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch ready = readyList.match(value);
+    const QString text = ready.hasMatch() ? ready.captured(1) : value;
     QStringList entries;
-    for (const QString &entry : value.split(separators))
-        if (!entry.trimmed().isEmpty())
+    QString entry;
+    bool quoted = false; // the entry began with a quote
+    bool inQuotes = false;
+    const auto finish = [&] {
+        if (quoted)
+            entries.append(entry);
+        else if (!entry.trimmed().isEmpty())
             entries.append(entry.trimmed());
+        entry.clear();
+        quoted = false;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (inQuotes) {
+            if (c != u'\'')
+                entry += c;
+            else if (i + 1 < text.size() && text[i + 1] == u'\'')
+                entry += text[++i];
+            else
+                inQuotes = false;
+        } else if (c == u',' || c == u'，') {
+            finish();
+        } else if (c == u'\'' && !quoted && entry.trimmed().isEmpty()) {
+            entry.clear();
+            quoted = inQuotes = true;
+        } else if (!(quoted && c.isSpace())) {
+            entry += c;
+        }
+    }
+    finish();
     if (entries.isEmpty())
         entries.append(QString());
     return entries;

@@ -25,8 +25,10 @@ inline QString literalText(const QString &value)
 bool isNumber(const QString &value);
 
 // The entries of a typed list ("631,632", full-width commas too), trimmed,
-// empty entries left out; an empty list yields one empty entry, so that
-// "in" becomes a comparison with the empty text rather than invalid SQL.
+// empty entries left out, or of a ready list as stored conditions hold it
+// ("('01','02')": in brackets, each entry quoted, a quote doubled inside);
+// an empty list yields one empty entry, so that "in" becomes a comparison
+// with the empty text rather than invalid SQL.
 QStringList listEntries(const QString &value);
 
 // The last pass over an assembled text. Protection markers go: a quoted

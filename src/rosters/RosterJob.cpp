@@ -6,6 +6,7 @@
 #include "metadata/StructureManager.h"
 #include "platform/Database.h"
 #include "query/SQLBuilder.h"
+#include "query/UnitScope.h"
 #include "rosters/RosterFile.h"
 #include "rosters/RosterKind.h"
 #include "rosters/RosterSheetWriter.h"
@@ -23,7 +24,7 @@ void addUnitCondition(const TRosterKind &kind, query::TSQLBuilder &base, const Q
     meta::TDBField *code = base.Model().FindField(table, QStringLiteral("D0107"));
     if (!code)
         throw TRosterRefused(QStringLiteral("信息项%1.D0107不存在，无法打印名册").arg(table));
-    base.AddCondition(query::BracketedCondition(code, query::coLeftContain, unit));
+    base.AddCondition(query::SubtreeCondition(code, unit));
 }
 
 } // namespace
@@ -42,7 +43,7 @@ QStringList RunRoster(db::Connection &connection, const TRosterJobRequest &reque
     const std::unique_ptr<meta::TCustomStructure> views = meta::LoadCustomStructure(connection, *model);
     query::TSQLBuilder base(views.get(), kind->Business);
     AddKindConditions(*kind, base);
-    addUnitCondition(*kind, base, request.Unit);
+    addUnitCondition(*kind, base, query::ExistingUnitCode(connection, request.Unit));
 
     TRosterRequest roster;
     roster.Title = found.Title.isEmpty() ? found.Name : found.Title;

@@ -4,6 +4,7 @@
 #include "metadata/PartyCodes.h"
 #include "platform/Database.h"
 #include "query/SQLBuilder.h"
+#include "query/UnitScope.h"
 #include "rosters/RosterKind.h"
 
 #include <map>
@@ -130,7 +131,7 @@ TRosterWork BuildRosterWork(
         for (const auto &[code, name] : branches) {
             query::TSQLBuilder sheet = roster.Clone();
             sheet.AddCondition(
-                condition(sheet, QStringLiteral("A01"), QStringLiteral("A0160"), query::coLeftContain, code));
+                query::SubtreeCondition(item(sheet, QStringLiteral("A01"), QStringLiteral("A0160")), code));
             work.Sheets.push_back({code, name, sheet.GetSQL(true, true, true)});
         }
         return work;

@@ -30,7 +30,9 @@ QString operatorWord(const QString &token)
 std::shared_ptr<query::TSQLCondition> plain(meta::TDBField *field, query::TConditionOperator op, const QString &value,
     query::TConditionLink link = query::clAnd)
 {
-    auto made = std::make_shared<query::TSQLCondition>(field);
+    auto made = field && field->FieldType == meta::dbftDate ? std::make_shared<query::TSQLCondition>(
+                    std::make_shared<query::TComputeSQLField>(KnownDate(field->GetFieldSQL(false)), field))
+                                                            : std::make_shared<query::TSQLCondition>(field);
     made->Operator = op;
     made->Value = value;
     made->Link = link;
@@ -38,6 +40,11 @@ std::shared_ptr<query::TSQLCondition> plain(meta::TDBField *field, query::TCondi
 }
 
 } // namespace
+
+QString KnownDate(const QString &column)
+{
+    return QStringLiteral("(CASE WHEN %1 ~ '^[0-9]{6}([0-9]{2})?$' THEN %1 END)").arg(column);
+}
 
 bool TCellCondition::HasTwoValues() const
 {

@@ -45,10 +45,17 @@ bool EntryIsNullTest(const QString &entry);
 // and for a coded item the condition text, else the operator token.
 QString HeaderText(const TCellCondition &condition);
 
+// A date item's value where it is a date (six or eight digits, YYYYMM or
+// YYYYMMDD), else NULL: the one rule by which statistics read dates. A
+// value that is not a date ("abcdefgh", "不详", "<无>") is an unknown date:
+// it meets no comparison, range or pattern, counts as empty, and has no age.
+QString KnownDate(const QString &column);
+
 // The conditions of the SQL builder a header stands for, each joined by
 // AND unless the operator says otherwise: the range "--" is two bounds,
 // "><" two bracketed alternatives, "in" a list; every value is written by
 // the builder, so it is quoted (a quote doubled) or checked as a number.
+// A date item is tested as its KnownDate.
 std::vector<std::shared_ptr<query::TSQLCondition>> BuilderConditions(const TCellCondition &condition);
 
 } // namespace stats

@@ -28,7 +28,7 @@ void runTable(db::Connection &connection, meta::TOpenStructure &model, const TSt
 {
     const TStatDefinition definition = TStatDBManager(connection, model).Load(request.Id);
     const std::unique_ptr<meta::TCustomStructure> views = meta::LoadCustomStructure(connection, model);
-    const TStatLayout layout = MakeStatLayout(definition, model, ReadStatUnits(connection, request.Units));
+    const TStatLayout layout = MakeRunLayout(definition, model, ReadStatUnits(connection, request.Units));
     int lastPercent = -1;
     const TStatResult result =
         RunStatLayout(connection, *views, layout, TStatMethod::SetBased, [&](int done, int total) {

@@ -1,7 +1,9 @@
 #include "statistics/StatLayout.h"
 
 #include "metadata/OpenStructure.h"
+#include "metadata/PartyCodes.h"
 #include "platform/Database.h"
+#include "query/UnitScope.h"
 
 #include <algorithm>
 
@@ -11,10 +13,7 @@ namespace {
 
 TConditionList unitCondition(const meta::TOpenStructure &model, const QString &code)
 {
-    auto condition = std::make_shared<query::TSQLCondition>(model.FindField(u"D01", u"D0107"));
-    condition->Operator = query::coLeftContain;
-    condition->Value = code;
-    return {condition};
+    return {query::SubtreeCondition(model.FindField(u"D01", u"D0107"), code)};
 }
 
 } // namespace
@@ -30,6 +29,9 @@ TStatLayout MakeStatLayout(const TStatDefinition &definition, const meta::TOpenS
         throw db::Error(QStringLiteral("没有选择统计的党组织！"));
     if (kind->OneOrganisation && units.size() != 1)
         throw db::Error(QStringLiteral("“%1”只能统计一个党组织！").arg(definition.Record.Name));
+    if (!definition.Skipped.isEmpty())
+        throw db::Error(QStringLiteral("统计表“%1”的条件所用的信息项%2已不存在，无法统计！")
+                            .arg(definition.Record.Name, definition.Skipped.join(QStringLiteral("、"))));
 
     TStatLayout layout;
     layout.Id = definition.Record.Id;
@@ -52,15 +54,30 @@ TStatLayout MakeStatLayout(const TStatDefinition &definition, const meta::TOpenS
     return layout;
 }
 
+TConditionList StatBaseConditions(const meta::TOpenStructure &model, const TStatKind &kind)
+{
+    if (kind.Business == QStringLiteral("PartyOrg"))
+        return {};
+    const QStringList statuses =
+        kind.Business == QStringLiteral("PartyMember") ? meta::ListedMemberStatuses() : meta::ApplicantStatuses();
+    return {query::BracketedCondition(model.FindField(u"A01", u"A0159"), query::coIn, statuses.join(u','))};
+}
+
+TStatLayout MakeRunLayout(
+    const TStatDefinition &definition, const meta::TOpenStructure &model, const std::vector<TStatUnit> &units)
+{
+    const TStatKind *kind = FindStatKind(definition.Record.Kind);
+    return MakeStatLayout(definition, model, units, kind ? StatBaseConditions(model, *kind) : TConditionList{});
+}
+
 std::vector<TStatUnit> ReadStatUnits(db::Connection &connection, const QStringList &codes)
 {
     std::vector<TStatUnit> units;
     for (const QString &typed : codes) {
-        const QString code = typed.trimmed();
+        const QString code = query::ExistingUnitCode(connection, typed);
         db::Query query(connection, QStringLiteral("SELECT TRIM(D0107), D0101 FROM D01 WHERE TRIM(D0107) = :code"));
         query.bind(QStringLiteral("code"), code).exec();
-        if (!query.next())
-            throw db::Error(QStringLiteral("党组织%1不存在！").arg(code));
+        query.next();
         const QString found = query.text(0);
         if (std::none_of(units.begin(), units.end(), [&](const TStatUnit &unit) { return unit.Code == found; }))
             units.push_back({found, query.text(1), int(found.count(u'.'))});

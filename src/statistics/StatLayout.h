@@ -42,10 +42,21 @@ struct TStatLayout {
 
 // The layout of a stored table for one unit (rows are the stored row
 // conditions) or several (one row per unit in the order given, stored row
-// conditions ignored). Throws db::Error for a kind it does not know or no
-// unit at all.
+// conditions ignored). Throws db::Error for a kind it does not know, no unit
+// at all, or a header whose item no longer exists (its column would be
+// missing and the others shift under the wrong titles).
 TStatLayout MakeStatLayout(const TStatDefinition &definition, const meta::TOpenStructure &model,
     const std::vector<TStatUnit> &units, const TConditionList &base = {});
+
+// The persons a kind counts, as its management screen lists them: members
+// full, probationary or flowed in, applicants at one of their stages. Unit
+// kinds have no base condition.
+TConditionList StatBaseConditions(const meta::TOpenStructure &model, const TStatKind &kind);
+
+// What the list window and the job run: the table for the units under its
+// kind's base conditions.
+TStatLayout MakeRunLayout(
+    const TStatDefinition &definition, const meta::TOpenStructure &model, const std::vector<TStatUnit> &units);
 
 // The units with the codes (compared trimmed), in tree order, each with its
 // name and depth. Throws db::Error naming a code no unit has.

@@ -1,6 +1,7 @@
 #include "statistics/StatRunners.h"
 
 #include "platform/Database.h"
+#include "query/SQLCondition.h"
 #include "statistics/GroupKeys.h"
 #include "statistics/UnitIndex.h"
 
@@ -26,18 +27,21 @@ bool orsBracketed(const TConditionList &conditions)
     return depth == 0;
 }
 
-// A unit row matches by the code's beginning; codes with LIKE's special
-// characters are left to their masks.
+// Unit rows are grouped by the unit a record counts under.
 bool unitKeyed(const TStatLayout &layout)
 {
     if (layout.Rows.empty())
         return false;
     for (const TStatHeader &row : layout.Rows)
-        if (row.UnitCode.isEmpty() || row.UnitCode.contains(u'%') || row.UnitCode.contains(u'_')
-            || row.UnitCode.contains(u'\\'))
+        if (row.UnitCode.isEmpty())
             return false;
     return true;
 }
+
+// A unit's subtree by whole sections (query/UnitScope.h) as a beginning: a
+// code lies in u's subtree exactly when the code and a "." begin with u and
+// a ".".
+QString sectionEnded(const QString &code) { return code + u'.'; }
 
 struct TAggregateColumn {
     TStatAggregate Aggregate;
@@ -145,13 +149,14 @@ TStatValues RunSetBased(db::Connection &connection, const TStatStatements &state
     QStringList unitCodes;
     if (byUnit)
         for (const TStatHeader &row : layout.Rows)
-            unitCodes << row.UnitCode;
+            unitCodes << sectionEnded(row.UnitCode);
     const TUnitIndex unitIndex(unitCodes);
     if (byUnit) {
         // Records outside every chosen unit count nowhere.
         if (const QString beginning = sharedBeginning(layout.Rows); !beginning.isEmpty())
             shared = (shared.isEmpty() ? QString() : u'(' + shared + QStringLiteral(") AND "))
-                + QStringLiteral("D01.D0107 LIKE '%1%'").arg(QString(beginning).replace(u'\'', QStringLiteral("''")));
+                + QStringLiteral("D01.D0107 LIKE '%1%'")
+                      .arg(query::EscapeLikeText(beginning).replace(u'\'', QStringLiteral("''")));
     }
 
     // Cells by the FROM set they read: sets are never merged, since a join
@@ -192,7 +197,8 @@ TStatValues RunSetBased(db::Connection &connection, const TStatStatements &state
             where << shared;
         if (byUnit) {
             const QString unitCode = UnitCodeOf(from);
-            keys << (unitIndex.Usable() ? unitIndex.Expression(unitCode) : unitCode);
+            keys << (unitIndex.Usable() ? unitIndex.Expression(u'(' + unitCode + QStringLiteral(" || '.')"))
+                                        : unitCode);
             // A record without its unit counts nowhere.
             where << QStringLiteral("D01.D0107 IS NOT NULL");
         }
@@ -256,7 +262,7 @@ TStatValues RunSetBased(db::Connection &connection, const TStatStatements &state
                 if (found == cellsOfUnit.end()) {
                     std::vector<size_t> matching;
                     for (size_t i = 0; unitKnown && i < set.Cells.size(); ++i)
-                        if (unit.startsWith(layout.Rows[size_t(set.Cells[i].Row)].UnitCode))
+                        if (sectionEnded(unit).startsWith(sectionEnded(layout.Rows[size_t(set.Cells[i].Row)].UnitCode)))
                             matching.push_back(i);
                     found = cellsOfUnit.emplace(unit, std::move(matching)).first;
                 }

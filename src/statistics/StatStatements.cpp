@@ -3,6 +3,7 @@
 #include "metadata/CustomStructure.h"
 #include "metadata/OpenStructure.h"
 #include "query/SQLBuilder.h"
+#include "query/UnitScope.h"
 
 namespace stats {
 
@@ -16,12 +17,14 @@ const QStringList kQuotedYears = {
     QStringLiteral("'TO_CHAR(CURRENT_DATE,''YYYY'')'"), QStringLiteral("'TO_CHAR(CURRENT_DATE,'YYYY')'")};
 const QString kThisYearMarker = QStringLiteral("A01.A0101  =  'TEST'");
 const QString kAverageMarker = QStringLiteral("A01.A0101  =  '100'");
-const QString kJoinedAverageMarker = QStringLiteral("C02.C0201A  =  '200'");
+// The date item reaches the statement as its KnownDate.
+const QString kJoinedAverageMarker = KnownDate(QStringLiteral("C02.C0201A")) + QStringLiteral("  =  '200'");
+const QString kJoinedThisYear = KnownDate(QStringLiteral("C02.C0201A")) + QStringLiteral("  >=  ") + kYear;
 const QString kCountOfMembers = QStringLiteral("COUNT(A01.A0000)");
 
 QString youngCondition(const QString &joinedSince)
 {
-    return QStringLiteral(" %1  >=  %2 AND (%3  <= 35 ) ").arg(joinedSince, kYear, AgeExpression());
+    return QStringLiteral(" %1  >=  %2 AND (%3  <= 35 ) ").arg(KnownDate(joinedSince), kYear, AgeExpression());
 }
 
 // Table 37 counts members who joined this year, 43 applicants who applied
@@ -77,10 +80,10 @@ QString whereText(const QString &statement)
 
 QString AgeExpression()
 {
-    // A birth date that does not begin with a year (empty, blanks, text from
-    // an old import) is an unknown age, not a failed statistic.
-    return QStringLiteral("(CASE WHEN A0107A ~ '^[0-9]{4}' THEN (CAST(SUBSTR(CURRENT_DATE,1,4) AS INT)"
-                          "-CAST(SUBSTR(A0107A,1,4) AS INT)) END)");
+    // A birth date that is not a date (empty, blanks, text from an old
+    // import) is an unknown age, not a failed statistic.
+    return QStringLiteral("(CAST(SUBSTR(CURRENT_DATE,1,4) AS INT)-CAST(SUBSTR(%1,1,4) AS INT))")
+        .arg(KnownDate(QStringLiteral("A01.A0107A")));
 }
 
 QString UnitCodeOf(const QString &from)
@@ -107,7 +110,7 @@ QString RewriteFixedStatement(int id, QString statement)
         statement.replace(kCountOfMembers, averageAge());
     }
     if (statement.contains(u' ' + kJoinedAverageMarker + u' ')) {
-        statement.replace(u' ' + kJoinedAverageMarker + u' ', QStringLiteral(" C02.C0201A  >=  %1 ").arg(kYear));
+        statement.replace(u' ' + kJoinedAverageMarker + u' ', u' ' + kJoinedThisYear + u' ');
         statement.replace(kCountOfMembers, averageAge());
     }
     return statement;
@@ -137,12 +140,9 @@ query::TSQLBuilder TStatStatements::builder(const std::vector<const TConditionLi
 TConditionList TStatStatements::scopeAndBase() const
 {
     TConditionList conditions;
-    if (!m_layout.ScopeCode.isEmpty()) {
-        auto scope = std::make_shared<query::TSQLCondition>(m_views.Structure->FindField(u"D01", u"D0107"));
-        scope->Operator = query::coLeftContain;
-        scope->Value = m_layout.ScopeCode;
-        conditions.push_back(scope);
-    }
+    if (!m_layout.ScopeCode.isEmpty())
+        conditions.push_back(
+            query::SubtreeCondition(m_views.Structure->FindField(u"D01", u"D0107"), m_layout.ScopeCode));
     conditions.insert(conditions.end(), m_layout.Base.begin(), m_layout.Base.end());
     return conditions;
 }
@@ -202,7 +202,7 @@ TStatCellParts TStatStatements::CellParts(int row, int column) const
             text->clear();
             parts.Aggregate = TStatAggregate::AverageAge;
         } else if (text->contains(kJoinedAverageMarker)) {
-            text->replace(kJoinedAverageMarker, QStringLiteral("C02.C0201A  >=  %1").arg(kYear));
+            text->replace(kJoinedAverageMarker, kJoinedThisYear);
             parts.Aggregate = TStatAggregate::AverageAge;
         }
     }

@@ -5,13 +5,11 @@
 #include "forms/ProcedureCall.h"
 #include "forms/RecordCheck.h"
 #include "forms/RecordSet.h"
-#include "metadata/DBField.h"
 #include "forms/RecordWriter.h"
 #include "metadata/PartyCodes.h"
 #include "platform/Database.h"
 #include "platform/UiService.h"
 #include "rules/CharacterChecks.h"
-#include "rules/CodeChoiceRules.h"
 #include "rules/DateCheck.h"
 #include "rules/RecordSetRules.h"
 #include "rules/RuleValues.h"
@@ -57,7 +55,8 @@ const QStringList &TOrgCard::Items()
 
 TOrgCard::TOrgCard(
     db::Connection &connection, const meta::TOpenStructure &structure, IUiService &ui, IRecordLog *log, TUser *user)
-    : m_connection(connection), m_ui(ui), m_log(log), m_user(user), m_row(structure, QStringLiteral("D0107"), Items())
+    : m_connection(connection), m_ui(ui), m_log(log), m_user(user), m_rules(connection),
+      m_row(structure, QStringLiteral("D0107"), Items())
 { }
 
 void TOrgCard::Open(const TCardParameters &parameters)
@@ -104,7 +103,7 @@ bool TOrgCard::IsModified() const
     return m_row.IsModified() || (m_mode == TCardMode::Existing ? PendingCode() != m_code : !m_codeText.isEmpty());
 }
 
-std::optional<TCardRefusal> TOrgCard::Check() const
+std::optional<TCardRefusal> TOrgCard::Check()
 {
     const auto text = [this](const char *item) { return m_row.Text(QLatin1String(item)); };
 
@@ -167,23 +166,14 @@ std::optional<TCardRefusal> TOrgCard::Check() const
             > 0)
         return TCardRefusal{QStringLiteral("该代码已经使用，请重新输入！"), CodeItem()};
 
-    const TRecordSet &set = *m_row.Set(QStringLiteral("D01"));
-    for (int column = 0; column < set.Columns().size(); ++column) {
-        const meta::TDBField *field = set.ColumnField(column);
-        const QString item = field ? field->FieldName.toUpper() : QString();
-        if (!field || !field->LookupInfo || item == QLatin1String("D0107") || item == QLatin1String("D0127")
-            || !IsWritten(set, column) || m_row.Text(item).isEmpty())
-            continue;
-        if (const QString problem = CodeProblem(m_connection, *field, m_row.Text(item), CodeFilter(item));
-            !problem.isEmpty())
-            return TCardRefusal{problem, item};
-    }
+    if (const TCheckFailure failure = m_row.CheckWrittenValues(m_connection, QStringLiteral("PartyOrg"), m_rules))
+        return TCardRefusal{failure.message, failure.fieldName.toUpper()};
     return std::nullopt;
 }
 
 QString TOrgCard::CodeFilter(const QString &item) const
 {
-    return records::CodeFilter(QStringLiteral("PartyOrg"), item, TRowValues(*m_row.Set(QStringLiteral("D01"))));
+    return m_rules.CodeFilter(*m_row.Set(QStringLiteral("D01")), item, QStringLiteral("PartyOrg"));
 }
 
 bool TOrgCard::Save()

@@ -9,6 +9,7 @@
 
 #include "forms/CardRow.h"
 #include "forms/RecordHooks.h"
+#include "rules/RecordSetRules.h"
 
 #include <optional>
 
@@ -54,10 +55,12 @@ public:
     bool IsModified() const;
 
     // The checks before a save, first refusal wins; nothing when the card can
-    // be saved. Reads the database (persons of the unit, used codes). Last, a
-    // code the item's code window would not offer is refused, so that what a
-    // script sets is held to what the card's lists offer.
-    std::optional<TCardRefusal> Check() const;
+    // be saved. Reads the database (persons of the unit, used codes). Last,
+    // the save's checks on what it writes (TCardRow::CheckWrittenValues:
+    // trimmed values, their type and length, and the codes the item's code
+    // window would offer), so that what a script sets is held to what the
+    // information sheet takes.
+    std::optional<TCardRefusal> Check();
 
     // The condition narrowing a coded item's codes for the card's values
     // (the code filter of the unit records), without the leaf test.
@@ -86,6 +89,7 @@ private:
     IUiService &m_ui;
     IRecordLog *m_log;
     TUser *m_user;
+    TRecordRules m_rules;
     TCardRow m_row;
     TCardMode m_mode = TCardMode::New;
     QString m_parent;

@@ -6,6 +6,7 @@
 #include "metadata/OpenStructure.h"
 #include "metadata/StructureManager.h"
 #include "platform/Database.h"
+#include "query/UnitScope.h"
 #include "rules/RecordLog.h"
 #include "units/OrgCard.h"
 #include "units/OrgCode.h"
@@ -116,11 +117,10 @@ QString RecodeUnit(db::Connection &connection, const TRecodeRequest &request, IU
     }
     TypeSection(card, section);
 
-    const std::vector<QStringList> units =
-        db::rowsAsText(connection,
-                       QStringLiteral("SELECT btrim(D0107) FROM D01 WHERE btrim(D0107) = :OLD "
-                                      "OR left(D0107, length(:OLD) + 1) = :OLD || '.' ORDER BY 1"),
-                       {{QStringLiteral(":OLD"), oldCode}});
+    const std::vector<QStringList> units = db::rowsAsText(connection,
+        QStringLiteral("SELECT btrim(D0107) FROM D01 WHERE ")
+            + query::InSubtree(QStringLiteral("btrim(D0107)"), QStringLiteral(":OLD")) + QStringLiteral(" ORDER BY 1"),
+        {{QStringLiteral(":OLD"), oldCode}});
     if (!card.Save())
         return {};
     for (const QStringList &unit : units)

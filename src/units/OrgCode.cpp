@@ -1,5 +1,7 @@
 #include "units/OrgCode.h"
 
+#include <QRegularExpression>
+
 namespace records {
 
 QString MaskedSection(const QString &typed)
@@ -23,6 +25,14 @@ bool IsSectionedCode(const QString &code)
     while (rest.size() > 4 && rest.at(3) == QLatin1Char('.'))
         rest = rest.mid(4);
     return rest.size() == 3 && !rest.contains(QLatin1Char('.'));
+}
+
+QString UnitCodePattern() { return QStringLiteral("^[0-9A-Z]{3}(\\.[0-9A-Z]{3})*$"); }
+
+bool IsUnitCode(const QString &code)
+{
+    static const QRegularExpression rule(UnitCodePattern());
+    return rule.match(code).hasMatch();
 }
 
 QString ChildCode(const QString &parent, const QString &section)

@@ -18,6 +18,14 @@ QString ShownCodeText(const QString &code, bool hasParent);
 // remain: the form of a whole code, as the first unit of a database types it.
 bool IsSectionedCode(const QString &code);
 
+// A whole code as the code rules allow it, whichever way it arrives: sections
+// of three digits or upper-case letters (what the card's mask keeps) joined
+// by ".".
+bool IsUnitCode(const QString &code);
+// The same rule as a regular expression (Qt's and PostgreSQL's "~" read it
+// alike), for codes checked where they lie in the database.
+QString UnitCodePattern();
+
 // The code a section gives: "<parent>.<section>", or the section alone
 // (the whole typed code) without a parent.
 QString ChildCode(const QString &parent, const QString &section);

@@ -2,6 +2,7 @@
 
 #include "metadata/PartyCodes.h"
 #include "platform/Database.h"
+#include "query/UnitScope.h"
 
 namespace records {
 
@@ -14,22 +15,18 @@ TOrgNode nodeOf(const db::Query &query)
     return {query.text(1), query.text(0), query.text(2), query.text(3)};
 }
 
-// A code is data, not a pattern: its "%" and "_" must match only themselves.
-QString likePrefix(const QString &code)
-{
-    QString escaped = code;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return escaped + QLatin1Char('%');
-}
-
 } // namespace
 
 std::vector<TOrgNode> ReadOrgTree(db::Connection &connection, const QString &scopeCode)
 {
-    db::Query query(connection, kColumns + QStringLiteral("WHERE trim(D0107) LIKE :PREFIX ESCAPE '\\' ORDER BY D0107"));
-    query.bind(QStringLiteral(":PREFIX"), likePrefix(scopeCode.trimmed())).exec();
+    // An empty scope is every unit.
+    const QString code = scopeCode.trimmed();
+    const QString scope =
+        code.isEmpty() ? QString() : QStringLiteral("WHERE ") + query::InSubtree(QStringLiteral("trim(D0107)"));
+    db::Query query(connection, kColumns + scope + QStringLiteral(" ORDER BY D0107"));
+    if (!code.isEmpty())
+        query.bind(QStringLiteral(":CODE"), code);
+    query.exec();
     std::vector<TOrgNode> nodes;
     while (query.next())
         nodes.push_back(nodeOf(query));
@@ -49,6 +46,18 @@ QString RootParentOf(const std::vector<TOrgNode> &nodes, const QString &scopeCod
 bool HoldsPersons(const QString &unitType)
 {
     return meta::IsBranchType(unitType);
+}
+
+QString PersonUnitTypeMessage() { return QStringLiteral("请选择“党支部、联合支部、党小组或未建党组织”！"); }
+
+QString NewPersonUnitRefusal(db::Connection &connection, const QString &code)
+{
+    if (code.trimmed().isEmpty())
+        return PersonUnitTypeMessage();
+    const std::optional<TOrgNode> unit = ReadOrg(connection, code);
+    if (!unit)
+        return QStringLiteral("党组织%1不存在！").arg(code.trimmed());
+    return HoldsPersons(unit->type) ? QString() : PersonUnitTypeMessage();
 }
 
 bool IsValidExtensionCode(const QString &extension)

@@ -24,6 +24,12 @@ std::vector<TOrgNode> ReadOrgTree(db::Connection &connection, const QString &sco
 
 // The unit types that hold persons directly: "631", "632", "711", "799".
 bool HoldsPersons(const QString &unitType);
+// The screens' refusal of a unit whose type holds no persons.
+QString PersonUnitTypeMessage();
+// Why a new person cannot be placed in the unit: no unit has the code, or
+// its type holds no persons (HoldsPersons, the screens' rule); empty when
+// it can. Throws db::Error.
+QString NewPersonUnitRefusal(db::Connection &connection, const QString &code);
 
 // An extension code for a whole-unit transfer: exactly three characters,
 // none of them ".", "'", '"' or whitespace, so "<unit>.<extension>" stays one

@@ -4,6 +4,7 @@
 #include "packages/RecordSetFile.h"
 #include "platform/Database.h"
 #include "updater/FileReplace.h"
+#include "updater/ScriptCheck.h"
 #include "updater/UpdateError.h"
 
 #include <QDir>
@@ -49,12 +50,26 @@ QString TUpdateRun::FailedLine(int failures)
     return QStringLiteral("升级结束，有%1项失败，请查看以上记录后点击“关闭”关闭升级程序。").arg(failures);
 }
 
-QString TUpdateRun::localPath(const QString &folder, const QString &file) const
+QString TUpdateRun::localPath(const QString &folder, const QString &base, const QString &file) const
 {
-    QString path = m_folders.Expand(folder);
+    // The macro is replaced once, here only: a value holding two kinds
+    // keeps the second as text, on disk as in the log.
+    QString path = m_folders.Expand(folder).replace(u'\\', u'/');
+    if (QDir::isRelativePath(path))
+        path = QDir(base).filePath(path);
     if (!file.isEmpty())
         path += u'/' + file;
-    return QDir::cleanPath(path.replace(u'\\', u'/'));
+    return QDir::cleanPath(path);
+}
+
+QString TUpdateRun::installFolder() const
+{
+    return m_folders.InstallDir.isEmpty() ? m_folders.ExeDir : m_folders.InstallDir;
+}
+
+QString TUpdateRun::sourcePath(const TUpdateItem &item, const QString &fileName) const
+{
+    return localPath(item.Param(QStringLiteral("SourceDir")), m_folders.ExeDir, fileName);
 }
 
 void TUpdateRun::fail(const QString &line)
@@ -63,9 +78,24 @@ void TUpdateRun::fail(const QString &line)
     m_report.Log(line);
 }
 
+bool TUpdateRun::refuseTransactionControl()
+{
+    for (const TUpdateItem &item : m_description.DataItems)
+        if (const auto statement = TransactionControlIn(item.Param(QStringLiteral("SqlText"))))
+            fail(orDefault(item.Param(QStringLiteral("Remarks")), item.Kind)
+                + QStringLiteral(" 失败：脚本中不能有事务控制语句（%1），升级包没有执行").arg(*statement));
+    return m_result.Failures > 0;
+}
+
 TUpdateResult TUpdateRun::Run(db::Connection *connection)
 {
     m_result = {};
+    // A package with a script that would end the items' transaction runs
+    // not at all: not a file copied, not an item applied.
+    if (refuseTransactionControl()) {
+        m_report.Log(FailedLine(m_result.Failures));
+        return m_result;
+    }
     for (const TUpdateItem &item : m_description.CopyItems) {
         copyFile(item);
         m_report.Step();
@@ -92,8 +122,8 @@ void TUpdateRun::copyFile(const TUpdateItem &item)
         fail(line + QStringLiteral(" 失败：文件名不能含有路径"));
         return;
     }
-    const QString source = localPath(item.Param(QStringLiteral("SourceDir")), fileName);
-    const QString targetDir = localPath(destination);
+    const QString source = sourcePath(item, fileName);
+    const QString targetDir = localPath(item.Param(QStringLiteral("DestinationDir")), installFolder());
     const QString target = targetDir + u'/' + fileName;
     if (!QDir().mkpath(targetDir)) {
         fail(line + QStringLiteral(" 失败：无法创建文件夹“%1”").arg(targetDir));
@@ -142,6 +172,7 @@ void TUpdateRun::applyDatabase(db::Connection *connection)
     }
     db::LongRunning longRunning(*connection);
     QStringList vacuum;
+    const int failedBefore = m_result.Failures;
     try {
         db::Transaction transaction(*connection);
         for (const TUpdateItem &item : m_description.DataItems) {
@@ -153,14 +184,21 @@ void TUpdateRun::applyDatabase(db::Connection *connection)
                 blobData(*connection, item);
             m_report.Step();
         }
-        db::Query(*connection, QStringLiteral("DELETE FROM VERSIONINFO WHERE MODIFYDATE = :V"))
-            .bind(QStringLiteral(":V"), version)
-            .exec();
-        db::Query(*connection, QStringLiteral("INSERT INTO VERSIONINFO VALUES(:V, '', '')"))
-            .bind(QStringLiteral(":V"), version)
-            .exec();
+        // The version is the package's only when all of it is in: after a
+        // failed item the good ones stay, and the package can run again.
+        const bool complete = m_result.Failures == failedBefore;
+        if (complete) {
+            db::Query(*connection, QStringLiteral("DELETE FROM VERSIONINFO WHERE MODIFYDATE = :V"))
+                .bind(QStringLiteral(":V"), version)
+                .exec();
+            db::Query(*connection, QStringLiteral("INSERT INTO VERSIONINFO VALUES(:V, '', '')"))
+                .bind(QStringLiteral(":V"), version)
+                .exec();
+        }
         transaction.commit();
-        m_result.DatabaseApplied = true;
+        m_result.DatabaseApplied = complete;
+        if (!complete)
+            m_report.Log(VersionNotRecordedLine(version));
     } catch (const db::Error &e) {
         ++m_result.Failures;
         m_report.Log(QStringLiteral("数据库版本%1无法记录：%2，数据库更新已全部撤销。").arg(version, reasonOf(e)));
@@ -202,7 +240,7 @@ void TUpdateRun::xmlData(db::Connection &connection, const TUpdateItem &item, QS
             connection.exec(sql);
         if (!table.isEmpty() && !fileName.isEmpty()) {
             const QString local = packages::LocalTable(connection, table).Name;
-            const QString path = localPath(item.Param(QStringLiteral("SourceDir")), fileName);
+            const QString path = sourcePath(item, fileName);
             const qint64 total = countRows(path);
             const QString countLine = QStringLiteral("    总记录%1条").arg(total);
             m_report.Log(countLine);
@@ -234,7 +272,7 @@ void TUpdateRun::blobData(db::Connection &connection, const TUpdateItem &item)
         db::Transaction savepoint(connection);
         if (!packages::IsPlainTableName(field))
             throw TUpdateError(QStringLiteral("字段名“%1”不合法").arg(field));
-        QFile file(localPath(item.Param(QStringLiteral("SourceDir")), fileName));
+        QFile file(sourcePath(item, fileName));
         if (!file.open(QIODevice::ReadOnly))
             throw TUpdateError(QStringLiteral("无法读取“%1”：%2").arg(file.fileName(), file.errorString()));
         const QByteArray bytes = file.readAll();

@@ -154,7 +154,11 @@ TEST_F(RosterJobTest, RefusalsWriteNoFileAndKeepAnEarlierOne)
         {"PartyMember", "无此模板", top, QStringLiteral("没有名为“无此模板”的名册模板")},
         {"PartyMember", "党员基本名册", QStringLiteral("999"), rosters::kNoRosterData},
         {"ArrangedMember", "发展对象基本名册", QStringLiteral("999"), rosters::kNoRosterData},
+        {"PartyMember", "党员基本名册", QStringLiteral("998"), QStringLiteral("党组织998不存在！")},
+        {"PartyMember", "党员基本名册", top + QStringLiteral(".00"), QStringLiteral("党组织%1.00不存在！").arg(top)},
     };
+    // A unit without persons.
+    db().exec("INSERT INTO D01 (D0107, D0101, D0121, D0127) VALUES ('999', '空党委', '611', '')");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         try {

@@ -60,9 +60,12 @@ TEST_F(SearchJobTest, ConditionsFormOneGroupJoinedByAndOrOr)
                                    "A01.A0104  =  '2' )  AND   ((A01.A0159  IN  ('4', '5') ) )  ORDER BY A01.A0101 ASC\n"));
     const QString either = search(base + QStringList{"--where", "A0101 coContain 三", "--where", "A0104 coEqual 2",
                                                      "--or", "--unit", "001.001"});
-    EXPECT_EQ(either, QStringLiteral("SELECT DISTINCT A01.A0101 FROM A01 LEFT JOIN D01 ON A01.A0160 = D01.D0107 "
-                                     "WHERE (A01.A0101  LIKE  '%三%'   OR   A01.A0104  =  '2' )  AND   ((A01.A0159  "
-                                     "IN  ('4', '5') ) )  AND  (D01.D0107  LIKE  '001.001%' )  ORDER BY A01.A0101 ASC\n"));
+    EXPECT_EQ(either,
+        QStringLiteral(
+            "SELECT DISTINCT A01.A0101 FROM A01 LEFT JOIN D01 ON A01.A0160 = D01.D0107 "
+            "WHERE (A01.A0101  LIKE  '%三%'   OR   A01.A0104  =  '2' )  AND   ((A01.A0159  "
+            "IN  ('4', '5') ) )  AND  ((D01.D0107 = '001.001' OR STARTS_WITH(D01.D0107, '001.001' || '.')) )  "
+            "ORDER BY A01.A0101 ASC\n"));
     reports.clear();
     EXPECT_EQ(search({"--business", "PartyMember", "--columns", "A0101", "--where", "A0101 coContain 三", "--where",
                       "A0104 coEqual 2", "--or"}),

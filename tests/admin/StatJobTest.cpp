@@ -93,9 +93,11 @@ TEST(StatJobArguments, RunTakesTheUnitsInTheOrderGiven)
 
 TEST_F(StatJobTest, RunPrintsOrWritesTheResult)
 {
+    // Members only (full, probationary, flowed in), as the member screen's
+    // list counts them: P1, P2 in 001.001, P3, P5 in 001.002.
     EXPECT_EQ(run({"run", "--id", "103", "--units", "001.002,001,001.001"}),
-        QStringList({"各党组织党员性别及类别", "\t男\t女\t正式党员\t预备党员", "市直机关党委\t4\t2\t3\t1",
-            "  第一支部\t2\t1\t1\t1", "  第二支部\t2\t1\t2\t0"}));
+        QStringList({"各党组织党员性别及类别", "\t男\t女\t正式党员\t预备党员", "市直机关党委\t2\t2\t3\t1",
+            "  第一支部\t1\t1\t1\t1", "  第二支部\t1\t1\t2\t0"}));
     EXPECT_EQ(progress.last(), "各党组织党员性别及类别: 100%");
 
     QTemporaryDir folder;
@@ -104,7 +106,7 @@ TEST_F(StatJobTest, RunPrintsOrWritesTheResult)
     QFile written(csv);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(written.readAll()).remove(QChar(0xFEFF)),
-        ",1940至1959年出生,1960至1979年出生,1980至1999年出生,2000年以后出生\r\n男,0,1,0,1\r\n女,0,0,1,0\r\n");
+        ",1940至1959年出生,1960至1979年出生,1980至1999年出生,2000年以后出生\r\n男,0,1,0,0\r\n女,0,0,1,0\r\n");
 
     // The Excel file carries the title row merged over all columns.
     const QString xlsx = folder.filePath("r.xlsx");
@@ -115,6 +117,37 @@ TEST_F(StatJobTest, RunPrintsOrWritesTheResult)
     const QString parts = QString::fromUtf8(unzip.readAllStandardOutput());
     EXPECT_TRUE(parts.contains("<mergeCell ref=\"A1:E1\"/>")) << parts.toStdString();
     EXPECT_TRUE(parts.contains("各党组织党员性别及类别"));
+}
+
+// A header whose item the model no longer has would drop its column and
+// shift the others under the wrong titles: the run is refused, naming it.
+TEST_F(StatJobTest, RunRefusesATableWhoseItemIsGone)
+{
+    const struct {
+        int table;
+        int rcflag; // 1 a column, 2 a row
+        const char *item;
+        QString error;
+    } cases[] = {
+        {103, 1, "A0999", "统计表“各党组织党员性别及类别”的条件所用的信息项A01.A0999已不存在，无法统计！"},
+        {101, 2, "A0998", "统计表“党员性别及出生年代构成”的条件所用的信息项A01.A0998已不存在，无法统计！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        db().exec(QStringLiteral("INSERT INTO STATCONDITION (ID, STATRECORD_ID, ITEMSORT, ITEMNAME, STATCON, "
+                                 "USERDIFNAME, ITEMTABLE, ITEMFIELD, RCFLAG, ITEMCODE, LOGICSIGN) "
+                                 "SELECT MAX(ID) + 1, %1, 2, '', '', '已删除的项', 'A01', '%2', %3, '1', '= ' "
+                                 "FROM STATCONDITION")
+                      .arg(c.table)
+                      .arg(QLatin1String(c.item))
+                      .arg(c.rcflag));
+        try {
+            run({"run", "--id", QString::number(c.table), "--unit", "001"});
+            ADD_FAILURE() << "the run went through";
+        } catch (const db::Error &error) {
+            EXPECT_EQ(error.message(), c.error);
+        }
+    }
 }
 
 TEST_F(StatJobTest, RunRefusesUnknownUnitsAndTooManyUnits)

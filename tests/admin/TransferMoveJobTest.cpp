@@ -98,6 +98,40 @@ TEST_F(TransferMoveJobTest, RefusalsEndWithTheirMessage)
     EXPECT_EQ(value(*second, "SELECT count(*) FROM A01"), "0");
 }
 
+// Refusals that name what is wrong: the network way where no other unit
+// shares the database, an entry type that is none (not "empty"), a name the
+// package's GBK descriptor cannot hold (the row and the item).
+TEST_F(TransferMoveJobTest, RefusalsNameWhatIsWrong)
+{
+    const QStringList network = {
+        "out", "--key", "P-1", "--date", "20240301", "--reason", "211", "--way", "network", "--to", "001.001"};
+    EXPECT_EQ(run(db(), network), 1);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("只有网络版才能通过网络转出，请选择通过文件转出！")});
+    EXPECT_EQ(value(db(), "SELECT count(*) FROM SYS_PARTYMEMBER_TRANSFER"), "0");
+    EXPECT_EQ(value(db(), "SELECT A0159 || '/' || coalesce(C0323, '') FROM A01 JOIN C03 USING (A0000)"), "5/");
+
+    ASSERT_EQ(run(db(), out("20240301")), 0) << utf8(errors.join('\n'));
+    const QString package = folder.filePath(QStringLiteral("王芳_转出信息20240301.rar"));
+    EXPECT_EQ(run(*second, {"in", "--package", package, "--unit", "501.001", "--type", "211"}), 1);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("“211”不是转入党支部的变动类型（应为111至173的代码）！")});
+    EXPECT_EQ(value(*second, "SELECT count(*) FROM A01"), "0");
+
+    db().exec(QStringLiteral("INSERT INTO A01(A0000,A0101,A0104,A0159,A0160) VALUES "
+                             "('P-2','王\U0001F600','2','5','001.001')"));
+    db().exec(QStringLiteral("INSERT INTO C03(A0000,C0301,C0304,C0307) VALUES ('P-2','001.001','20100701','111')"));
+    QStringList emoji = out("20240301");
+    emoji[2] = QStringLiteral("P-2");
+    try {
+        run(db(), emoji);
+        ADD_FAILURE() << "transferred";
+    } catch (const svc::TAppError &error) {
+        EXPECT_EQ(error.message(),
+            QStringLiteral("表A01中A0000为“P-2”的记录，A0101的第2个字符“\U0001F600”（U+1F600）无法以GBK编码保存"));
+    }
+    EXPECT_EQ(value(db(), "SELECT A0159 FROM A01 WHERE A0000 = 'P-2'"), "5");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("王芳_转出信息20240301.rar")});
+}
+
 TEST_F(TransferMoveJobTest, CommandLineNeedsItsOptions)
 {
     const struct {

@@ -1,7 +1,7 @@
 #include "ExchangeFixture.h"
 
 #include "demo/DemoData.h"
-#include "exchange/UnitScope.h"
+#include "query/UnitScope.h"
 
 void ExchangeTest::SetUp()
 {
@@ -21,13 +21,12 @@ void ExchangeTest::SetUp()
                    {{":R", root}})
                .toString();
     parent = high().scalar("SELECT D0127 FROM D01 WHERE D0107 = :U", {{":U", unit}}).toString();
-    ASSERT_GT(Count(high(), "SELECT count(*) FROM A01 WHERE " + exchange::InSubtree("A0160"), unit), 5)
+    ASSERT_GT(Count(high(), "SELECT count(*) FROM A01 WHERE " + query::InSubtree("A0160"), unit), 5)
         << unit.toStdString();
-    outsider =
-        high()
-            .scalar("SELECT A0000 FROM A01 WHERE NOT " + exchange::InSubtree("A0160") + " ORDER BY A0000 LIMIT 1",
-                {{":CODE", unit}})
-            .toString();
+    outsider = high()
+                   .scalar("SELECT A0000 FROM A01 WHERE NOT " + query::InSubtree("A0160") + " ORDER BY A0000 LIMIT 1",
+                       {{":CODE", unit}})
+                   .toString();
     ASSERT_FALSE(outsider.isEmpty());
     high().exec("DELETE FROM C03");
     db::Query(high(), "INSERT INTO C03 (A0000, C0301, C0323) SELECT A0000, A0160, :U FROM A01 WHERE A0000 = :P")
@@ -63,9 +62,9 @@ QStringList ExchangeTest::ScopeDump(db::Connection &connection, const QStringLis
 {
     QStringList lines;
     const QString persons = "SELECT A01.A0000 FROM A01 LEFT JOIN C03 ON A01.A0000 = C03.A0000 WHERE "
-        + exchange::InSubtree("A01.A0160") + " OR " + exchange::InSubtree("C03.C0323");
+        + query::InSubtree("A01.A0160") + " OR " + query::InSubtree("C03.C0323");
     for (const QString &table : tables) {
-        const QString where = table.startsWith('D') ? exchange::InSubtree("t.D0107") : "t.A0000 IN (" + persons + ")";
+        const QString where = table.startsWith('D') ? query::InSubtree("t.D0107") : "t.A0000 IN (" + persons + ")";
         for (const QStringList &row : db::rowsAsText(connection,
                  QString("SELECT '%1' || (to_jsonb(t) - 'd0127')::text FROM %1 t WHERE %2").arg(table, where),
                  {{":CODE", unit}}))

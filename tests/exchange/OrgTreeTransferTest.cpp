@@ -54,7 +54,8 @@ TEST_F(OrgTreeTransferTest, BadTreePackagesAreRefusedAndLeaveNoUnit)
     craft("column.rar", "OrgExport", "SELECT *, 1 AS D01XX FROM D01");
     // The same unit twice: the load fails after its first rows went in.
     craft("twice.rar", "OrgExport", "SELECT * FROM D01 UNION ALL SELECT * FROM D01 ORDER BY D0107");
-    QFile::copy(path("kind.rar"), path("flipped.rar"));
+    // A package of the right kind (the kind is refused before extracting).
+    QFile::copy(path("column.rar"), path("flipped.rar"));
     {
         QFile file(path("flipped.rar"));
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));

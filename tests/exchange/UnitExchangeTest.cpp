@@ -3,20 +3,21 @@
 #include "exchange/ExchangeError.h"
 #include "exchange/UnitExport.h"
 #include "exchange/UnitReceive.h"
-#include "exchange/UnitScope.h"
 #include "metadata/DBField.h"
 #include "metadata/DBTable.h"
 #include "metadata/OpenStructure.h"
+#include "packages/CraftedArchive.h"
 #include "packages/Package.h"
 #include "packages/PackageArchive.h"
 #include "packages/PackageHelper.h"
 #include "packages/RecordSetFile.h"
-#include "packages/CraftedArchive.h"
+#include "query/UnitScope.h"
 
 #include <QDir>
 #include <QFile>
 
 using namespace exchange;
+using query::InSubtree;
 
 class UnitExchangeTest : public ExchangeTest {
 protected:
@@ -268,6 +269,21 @@ TEST_F(UnitExchangeTest, AValueTheLocalColumnRefusesChangesNothing)
     EXPECT_EQ(OrderedDump(high()), before);
 }
 
+// A unit code outside the code rules does not enter through a package either.
+TEST_F(UnitExchangeTest, APackagedUnitCodeOutsideTheCodeRulesChangesNothing)
+{
+    const QString odd = unit + ".0_1";
+    high().exec(
+        "INSERT INTO D01 (D0107, D0101, D0121, D0127) VALUES ('" + odd + "', '旧代码支部', '631', '" + unit + "')");
+    exportUnit(high(), TExportKind::ReportUp, unit, path("odd.rar"), run);
+    high().exec("DELETE FROM D01 WHERE D0107 = '" + odd + "'");
+    const QStringList before = OrderedDump(high());
+    const QString message = RefusalOf([&] { receive(high(), path("odd.rar"), TReceiveMode::InfoReceive, parent); });
+    EXPECT_TRUE(message.startsWith("接收失败！")) << message.toStdString();
+    EXPECT_TRUE(message.contains("数据包中的党组织代码“" + odd + "”不符合编码规则")) << message.toStdString();
+    EXPECT_EQ(OrderedDump(high()), before);
+}
+
 TEST_F(UnitExchangeTest, ADataFileThatBreaksOffChangesNothing)
 {
     // Its columns are sound, so the package opens; it is read while the
@@ -427,4 +443,69 @@ TEST_F(UnitExchangeTest, BadPackagesAreRefusedAndChangeNothing)
         EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
         EXPECT_EQ(OrderedDump(high()), before);
     }
+}
+
+// A report up changes nothing outside its own unit: a row of a person of
+// another unit (who would lose his rows here) and a unit under the root
+// beside it are refused and listed, and nothing changes.
+TEST_F(UnitExchangeTest, RowsOutsideThePackagesUnitAreRefusedAndListed)
+{
+    const QString other = high()
+                              .scalar("SELECT min(A01.A0000) FROM A01 JOIN C01 ON C01.A0000 = A01.A0000 "
+                                      "WHERE NOT "
+                                      + InSubtree("A01.A0160")
+                                      + " AND A01.A0000 <> :O AND NOT EXISTS "
+                                        "(SELECT 1 FROM C03 WHERE C03.A0000 = A01.A0000 AND "
+                                      + InSubtree("C03.C0323") + ")",
+                                  {{":CODE", unit}, {":O", outsider}})
+                              .toString();
+    ASSERT_FALSE(other.isEmpty());
+    const int otherRows = high().scalar("SELECT count(*) FROM C01 WHERE A0000 = :O", {{":O", other}}).toInt();
+    const QString made = root + ".909";
+    exportUnit(high(), TExportKind::ReportUp, unit, path("up.rar"), run);
+    {
+        const QString scope = InSubtree("A01.A0160");
+        packages::TPackageWriter writer;
+        writer.AddStatement(high(), "D01",
+            "SELECT D0107, D0101, D0121, D0127 FROM D01 WHERE " + InSubtree("D0107")
+                + " UNION ALL SELECT :N, '外来的党组织', D0121, :R FROM D01 WHERE D0107 = :CODE",
+            {{":CODE", unit}, {":N", made}, {":R", root}});
+        writer.AddStatement(high(), "A01",
+            "SELECT A0000, A0101, A0159, A0160 FROM A01 WHERE " + scope
+                + " UNION ALL SELECT A0000, '冒名', A0159, A0160 FROM A01 WHERE A0000 = :O",
+            {{":CODE", unit}, {":O", other}});
+        writer.AddStatement(high(), "C01",
+            "SELECT C01.A0000, C01.C0104 FROM C01 JOIN A01 ON A01.A0000 = C01.A0000 WHERE " + scope
+                + " UNION ALL SELECT A0000, C0104 FROM C01 WHERE A0000 = :O",
+            {{":CODE", unit}, {":O", other}});
+        packages::TPackageInfo up;
+        up.FromBytes(packages::TPackageHelper::DescriptorBytes(path("up.rar")));
+        up.SetValue(packages::TPackageValue::TableNames, QString());
+        writer.Save(up, path("outside.rar"));
+    }
+    const QStringList before = OrderedDump(high());
+    const QString message = RefusalOf([&] { receive(high(), path("outside.rar"), TReceiveMode::InfoReceive, parent); });
+    EXPECT_TRUE(message.startsWith(QString("接收失败！\n数据包中有%1条记录不属于%2及其下级党组织，没有接收任何信息：\n")
+                                       .arg(2 + otherRows)
+                                       .arg(unit)))
+        << message.toStdString();
+    for (const QString &row : {"D01 D0107=" + made, "A01 A0000=" + other, "C01 A0000=" + other})
+        EXPECT_TRUE(message.split('\n').contains(row)) << row.toStdString() << "\n" << message.toStdString();
+    EXPECT_EQ(OrderedDump(high()), before);
+}
+
+// The working copies are temporary tables of the receive's session: a
+// server killed during a receive leaves no file of them behind.
+TEST_F(UnitExchangeTest, TheWorkingCopiesAreTemporaryTables)
+{
+    exportUnit(high(), TExportKind::ReportUp, unit, path("up.rar"), run);
+    high().exec("CREATE TABLE seen_copies (persistence \"char\")");
+    high().exec("CREATE FUNCTION note_copies() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                "INSERT INTO seen_copies SELECT relpersistence FROM pg_class WHERE relname IN ('d01_tmp', 'a01_tmp'); "
+                "RETURN NULL; END $$");
+    high().exec("CREATE TRIGGER note_copies BEFORE INSERT ON D01 FOR EACH STATEMENT EXECUTE FUNCTION note_copies()");
+    receive(high(), path("up.rar"), TReceiveMode::InfoReceive, parent);
+    EXPECT_EQ(db::rowsAsText(high(), "SELECT DISTINCT persistence::text FROM seen_copies"),
+        std::vector<QStringList>{QStringList{"t"}});
+    EXPECT_EQ(high().scalar("SELECT count(*) FROM pg_class WHERE relname LIKE '%\\_tmp'").toInt(), 0);
 }

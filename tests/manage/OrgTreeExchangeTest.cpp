@@ -4,7 +4,7 @@
 
 #include "codes/ui/FastTreeView.h"
 #include "exchange/UnitExport.h"
-#include "exchange/UnitScope.h"
+#include "query/UnitScope.h"
 #include "units/OrgTreeExport.h"
 #include "units/ui/OrgSelect.h"
 
@@ -84,12 +84,12 @@ TEST_F(OrgTreeExchangeTest, AUnitTransferredOutComesBackWholeUnderAnotherParent)
     const QString moved = UnitWhere(QStringLiteral("D0127 = '%1' AND D0107 <> '%1'").arg(top));
     ASSERT_FALSE(moved.isEmpty());
     const QVariantMap code{{":CODE", moved}};
-    const int units = db().scalar("SELECT count(*) FROM D01 WHERE " + exchange::InSubtree("D0107"), code).toInt();
+    const int units = db().scalar("SELECT count(*) FROM D01 WHERE " + query::InSubtree("D0107"), code).toInt();
     const QString file = program.filePath("out.rar");
     const exchange::TExportResult out =
         exchange::TUnitExport(db(), *run.Views()).Run(exchange::TExportKind::TransferOut, moved, file);
     ASSERT_GT(out.Removed, 0);
-    ASSERT_EQ(db().scalar("SELECT count(*) FROM D01 WHERE " + exchange::InSubtree("D0107"), code).toInt(), 0);
+    ASSERT_EQ(db().scalar("SELECT count(*) FROM D01 WHERE " + query::InSubtree("D0107"), code).toInt(), 0);
 
     const QString newCode = top + ".901";
     ui.driveWindows([&](QObject &shown) {
@@ -110,9 +110,9 @@ TEST_F(OrgTreeExchangeTest, AUnitTransferredOutComesBackWholeUnderAnotherParent)
     screen->Dispatch(23176);
     EXPECT_EQ(ui.texts().last(), QStringLiteral("接收成功！"));
     const QVariantMap recoded{{":CODE", newCode}};
-    EXPECT_EQ(db().scalar("SELECT count(*) FROM D01 WHERE " + exchange::InSubtree("D0107"), recoded).toInt(), units);
-    EXPECT_EQ(db().scalar("SELECT count(*) FROM A01 WHERE " + exchange::InSubtree("A0160"), recoded).toLongLong(),
-        out.Removed);
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM D01 WHERE " + query::InSubtree("D0107"), recoded).toInt(), units);
+    EXPECT_EQ(
+        db().scalar("SELECT count(*) FROM A01 WHERE " + query::InSubtree("A0160"), recoded).toLongLong(), out.Removed);
     EXPECT_EQ(db().scalar("SELECT D0127 FROM D01 WHERE D0107 = :C", {{":C", newCode}}).toString(), top);
     ASSERT_TRUE(screen->SelectedUnit().has_value());
     EXPECT_EQ(screen->SelectedUnit()->code, newCode);

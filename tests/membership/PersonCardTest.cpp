@@ -103,6 +103,16 @@ TEST_F(PersonCardTest, ChecksRefuseInTheirOrderWithTheirMessages)
             "C0101"},
         {"applicant aged 15", true, {{"A0107A", "19950101"}, {"C0101", "20100101"}}, nullptr, ""},
         {"applicant without application date", true, {{"C0101", ""}}, "“申请入党日期”不能为空！", "C0101"},
+        // The save's checks every card makes, with the information sheet's messages.
+        {"a name of 31 characters", false, {{"A0101", QString(31, u'名')}}, "“姓名 ”不能超过30个字符!", "A0101"},
+        {"a name of 30 characters", false, {{"A0101", QString(30, u'名')}}, nullptr, ""},
+        {"a fee that is no amount", false, {{"A0193", "abc"}}, "“月交纳党费金额(元) ”格式不正确!", "A0193"},
+        {"an address of 101 characters", false, {{"A0121", QString(101, u'路')}}, "“家庭住址 ”不能超过100个字符!",
+            "A0121"},
+        {"a police station of 61 characters", false, {{"A0181", QString(61, u'所')}},
+            "“户口所在派出所 ”不能超过60个字符!", "A0181"},
+        {"an applicant's trainer of 61 characters", true, {{"C0122", QString(61, u'师')}},
+            "“培养联系人 ”不能超过60个字符!", "C0122"},
     };
     for (const CheckCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,6 +130,76 @@ TEST_F(PersonCardTest, ChecksRefuseInTheirOrderWithTheirMessages)
             EXPECT_EQ(refusal->item, QString::fromUtf8(c.item));
         }
     }
+}
+
+// A new person goes only into a unit that exists and holds persons, whoever
+// saves the card; the screens offer "add" only there.
+TEST_F(PersonCardTest, ANewPersonIsRefusedAUnitThatCannotHoldHim)
+{
+    const QString committee = unit.section('.', 0, -2);
+    runSql("INSERT INTO D01 (D0107, D0127, D0101, D0121, D0123) VALUES (:U, :P, '卡片测试委员会', '611', '1')",
+        {{":U", unit + ".C01"}, {":P", unit}});
+    const struct {
+        const char *what;
+        bool applicant;
+        QString unit;
+        QString message;
+    } cases[] = {
+        {"member: no such unit", false, "999.999", "党组织999.999不存在！"},
+        {"member: the parent committee", false, committee, "请选择“党支部、联合支部、党小组或未建党组织”！"},
+        {"member: a committee below a branch", false, unit + ".C01", "请选择“党支部、联合支部、党小组或未建党组织”！"},
+        {"applicant: no such unit", true, "999.999", "党组织999.999不存在！"},
+        {"applicant: the parent committee", true, committee, "请选择“党支部、联合支部、党小组或未建党组织”！"},
+    };
+    ASSERT_NE(db().scalar("SELECT D0121 FROM D01 WHERE D0107 = :U", {{":U", committee}}).toString(), "631");
+    const auto persons = [this] { return db().scalar("SELECT count(*) FROM A01").toInt(); };
+    const int before = persons();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto card = c.applicant ? newApplicant("19950101", "20100101") : newMember("无处安放");
+        // The card of a unit the screens would not open it for, as a script opens it.
+        auto elsewhere =
+            openCard(c.applicant ? TPersonCardKind::Applicant : TPersonCardKind::Member, TCardMode::New, c.unit);
+        for (const QString &item : card->Row().Items())
+            if (!item.endsWith(".A0160") && !item.endsWith(".C0301") && !item.endsWith(".C0104"))
+                elsewhere->Row().SetValue(item, card->Row().Value(item));
+        EXPECT_FALSE(elsewhere->Save());
+        EXPECT_EQ(ui.texts().last(), c.message);
+        EXPECT_EQ(persons(), before);
+        // The same person in the fixture's branch passes.
+        EXPECT_FALSE(card->Check()) << card->Check()->message.toStdString();
+    }
+}
+
+TEST_F(PersonCardTest, ValuesAreStoredTrimmedAndTheRecordsTheSaveLeavesAreUntouched)
+{
+    auto card = newMember(" 王五 ");
+    ASSERT_TRUE(card->Save()) << ui.texts().last().toStdString();
+    const QString key = card->Key();
+    EXPECT_EQ(db().scalar("SELECT A0101 FROM A01 WHERE A0000 = :K", {{":K", key}}).toString(), "王五");
+    EXPECT_EQ(text("SELECT AKKY FROM A01 WHERE A0000 = :K", key), "WW");
+
+    // Values old records hold as NULL stay NULL when the card changes something else.
+    runSql("UPDATE C03 SET C0317 = NULL, C0321 = NULL, C0323 = NULL WHERE A0000 = :K", {{":K", key}});
+    runSql("UPDATE A01 SET A0121 = NULL WHERE A0000 = :K", {{":K", key}});
+    const QString dump = "SELECT string_agg(t::text, '/' ORDER BY t::text) FROM %1 t WHERE A0000 = :K";
+    QStringList before;
+    for (const char *set : {"A08", "A98", "C02", "C03"})
+        before << text(QString(dump).arg(set), key);
+    auto edit = openCard(TPersonCardKind::Member, TCardMode::Existing, key);
+    ASSERT_TRUE(edit->Row().SetValue("A0134", "20100101"));
+    ASSERT_TRUE(edit->Save()) << ui.texts().last().toStdString();
+    EXPECT_EQ(text("SELECT A0134 FROM A01 WHERE A0000 = :K", key), "20100101");
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM A01 WHERE A0000 = :K AND A0121 IS NULL", {{":K", key}}).toInt(), 1);
+    EXPECT_EQ(db().scalar("SELECT count(*) FROM C03 WHERE A0000 = :K AND C0317 IS NULL AND C0321 IS NULL "
+                          "AND C0323 IS NULL",
+                      {{":K", key}})
+                  .toInt(),
+        1);
+    QStringList after;
+    for (const char *set : {"A08", "A98", "C02", "C03"})
+        after << text(QString(dump).arg(set), key);
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(PersonCardTest, RefusedSavesWriteNothingAndKeepTheInput)

@@ -371,7 +371,8 @@ TEST_F(TransferOutInTest, ReceivingChecksBranchAndPerson)
     const Case cases[] = {
         {"no branch", {"", "111", "20240305"}, "接收党支部不能为空！"},
         {"no type", {"501.001", "", "20240305"}, "转入党支部变动类型不能为空！"},
-        {"type of a departure", {"501.001", "211", "20240305"}, "转入党支部变动类型不能为空！"},
+        {"type of a departure", {"501.001", "211", "20240305"},
+            "“211”不是转入党支部的变动类型（应为111至173的代码）！"},
         {"7-digit date", {"501.001", "111", "2024030"}, "转离党支部日期长度应为8位！"},
         {"committee", {"501.002", "111", "20240305"},
             "接收组织类型应为“党支部、联合支部、党小组、未建党组织”，请重新选择！"},
@@ -411,14 +412,14 @@ TEST_F(TransferOutInTest, NetworkTransferWaitsAndIsPlaced)
     network.receivingUnit = QStringLiteral("501.001");
     network.validDays = QStringLiteral("30");
     const QString top = db().scalar("SELECT D0107 FROM D01 WHERE COALESCE(D0127,'')='' ORDER BY D0107").toString();
-    out().TransferByNetwork({person(wang)}, network, top);
+    out().TransferByNetwork(TVersionType::vtNetWorkServer, {person(wang)}, network, top);
     EXPECT_EQ(value(db(), "SELECT A0159 FROM A01 WHERE A0000=:KEY", wang), status);
     EXPECT_EQ(
         value(db(), "SELECT RECEIVEORGNAME||'/'||OUTDATE FROM SYS_PARTYMEMBER_TRANSFER WHERE PARTYMEMBERID=:KEY", wang),
         QStringLiteral("501/20240301"));
     EXPECT_EQ(value(db(), "SELECT C0317||'/'||C0321 FROM C03 WHERE A0000=:KEY", wang), QStringLiteral("20240301/211"));
     db::Query(db(), "UPDATE SYS_PARTYMEMBER_TRANSFER SET FLAG='3' WHERE PARTYMEMBERID=:KEY").bind("KEY", wang).exec();
-    out().TransferByNetwork({person(li)}, network, top);
+    out().TransferByNetwork(TVersionType::vtNetWorkServer, {person(li)}, network, top);
     db::Query(db(), "UPDATE SYS_PARTYMEMBER_TRANSFER SET FLAG='5' WHERE PARTYMEMBERID=:KEY").bind("KEY", li).exec();
 
     TReceivePartyMember receive(db(), *run.Views());

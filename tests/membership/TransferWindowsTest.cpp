@@ -597,7 +597,7 @@ TEST_F(ReceiveWindowTest, AcceptedRegisterRowsArePlacedIntoTheChosenBranch)
     TComeOut out(db(), *run.Views());
     TTransferOutInput network{
         QStringLiteral("211"), kDate, QStringLiteral("接收第一支部"), QStringLiteral("501.001"), QStringLiteral("30")};
-    out.TransferByNetwork({*out.ReadPerson(wang), *out.ReadPerson(li)}, network, top);
+    out.TransferByNetwork(TVersionType::vtNetWorkServer, {*out.ReadPerson(wang), *out.ReadPerson(li)}, network, top);
     db::Query(db(), "UPDATE SYS_PARTYMEMBER_TRANSFER SET FLAG='3' WHERE PARTYMEMBERID=:KEY").bind("KEY", wang).exec();
     db::Query(db(), "UPDATE SYS_PARTYMEMBER_TRANSFER SET FLAG='5' WHERE PARTYMEMBERID=:KEY").bind("KEY", li).exec();
 

@@ -148,9 +148,11 @@ TEST(PackageInfoTest, ValuesTheDocumentCannotHoldAreRefusedAndNoFileIsWritten)
         QString message;
     } cases[] = {
         {"beyond GBK", TPackageValue::PartyMemberName, QStringLiteral("张\u20AC\u00A0"),
-         QStringLiteral("错误：字符“\u00A0”无法以GBK编码保存")},
+            QStringLiteral("错误：PartyMemberName的第3个字符“\u00A0”（U+00A0）无法以GBK编码保存")},
+        {"beyond the basic plane", TPackageValue::OrgName, QStringLiteral("支部\U0001F600"),
+            QStringLiteral("错误：OrgName的第3个字符“\U0001F600”（U+1F600）无法以GBK编码保存")},
         {"a control character", TPackageValue::LookupString, QStringLiteral("a\u0001b"),
-         QStringLiteral("错误：LookupString含有XML无法保存的控制字符")},
+            QStringLiteral("错误：LookupString含有XML无法保存的控制字符")},
     };
     for (const auto &c : cases) {
         QTemporaryDir dir;

@@ -159,6 +159,28 @@ TEST_F(DatabaseLayerTest, AFailingCommitIsAnErrorAndLeavesNothing)
     EXPECT_EQ(count(), 1);
 }
 
+// A text of several statements whose second fails: the error is that
+// statement's own, and only its savepoint is undone.
+TEST_F(DatabaseLayerTest, AStatementFailingInsideAScriptIsTheScriptsError)
+{
+    db::Transaction transaction(db());
+    insert(QStringLiteral("1"), QStringLiteral("甲"));
+    try {
+        db::Transaction savepoint(db());
+        db().exec(QStringLiteral("INSERT INTO person(id, name) VALUES ('2', '乙'); INSERT INTO no_such_table "
+                                 "VALUES (1); INSERT INTO person(id, name) VALUES ('3', '丙')"));
+        savepoint.commit();
+        ADD_FAILURE() << "the script succeeded";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.sqlState(), QStringLiteral("42P01"));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no_such_table"))) << e.message().toStdString();
+    }
+    insert(QStringLiteral("4"), QStringLiteral("丁")); // the transaction goes on
+    transaction.commit();
+    EXPECT_EQ(db::rowsAsText(db(), QStringLiteral("SELECT string_agg(id, ',' ORDER BY id) FROM person")),
+        std::vector<QStringList>{QStringList{QStringLiteral("1,4")}});
+}
+
 TEST_F(DatabaseLayerTest, StatementTimeoutAppliesOnlyOutsideLongRunningWork)
 {
     db::ConnectionSettings settings = TestCluster::instance().settings(databaseName());

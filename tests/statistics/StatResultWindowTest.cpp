@@ -8,6 +8,7 @@
 
 #include "sheet/Workbook.h"
 #include "sheet/ui/Cell.h"
+#include "statistics/StatJob.h"
 #include "statistics/StatRun.h"
 #include "statistics/ui/ChartWindow.h"
 #include "statistics/ui/StatListWindow.h"
@@ -72,10 +73,78 @@ TEST_F(StatResultWindowTest, TheListRunsATableForTheChosenUnitsAndShowsItReadOnl
         return 1;
     });
     list.RunTable();
+    // Members only (full, probationary, flowed in): P1, P2 in 001.001, P3, P5 in 001.002.
     EXPECT_EQ(shown,
-        QStringList({"|男|女|正式党员|预备党员", "市直机关党委|4|2|3|1", "  第一支部|2|1|1|1", "  第二支部|2|1|2|0"}));
+        QStringList({"|男|女|正式党员|预备党员", "市直机关党委|2|2|3|1", "  第一支部|1|1|1|1", "  第二支部|1|1|2|0"}));
     ASSERT_FALSE(ui.progressLogs().empty());
     EXPECT_TRUE(ui.progressLogs().back().positions.contains(100));
+}
+
+// The list window and tessaly-admin stat run count the same persons, those
+// the kind's screen lists, and so do counts written out in SQL.
+TEST_F(StatResultWindowTest, TheListAndTheJobCountTheKindsPersonsAlike)
+{
+    // Joined this year: P1 (over 35), P2 (30), and the applicant P4 and the
+    // former member P6, both young, whom no member table counts.
+    db().exec("UPDATE A01 SET A0107A = TO_CHAR(CURRENT_DATE - INTERVAL '30 years', 'YYYYMMDD') WHERE A0000 = 'P2'");
+    db().exec("UPDATE A01 SET A0107A = TO_CHAR(CURRENT_DATE - INTERVAL '25 years', 'YYYYMMDD') "
+              "WHERE A0000 IN ('P4', 'P6')");
+    db().exec("UPDATE C02 SET C0201 = TO_CHAR(CURRENT_DATE, 'YYYY') || '0101' WHERE A0000 IN ('P1', 'P2')");
+    db().exec("INSERT INTO C02 (A0000, C0201) VALUES ('P4', TO_CHAR(CURRENT_DATE, 'YYYY') || '0101'), "
+              "('P6', TO_CHAR(CURRENT_DATE, 'YYYY') || '0101')");
+    // The fixed table 37 is listed here so that the window can run it.
+    db().exec("UPDATE STATRECORD SET STATFLAG = 1 WHERE ID = 37");
+    const QString members = "A0159 IN ('4','5','7')";
+    const QString joined = "EXISTS (SELECT 1 FROM C02 WHERE C02.A0000 = A01.A0000 "
+                           "AND C02.C0201 >= TO_CHAR(CURRENT_DATE, 'YYYY'))";
+    const QString young = "CAST(TO_CHAR(CURRENT_DATE, 'YYYY') AS INT) - CAST(LEFT(A0107A, 4) AS INT) <= 35";
+    const struct {
+        int kind;
+        int id;
+        QString persons;
+        QStringList columns; // empty: a ratio
+    } cases[] = {
+        {1, 37, members, {joined, joined + " AND " + young, {}, "TRIM(A0104) <> ''", "A0104 = '2'", {}}},
+        {1, 103, members, {"A0104 = '1'", "A0104 = '2'", "A0159 = '5'", "A0159 = '4'"}},
+        {3, 105, "A0159 IN ('1','2','3')", {"A0159 = '1'", "A0159 = '2'", "A0159 = '3'"}},
+    };
+    const QStringList units = {"001", "001.001", "001.002"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        TFrmStatReportList list(db(), *model, *views, ui, StatKinds()[size_t(c.kind)]);
+        list.SetUnitChooser([&](bool) { return ReadStatUnits(db(), units); });
+        list.Grid()->selectRow(int(list.Grid()->findItems(QString::number(c.id), Qt::MatchExactly).value(0)->row()));
+        QStringList shown;
+        ui.driveWindows([&](QObject &window) {
+            shown = gridRows(static_cast<TFrmStatReportShow &>(window).Grid()->workbook());
+            return 1;
+        });
+        list.RunTable();
+
+        TStatRequest request;
+        request.Job = TStatRequest::Action::Run;
+        request.Id = c.id;
+        request.Units = units;
+        QStringList printed;
+        RunStat(db(), request, [&](const QString &line) { printed << QString(line).replace(u'\t', u'|'); });
+        ASSERT_EQ(printed.size(), 2 + units.size());
+        EXPECT_EQ(printed.mid(1), shown);
+
+        for (int row = 0; row < units.size(); ++row) {
+            const QStringList cells = printed[2 + row].split(u'|').mid(1);
+            ASSERT_EQ(cells.size(), c.columns.size());
+            for (int col = 0; col < c.columns.size(); ++col) {
+                if (c.columns[col].isEmpty())
+                    continue;
+                const QString counted =
+                    db().scalar("SELECT COUNT(*) FROM A01 WHERE (A0160 = :U OR A0160 LIKE :U || '.%') AND " + c.persons
+                                + " AND " + c.columns[col],
+                            {{":U", units[row]}})
+                        .toString();
+                EXPECT_EQ(cells[col], counted) << units[row].toStdString() << " column " << col + 1;
+            }
+        }
+    }
 }
 
 TEST_F(StatResultWindowTest, AFailingRunShowsTheServersMessageAndNoWindow)

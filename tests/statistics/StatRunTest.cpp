@@ -326,3 +326,64 @@ TEST_F(StatRunTest, ASetBasedRunLeavesTheSessionsSettingsAsTheyWere)
     EXPECT_EQ(db().scalar("SELECT current_setting('work_mem')").toString(), memory);
     EXPECT_EQ(db().scalar("SELECT current_setting('jit')").toString(), jit);
 }
+
+// One rule for dates that are not dates: an unknown date meets no comparison,
+// range or pattern and counts as empty, in both runs.
+TEST_F(StatRunTest, ADateThatIsNoDateIsAnUnknownDateInEveryHeader)
+{
+    db().exec("UPDATE A01 SET A0107A = 'abcdefgh' WHERE A0000 = 'P3'");
+    db().exec("UPDATE A01 SET A0107A = '<无>' WHERE A0000 = 'P5'");
+    // Birth dates now: P1 19800101, P2 19920315, P4 seventy years ago,
+    // P6 19600101, P7 twenty years ago, P8 19600101; P3 and P5 unknown.
+    const struct {
+        const char *name;
+        TCellCondition condition;
+        QString expected;
+    } cases[] = {
+        {"born 2000 or later", header("A01", "A0107A", ">= ", "20000101"), "1"}, // P7
+        {"born up to 1999", header("A01", "A0107A", "<= ", "19991231"), "5"}, // P1, P2, P4, P6, P8
+        {"born in a range", header("A01", "A0107A", "-- ", "19400101&19991231"), "5"},
+        {"born outside a range", header("A01", "A0107A", ">< ", "19700101&19991231"), "4"}, // P4, P6, P7, P8
+        {"born on a day", header("A01", "A0107A", "= ", "abcdefgh"), "0"},
+        {"born not on a day", header("A01", "A0107A", "<> ", "19800101"), "5"}, // P2, P4, P6, P7, P8
+        {"a pattern", header("A01", "A0107A", "LIKE ", "ab"), "0"},
+        {"empty", header("A01", "A0107A", "为空 ", ""), "2"}, // P3, P5
+        {"not empty", header("A01", "A0107A", "不为空 ", ""), "6"},
+    };
+    std::vector<TCellCondition> headers{header("A01", "A0104", "不为空 ", "", true, QStringLiteral("全部"))};
+    for (const auto &c : cases)
+        headers.push_back(c.condition);
+    const TStatResult result = runBoth(definition(0, headers), {"001"});
+    ASSERT_EQ(result.Cells.size(), 1u);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(result.Cells[0][int(i)], cases[i].expected) << cases[i].name;
+
+    // The shipped table of birth decades agrees: P3 is in no decade.
+    const TStatResult decades = runBoth(TStatDBManager(db(), *model).Load(101), {"001.002"});
+    // 001.002: P3 (man, unknown), P4 (man, seventy), P5 (woman, unknown), P8 (man, 1960).
+    EXPECT_EQ(decades.Cells, (std::vector<QStringList>{{"1", "1", "0", "0"}, {"0", "0", "0", "0"}}));
+}
+
+// An "in" header holds a ready list as stored conditions write it.
+TEST_F(StatRunTest, AnInHeaderTakesAReadyList)
+{
+    const struct {
+        const char *name;
+        TCellCondition condition;
+        QString expected;
+    } cases[] = {
+        {"quoted codes", header("A01", "A0104", "in", "('1','2')"), "8"},
+        {"quoted statuses", header("A01", "A0159", "IN ", "('4', '5')"), "4"}, // P1, P2, P3, P5
+        {"numbers", header("A01", "A0193", "in", "(0,20)"), "2"}, // P2, P4
+        {"a typed list", header("A01", "A0159", "in", "4,5"), "4"},
+        {"a doubled quote inside", header("A01", "A0101", "in", "('x'' OR ''1''=''1','张三')"), "2"}, // P4, P1
+        {"a comma inside quotes", header("A01", "A0101", "in", "('张三,李四')"), "0"},
+    };
+    std::vector<TCellCondition> headers{header("A01", "A0104", "不为空 ", "", true, QStringLiteral("全部"))};
+    for (const auto &c : cases)
+        headers.push_back(c.condition);
+    const TStatResult result = runBoth(definition(0, headers), {"001"});
+    ASSERT_EQ(result.Cells.size(), 1u);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(result.Cells[0][int(i)], cases[i].expected) << cases[i].name;
+}

@@ -107,6 +107,34 @@ TEST_F(OrgRegCardWindowTest, TheCardShowsARealUnitAndSavesWhatIsTyped)
     EXPECT_TRUE(card->Notice().nameOrTypeChanged);
 }
 
+// What the server would refuse is refused by the card with the information
+// sheet's message, the item focused and nothing written.
+TEST_F(OrgRegCardWindowTest, ACountThatIsNoNumberIsRefusedWithItsFormatMessage)
+{
+    const QString dump = "SELECT t::text FROM D01 t WHERE D0107 = :B";
+    const QString before = db().scalar(dump, {{":B", branch}}).toString();
+    auto card = openCard(TCardMode::Existing, branch);
+    QApplication::setActiveWindow(card.get());
+    QLineEdit *count = child<QLineEdit>(*card, "DBEdit_D01_D0178");
+    count->clear();
+    typeInto(count, "abc");
+    QLineEdit *name = child<QLineEdit>(*card, "DBEdit_D01_D0101");
+    name->clear();
+    typeInto(name, "不会保存的名");
+    child<QPushButton>(*card, "BtnSave")->click();
+    EXPECT_EQ(ui.texts().last(), "“应到会人数 ”格式不正确!");
+    EXPECT_EQ(QApplication::focusWidget(), count);
+    EXPECT_EQ(db().scalar(dump, {{":B", branch}}).toString(), before);
+    EXPECT_EQ(count->text(), "abc"); // the input stays
+
+    count->clear();
+    typeInto(count, "35");
+    child<QPushButton>(*card, "BtnSave")->click();
+    EXPECT_EQ(ui.texts().last(), "保存成功！");
+    EXPECT_EQ(db().scalar("SELECT D0178 || '/' || D0101 FROM D01 WHERE D0107 = :B", {{":B", branch}}).toString(),
+        "35/不会保存的名");
+}
+
 TEST_F(OrgRegCardWindowTest, TheUnitDialogFollowsTheNatureAndAddsAUnit)
 {
     auto card = openCard(TCardMode::Existing, branch);

@@ -53,7 +53,7 @@ TEST_F(OrgTreeTest, EachScopeHoldsItsUnitAndTheUnitsBelowItWithTheirStoredValues
         const std::vector<records::TOrgNode> nodes = records::ReadOrgTree(db(), scope);
         QStringList expected;
         for (const QString &code : all)
-            if (code.startsWith(scope))
+            if (code == scope || code.startsWith(scope + u'.'))
                 expected << code;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(codesOf(nodes), expected) << scope.toStdString();
@@ -80,16 +80,21 @@ TEST_F(OrgTreeTest, WildcardsInAScopeMatchOnlyThemselvesAndTrailingBlanksAreIgno
     addUnit(QStringLiteral("Q_1"), QString(), QStringLiteral("121"));
     addUnit(QStringLiteral("QY1.001"), QString());
     addUnit(QStringLiteral("Q\\1"), QString(), QStringLiteral("121"));
+    addUnit(QStringLiteral("Q%12"), QString(), QStringLiteral("121"));
 
+    // A scope is a whole code: its wildcards stand for themselves, and a
+    // longer last section (Q%12) is another unit.
     const struct {
         const char *scope;
         QStringList expected;
     } cases[] = {
-        {"Q%", {QStringLiteral("Q%1"), QStringLiteral("Q%1.001")}},
+        {"Q%1", {QStringLiteral("Q%1"), QStringLiteral("Q%1.001")}},
         {"Q%1 ", {QStringLiteral("Q%1"), QStringLiteral("Q%1.001")}},
-        {"Q_", {QStringLiteral("Q_1")}},
-        {"Q\\", {QStringLiteral("Q\\1")}},
+        {"Q_1", {QStringLiteral("Q_1")}},
+        {"Q\\1", {QStringLiteral("Q\\1")}},
         {"Q%1.001", {QStringLiteral("Q%1.001")}},
+        {"Q%", {}},
+        {"Q_", {}},
         {"%", {}},
         {"_", {}},
     };

@@ -1,5 +1,6 @@
 // The update run against a test installation: copies, the version gate, the
 // database items and what the log says about each.
+#include "platform/Database.h"
 #include "updater/FileReplace.h"
 #include "updater/UpdateRun.h"
 #include "updater/UpdateTestPackage.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -30,7 +32,7 @@ TEST_F(UpdatePackageTest, FullRunCopiesAppliesAndLogsEveryItem)
     const TUpdateResult result = TUpdateRun(description, folders(), report).Run(connection.get());
 
     const QString doc = installation->path() + QStringLiteral("\\doc");
-    ASSERT_EQ(report.lines.size(), 10) << report.lines.join(u'\n').toStdString();
+    ASSERT_EQ(report.lines.size(), 11) << report.lines.join(u'\n').toStdString();
     EXPECT_EQ(report.lines[0], QStringLiteral("文件[readme.txt]移动到[%1]").arg(doc));
     EXPECT_EQ(report.lines[1], QStringLiteral("未找到文件[missing.txt]"));
     EXPECT_EQ(report.lines[2], QStringLiteral("记录日志 成功"));
@@ -41,10 +43,12 @@ TEST_F(UpdatePackageTest, FullRunCopiesAppliesAndLogsEveryItem)
     EXPECT_EQ(report.lines[6], QStringLiteral("upd_target表的更新 成功！"));
     EXPECT_EQ(report.lines[7], QStringLiteral("大对象的更新  成功!"));
     EXPECT_EQ(report.lines[8], QStringLiteral("无记录的大对象  失败!查询没有返回记录"));
-    EXPECT_EQ(report.lines[9], TUpdateRun::FailedLine(2));
-    EXPECT_EQ(report.lines[9], QStringLiteral("升级结束，有2项失败，请查看以上记录后点击“关闭”关闭升级程序。"));
+    EXPECT_EQ(report.lines[9], QStringLiteral("有数据库项目失败，数据库版本20070315没有记录，改正后可再次升级。"));
+    EXPECT_EQ(report.lines[10], TUpdateRun::FailedLine(2));
+    EXPECT_EQ(report.lines[10], QStringLiteral("升级结束，有2项失败，请查看以上记录后点击“关闭”关闭升级程序。"));
     EXPECT_EQ(result.Failures, 2);
-    EXPECT_TRUE(result.DatabaseApplied);
+    // The good items stay; the version is not the package's while two failed.
+    EXPECT_FALSE(result.DatabaseApplied);
     EXPECT_EQ(report.steps, 9); // every item, the one without a destination and the unknown kind too
 
     // The record count first, then replaced after 200 and 400 rows and at the end.
@@ -64,17 +68,29 @@ TEST_F(UpdatePackageTest, FullRunCopiesAppliesAndLogsEveryItem)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT body FROM upd_blob WHERE id = 2")).toByteArray(),
         QByteArray("\x00\x01\xff\xfe blob", 9));
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT body FROM upd_blob WHERE id = 1")).isNull());
+    EXPECT_EQ(installedVersion(), QStringLiteral("20070101"));
+    EXPECT_EQ(count(QStringLiteral("versioninfo")), 1);
+}
+
+TEST_F(UpdatePackageTest, ACompletePackageRecordsItsVersionAndIsNotAppliedTwice)
+{
+    const TUpdateDescription description = writeDescription(completePackage());
+    RecordingReport report;
+    const TUpdateResult result = TUpdateRun(description, folders(), report).Run(&db());
+    EXPECT_EQ(result.Failures, 0) << report.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(result.DatabaseApplied);
+    EXPECT_EQ(report.lines.last(), TUpdateRun::FinishedLine());
     EXPECT_EQ(installedVersion(), QStringLiteral("20070315"));
     EXPECT_EQ(count(QStringLiteral("versioninfo")), 2);
 
     // The same package again: the version is installed, nothing is applied twice.
     RecordingReport again;
-    const TUpdateResult second = TUpdateRun(description, folders(), again).Run(connection.get());
+    const TUpdateResult second = TUpdateRun(description, folders(), again).Run(&db());
     EXPECT_EQ(again.lines,
         (QStringList{report.lines[0], report.lines[1], TUpdateRun::SameVersionLine(), TUpdateRun::FinishedLine()}));
     EXPECT_EQ(second.Failures, 0);
     EXPECT_FALSE(second.DatabaseApplied);
-    EXPECT_EQ(again.steps, 9);
+    EXPECT_EQ(again.steps, 7);
     EXPECT_EQ(count(QStringLiteral("upd_log")), 1);
     EXPECT_EQ(count(QStringLiteral("upd_target")), 450);
     EXPECT_EQ(count(QStringLiteral("versioninfo")), 2);
@@ -101,13 +117,13 @@ TEST_F(UpdatePackageTest, NewerInstalledDatabaseSkipsTheItemsButNotTheCopies)
 // be written, no item stays applied, so the next run starts clean.
 TEST_F(UpdatePackageTest, VersionRowThatCannotBeWrittenUndoesTheItems)
 {
-    TUpdateDescription package = standardPackage();
+    TUpdateDescription package = completePackage();
     package.DatabaseVersion = QStringLiteral("20070315-") + QString(40, u'x'); // longer than the column
     const TUpdateDescription description = writeDescription(package);
     RecordingReport report;
     const TUpdateResult result = TUpdateRun(description, folders(), report).Run(&db());
     EXPECT_FALSE(result.DatabaseApplied);
-    EXPECT_EQ(result.Failures, 3);
+    EXPECT_EQ(result.Failures, 1);
     EXPECT_TRUE(report.lines.contains(QStringLiteral("记录日志 成功")));
     const QString undone = report.lines.value(report.lines.size() - 2);
     EXPECT_TRUE(undone.startsWith(QStringLiteral("数据库版本%1无法记录：").arg(package.DatabaseVersion)))
@@ -133,12 +149,13 @@ TEST_F(UpdatePackageTest, FailingXmlDataKeepsNothingOfItsOwnStatementOrRows)
     RecordingReport report;
     const TUpdateResult result = TUpdateRun(writeDescription(package), folders(), report).Run(&db());
     EXPECT_EQ(result.Failures, 1);
-    ASSERT_EQ(report.lines.size(), 3);
+    ASSERT_EQ(report.lines.size(), 4);
     EXPECT_TRUE(report.lines[1].startsWith(QStringLiteral("upd_target; DROP TABLE upd_log表的更新 失败！")))
         << report.lines[1].toStdString();
     EXPECT_EQ(count(QStringLiteral("upd_log")), 0);
     EXPECT_EQ(count(QStringLiteral("upd_target")), 0);
-    EXPECT_EQ(installedVersion(), QStringLiteral("20070315")); // the other items (none) and the version stand
+    EXPECT_EQ(report.lines[2], TUpdateRun::VersionNotRecordedLine(QStringLiteral("20070315")));
+    EXPECT_EQ(installedVersion(), QStringLiteral("20070101")); // the package did not apply whole
 }
 
 TEST_F(UpdatePackageTest, EmptyPackageDoesNotClaimToHaveUpgraded)
@@ -258,4 +275,99 @@ TEST_F(UpdatePackageTest, UpdaterConnectsOnlyWhereAConfigurationExists)
     const auto connection = ConnectUpdater(installation->path(), nullptr, [](int) {});
     ASSERT_NE(connection, nullptr);
     EXPECT_EQ(connection->scalar(QStringLiteral("SELECT current_database()")).toString(), databaseName());
+}
+
+// A script that would end the items' transaction is refused before
+// anything runs: no file copied, no item applied, no version recorded.
+TEST_F(UpdatePackageTest, TransactionControlInAScriptRefusesThePackage)
+{
+    const struct {
+        const char *kind;
+        QString script;
+        QString statement;
+    } cases[] = {
+        {"SqlData", QStringLiteral("BEGIN; INSERT INTO upd_log VALUES (2); COMMIT;"), QStringLiteral("BEGIN")},
+        {"SqlData", QStringLiteral("INSERT INTO upd_log VALUES (2);\nCOMMIT;"), QStringLiteral("COMMIT")},
+        {"XmlData", QStringLiteral("DELETE FROM upd_target; commit"), QStringLiteral("COMMIT")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        TUpdateDescription package = standardPackage();
+        package.DataItems.insert(1,
+            Item(QString::fromLatin1(c.kind),
+                {{QStringLiteral("Remarks"), QStringLiteral("自带事务")}, {QStringLiteral("SqlText"), c.script}}));
+        RecordingReport report;
+        const TUpdateResult result = TUpdateRun(writeDescription(package), folders(), report).Run(&db());
+        EXPECT_EQ(report.lines,
+            (QStringList{
+                QStringLiteral("自带事务 失败：脚本中不能有事务控制语句（%1），升级包没有执行").arg(c.statement),
+                QStringLiteral("升级结束，有1项失败，请查看以上记录后点击“关闭”关闭升级程序。")}));
+        EXPECT_EQ(result.Failures, 1);
+        EXPECT_FALSE(result.DatabaseApplied);
+        EXPECT_FALSE(QFileInfo::exists(installPath(QStringLiteral("doc/readme.txt"))));
+        EXPECT_EQ(count(QStringLiteral("upd_log")), 0);
+        EXPECT_EQ(installedVersion(), QStringLiteral("20070101"));
+        EXPECT_EQ(count(QStringLiteral("versioninfo")), 1);
+    }
+}
+
+// A script of several statements that fails at its second is reported with
+// that statement's own error; the items before and after it stay (each has
+// its savepoint), and the version waits for a package that applies whole.
+TEST_F(UpdatePackageTest, AScriptFailingHalfWayIsReportedWithItsOwnErrorAndTheOtherItemsStay)
+{
+    TUpdateDescription package;
+    package.DatabaseVersion = QStringLiteral("20070315");
+    package.HasDataBase = true;
+    const auto sql = [](const char *remarks, const char *text) {
+        return Item(QStringLiteral("SqlData"),
+            {{QStringLiteral("Remarks"), QString::fromUtf8(remarks)},
+                {QStringLiteral("SqlText"), QString::fromUtf8(text)}});
+    };
+    package.DataItems = {sql("之前", "INSERT INTO upd_log VALUES (1)"),
+        sql("多条语句",
+            "INSERT INTO upd_log VALUES (2);\nINSERT INTO no_such_table VALUES (1);\nINSERT INTO upd_log VALUES (3);"),
+        sql("之后", "INSERT INTO upd_log VALUES (4); INSERT INTO upd_log VALUES (5)")};
+    RecordingReport report;
+    const TUpdateResult result = TUpdateRun(writeDescription(package), folders(), report).Run(&db());
+    ASSERT_EQ(report.lines.size(), 5) << report.lines.join(u'\n').toStdString();
+    EXPECT_EQ(report.lines[0], QStringLiteral("之前 成功"));
+    EXPECT_TRUE(report.lines[1].startsWith(QStringLiteral("多条语句 失败：")));
+    EXPECT_TRUE(report.lines[1].contains(QStringLiteral("\"no_such_table\" does not exist")))
+        << report.lines[1].toStdString();
+    EXPECT_EQ(report.lines[2], QStringLiteral("之后 成功"));
+    EXPECT_EQ(report.lines[3], QStringLiteral("有数据库项目失败，数据库版本20070315没有记录，改正后可再次升级。"));
+    EXPECT_EQ(report.lines[4], TUpdateRun::FailedLine(1));
+    EXPECT_EQ(result.Failures, 1);
+    EXPECT_EQ(db::rowsAsText(db(), QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM upd_log")),
+        std::vector<QStringList>{QStringList{QStringLiteral("1,4,5")}});
+    EXPECT_EQ(installedVersion(), QStringLiteral("20070101"));
+}
+
+// A macro is replaced once, on disk as in the log; a destination without
+// one lies in the installation, never in the current folder.
+TEST_F(UpdatePackageTest, DestinationsAreExpandedOnceAndLieInTheInstallation)
+{
+    QTemporaryDir current;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(current.path()));
+    TUpdateDescription copies;
+    const auto copy = [](const QString &destination) {
+        return Item(QStringLiteral("file"),
+            {{QStringLiteral("SourceDir"), QStringLiteral("$ExeDir$")},
+                {QStringLiteral("FileName"), QStringLiteral("readme.txt")},
+                {QStringLiteral("DestinationDir"), destination}});
+    };
+    copies.CopyItems = {copy(QStringLiteral("$InstallDir$/$ExeDir$")), copy(QStringLiteral("doc2\\sub"))};
+    RecordingReport report;
+    const TUpdateResult result = TUpdateRun(writeDescription(copies), folders(), report).Run(&db());
+    QDir::setCurrent(before);
+    EXPECT_EQ(result.Failures, 0) << report.lines.join(u'\n').toStdString();
+    const QString both = QStringLiteral("$InstallDir$/") + package.path();
+    EXPECT_EQ(report.lines.value(0), QStringLiteral("文件[readme.txt]移动到[%1]").arg(both));
+    EXPECT_EQ(ReadAll(QDir::cleanPath(installPath(both + QStringLiteral("/readme.txt")))), QByteArray("new readme\n"));
+    EXPECT_FALSE(QFileInfo::exists(installation->path() + package.path() + QStringLiteral("/readme.txt")));
+    EXPECT_EQ(report.lines.value(1), QStringLiteral("文件[readme.txt]移动到[doc2\\sub]"));
+    EXPECT_EQ(ReadAll(installPath(QStringLiteral("doc2/sub/readme.txt"))), QByteArray("new readme\n"));
+    EXPECT_TRUE(QDir(current.path()).isEmpty());
 }

@@ -115,6 +115,14 @@ TUpdateDescription UpdatePackageTest::standardPackage() const
     return d;
 }
 
+TUpdateDescription UpdatePackageTest::completePackage() const
+{
+    TUpdateDescription complete = standardPackage();
+    complete.DataItems.removeAt(4); // the blob without a row
+    complete.DataItems.removeAt(1); // the missing table
+    return complete;
+}
+
 QString UpdatePackageTest::installedVersion()
 {
     return db().scalar(QStringLiteral("SELECT MAX(modifydate) FROM versioninfo")).toString();

@@ -41,6 +41,8 @@ protected:
     updater::TUpdateDescription writeDescription(const updater::TUpdateDescription &description) const;
     // The standard package of these tests (copies, SqlData, XmlData, BlobData).
     updater::TUpdateDescription standardPackage() const;
+    // The standard package without its two failing items.
+    updater::TUpdateDescription completePackage() const;
     updater::TUpdateFolders folders() const;
     QString installedVersion();
     qint64 count(const QString &table);

@@ -73,7 +73,7 @@ void TManageModule::OpenStatistics(const QString &kindText, QWidget *parent)
     const TManageKind listKind = kind->Business == QLatin1String("PartyOrg") ? TManageKind::Org
         : kind->Business == QLatin1String("ApplyPartyMember")                ? TManageKind::Applicant
                                                                              : TManageKind::Member;
-    OpenStatisticsList(Context(listKind), kindText, listKind, parent);
+    OpenStatisticsList(Context(listKind), kindText, parent);
 }
 
 bool TManageModule::ChangeStatus(int mode, const QString &personKey, QWidget *parent)

@@ -10,6 +10,7 @@
 #include "platform/UiService.h"
 #include "platform/ui/HelpWindow.h"
 #include "query/SQLManager.h"
+#include "query/UnitScope.h"
 #include "forms/RecordListModel.h"
 #include "forms/ui/InformationList.h"
 #include "manage/ui/PersonCardOpener.h"
@@ -454,7 +455,7 @@ bool TfmManageScreen::NeedPersonUnit()
 {
     if (m_unit && records::HoldsPersons(m_unit->type))
         return true;
-    Ui().information(QStringLiteral("请选择“党支部、联合支部、党小组或未建党组织”！"));
+    Ui().information(records::PersonUnitTypeMessage());
     return false;
 }
 
@@ -531,10 +532,7 @@ void TfmManageScreen::OpenRoster(const QString &kindText, const QStringList &uni
     meta::TDBField *code = Manage().views.Structure->FindField(
         kind->IsLeader() ? QStringLiteral("D30") : QStringLiteral("D01"), QStringLiteral("D0107"));
     for (int i = 0; i < unitCodes.size(); ++i) {
-        auto condition = std::make_shared<query::TSQLCondition>(code);
-        condition->Operator = query::coLeftContain;
-        condition->Value = unitCodes[i];
-        condition->LiteralPattern = true;
+        auto condition = query::SubtreeCondition(code, unitCodes[i]);
         condition->Link = i + 1 < unitCodes.size() ? query::clOr : query::clAnd;
         condition->LeftBracket = i == 0 ? QStringLiteral("(") : QString();
         condition->RightBracket = i + 1 == unitCodes.size() ? QStringLiteral(")") : QString();
@@ -550,7 +548,7 @@ void TfmManageScreen::OpenRosterOfUnit(const QString &kind, const QString &messa
         OpenRoster(kind, {SelectedUnit()->code});
 }
 
-void TfmManageScreen::OpenStatistics(const QString &kindText) { OpenStatisticsList(m_manage, kindText, m_kind, this); }
+void TfmManageScreen::OpenStatistics(const QString &kindText) { OpenStatisticsList(m_manage, kindText, this); }
 
 bool TfmManageScreen::CommonCommand(int number)
 {

@@ -8,8 +8,7 @@
 #include "statistics/ui/StatListWindow.h"
 #include "units/ui/ChoosePartyOrg.h"
 
-void OpenStatisticsList(
-    const TManageContext &context, const QString &kindText, records::TManageKind listKind, QWidget *parent)
+void OpenStatisticsList(const TManageContext &context, const QString &kindText, QWidget *parent)
 {
     const stats::TStatKind *kind = stats::FindStatKind(kindText);
     if (!kind)
@@ -19,10 +18,6 @@ void OpenStatisticsList(
         stats::TFrmStatReportList list(
             context.sheet.connection, *context.views.Structure, context.views, ui, *kind, parent);
         list.SetProgramFolder(context.programFolder);
-        if (kind->Business != QStringLiteral("PartyOrg"))
-            list.SetBaseConditions(
-                stats::TConditionList{query::BracketedCondition(context.views.Structure->FindField(u"A01", u"A0159"),
-                    query::coIn, records::ListedStatuses(listKind).join(u','))});
         list.SetUnitChooser([&context, &ui](bool several) {
             std::vector<stats::TStatUnit> units;
             const QString scope = context.info.CurrentUser.PartyOrgID;

@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+using workflows::IsNetworked;
 using workflows::TComeOut;
 using workflows::TTransferPerson;
 using workflows::TTransferWay;
@@ -64,11 +65,6 @@ QLineEdit *digitsEdit(const QString &name, int maxLength, QWidget *parent)
     edit->setMaxLength(maxLength);
     edit->setMaximumWidth(120);
     return edit;
-}
-
-bool networked(TVersionType kind)
-{
-    return kind == TVersionType::vtNetWorkClient || kind == TVersionType::vtNetWorkServer;
 }
 
 } // namespace
@@ -465,7 +461,7 @@ void TfrmComeOut::Next()
             m_context.ui.information(QStringLiteral("请先选择人员！"));
             return;
         }
-        if (m_applicant || !networked(m_context.versionType)) {
+        if (m_applicant || !IsNetworked(m_context.versionType)) {
             m_byFile->setChecked(true);
             m_newUnit->setReadOnly(false);
             showPage(PageData);
@@ -564,7 +560,7 @@ void TfrmComeOut::transfer()
         const workflows::TTransferOutInput entered = input();
         try {
             if (way() == TTransferWay::Network)
-                m_comeOut.TransferByNetwork(batch, entered, m_context.userUnit, transferred);
+                m_comeOut.TransferByNetwork(m_context.versionType, batch, entered, m_context.userUnit, transferred);
             else
                 m_comeOut.TransferByFile(batch, entered, OutputFolder(), transferred);
         } catch (...) {

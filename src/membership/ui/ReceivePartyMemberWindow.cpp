@@ -1,5 +1,7 @@
 #include "membership/ui/ReceivePartyMemberWindow.h"
 
+#include "membership/TransferOut.h"
+
 #include "codes/ui/FastTreeView.h"
 #include "membership/ui/CodeNameBox.h"
 #include "platform/AppError.h"
@@ -50,11 +52,6 @@ QFormLayout *form(QWidget *parent)
     layout->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->setVerticalSpacing(8);
     return layout;
-}
-
-bool networked(TVersionType kind)
-{
-    return kind == TVersionType::vtNetWorkClient || kind == TVersionType::vtNetWorkServer;
 }
 
 } // namespace
@@ -209,10 +206,10 @@ bool TfrmReceivePartyMember::Prepare(bool applicant, Mode mode)
 
     // Only members of a networked installation are placed from the
     // register; everything else comes in a package.
-    if (!networked(m_context.versionType) || applicant || mode == Mode::Package) {
-        setWindowTitle(applicant                   ? QStringLiteral("人员转入")
-                : networked(m_context.versionType) ? QStringLiteral("党员转入--文件接收")
-                                                   : QStringLiteral("党员转入"));
+    if (!workflows::IsNetworked(m_context.versionType) || applicant || mode == Mode::Package) {
+        setWindowTitle(applicant                                ? QStringLiteral("人员转入")
+                : workflows::IsNetworked(m_context.versionType) ? QStringLiteral("党员转入--文件接收")
+                                                                : QStringLiteral("党员转入"));
         m_pages->setCurrentIndex(PagePackage);
         return true;
     }

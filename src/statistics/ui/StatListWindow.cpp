@@ -70,8 +70,7 @@ TFrmStatReportList::TFrmStatReportList(db::Connection &connection, const meta::T
             return;
         try {
             const TStatDefinition definition = TStatDBManager(m_connection, m_model).Load(id);
-            OpenStatResult(
-                m_connection, views, m_ui, MakeStatLayout(definition, m_model, units, m_base), m_programFolder, this);
+            OpenStatResult(m_connection, views, m_ui, MakeRunLayout(definition, m_model, units), m_programFolder, this);
         } catch (const svc::TAppError &error) {
             m_ui.warning(error.message());
         }

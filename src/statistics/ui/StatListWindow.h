@@ -39,8 +39,6 @@ public:
     // the user cancelled. Without a chooser running is not offered.
     using UnitChooser = std::function<std::vector<TStatUnit>(bool several)>;
     void SetUnitChooser(UnitChooser chooser) { m_chooseUnits = std::move(chooser); }
-    // The calling screen's conditions every cell is limited by.
-    void SetBaseConditions(TConditionList base) { m_base = std::move(base); }
     // Exports go below this folder's "信息输出/名册".
     void SetProgramFolder(const QString &folder) { m_programFolder = folder; }
 
@@ -63,7 +61,6 @@ private:
     DesignerOpener m_openDesigner;
     Runner m_run;
     UnitChooser m_chooseUnits;
-    TConditionList m_base;
     QString m_programFolder;
 };
 
