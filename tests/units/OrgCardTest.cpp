@@ -102,10 +102,10 @@ TEST_F(OrgCardTest, ChecksRefuseInTheirOrderWithTheirMessages)
             "该代码已经使用，请重新输入！", "CODE"},
         {"a stored out-of-use code left as it is", false, {}, nullptr, nullptr, ""},
         // The save's checks every card makes: the type and length of what it writes.
-        {"a head count that is no number", false, {{"D0178", "abc"}}, nullptr, "“应到会人数 ”格式不正确!", "D0178"},
-        {"a head count below zero", true, {{"D0179", "-3"}}, "00A", "“实到会人数 ”格式不正确!", "D0179"},
+        {"a head count that is no number", false, {{"D0178", "abc"}}, nullptr, "“应到会人数”格式不正确!", "D0178"},
+        {"a head count below zero", true, {{"D0179", "-3"}}, "00A", "“实到会人数”格式不正确!", "D0179"},
         {"a name of 101 characters", false, {{"D0101", QString(101, u'党')}}, nullptr,
-            "“党组织名称 ”不能超过100个字符!", "D0101"},
+            "“党组织名称”不能超过100个字符!", "D0101"},
         {"an address of 100 characters between blanks", false, {{"D0191", " " + QString(100, u'路') + " "}},
             nullptr, nullptr, ""},
     };

@@ -122,7 +122,7 @@ TEST_F(OrgRegCardWindowTest, ACountThatIsNoNumberIsRefusedWithItsFormatMessage)
     name->clear();
     typeInto(name, "不会保存的名");
     child<QPushButton>(*card, "BtnSave")->click();
-    EXPECT_EQ(ui.texts().last(), "“应到会人数 ”格式不正确!");
+    EXPECT_EQ(ui.texts().last(), "“应到会人数”格式不正确!");
     EXPECT_EQ(QApplication::focusWidget(), count);
     EXPECT_EQ(db().scalar(dump, {{":B", branch}}).toString(), before);
     EXPECT_EQ(count->text(), "abc"); // the input stays
