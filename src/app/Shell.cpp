@@ -8,13 +8,16 @@
 #include <array>
 
 namespace {
-const std::array<TShellScreen, 5> kScreens = {{
-    {QStringLiteral("TfmOrgManage"), QStringLiteral("党组织信息管理"), QStringLiteral("PartyOrg"), QStringLiteral("D01"), false},
-    {QStringLiteral("TfmPMManage"), QStringLiteral("党员信息管理"), QStringLiteral("PartyMember"), QStringLiteral("A01"), false},
+const std::array<TShellScreen, 6> kScreens = {{
+    {QStringLiteral("TfmOrgManage"), QStringLiteral("党组织信息管理"), QStringLiteral("PartyOrg"),
+        QStringLiteral("D01"), false},
+    {QStringLiteral("TfmPMManage"), QStringLiteral("党员信息管理"), QStringLiteral("PartyMember"),
+        QStringLiteral("A01"), false},
     {QStringLiteral("TfmAppPMManage"), QStringLiteral("入党申请人信息管理"), QStringLiteral("ApplyPartyMember"),
-     QStringLiteral("A01"), false},
+        QStringLiteral("A01"), false},
     {QStringLiteral("TFrmRptDesign"), QStringLiteral("报表设计"), {}, {}, true},
     {QStringLiteral("TFmSysAdmin"), QStringLiteral("系统维护"), {}, {}, true},
+    {QStringLiteral("TfmStatReports"), QStringLiteral("统计报表"), {}, {}, true},
 }};
 } // namespace
 
@@ -68,9 +71,16 @@ void TShell::command(const QString &command, const QString &args)
     case 3:
         m_host.openScreen(screen(QStringLiteral("TfmAppPMManage")));
         break;
-    case 4:
-        TReportProgram(m_folder, m_ui).start(m_info.CurrentUser, m_info.VersionType);
+    case 4: {
+        // Without the separate report program, this system's own statistics
+        // and reports.
+        TReportProgram program(m_folder, m_ui);
+        if (TReportProgram::isRunning() || !program.executable().isEmpty())
+            program.start(m_info.CurrentUser, m_info.VersionType);
+        else
+            m_host.openScreen(screen(QStringLiteral("TfmStatReports")));
         break;
+    }
     case 5:
         m_host.openScreen(screen(networkClient ? QStringLiteral("TFmSysAdmin") : QStringLiteral("TFrmRptDesign")));
         break;

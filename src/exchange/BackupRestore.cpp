@@ -65,10 +65,13 @@ Outcome backupTo(IUiService &ui, const DatabaseDump &dump, const QString &path)
     if (QFileInfo::exists(path) && !ui.askYesNo(QStringLiteral("文件已经存在,是否删除？")))
         return Outcome::Declined;
     try {
-        // The old file goes only when the new dump is complete (DatabaseDump
-        // renames over it), so a failed dump loses no earlier backup.
-        const auto progress = ui.progress(QStringLiteral("正在进行信息备份，请稍候…"), 0, 0);
-        dump.backup(path);
+        {
+            // The old file goes only when the new dump is complete (DatabaseDump
+            // renames over it), so a failed dump loses no earlier backup.
+            const auto progress = ui.progress(QStringLiteral("正在进行信息备份，请稍候…"), 0, 0);
+            dump.backup(path);
+        }
+        ui.information(QStringLiteral("信息备份成功！\n备份文件：%1").arg(QDir::toNativeSeparators(path)));
         return Outcome::Done;
     } catch (const std::exception &e) {
         ui.warning(QStringLiteral("信息备份失败!\n") + reason(e));
@@ -93,9 +96,12 @@ Outcome restoreFrom(
     if (!ui.askOkCancel(QStringLiteral("此操作会覆盖原有的组织人员信息,确定要恢复吗?\n恢复过程中请不要进行其他操作")))
         return Outcome::Declined;
     try {
-        const auto progress = ui.progress(QStringLiteral("正在进行信息恢复，请稍候…"), 0, 0);
-        dump.restore(path);
-        moveToTopUnit(connection, user);
+        {
+            const auto progress = ui.progress(QStringLiteral("正在进行信息恢复，请稍候…"), 0, 0);
+            dump.restore(path);
+            moveToTopUnit(connection, user);
+        }
+        ui.information(QStringLiteral("信息恢复成功！"));
         return Outcome::Done;
     } catch (const std::exception &e) {
         ui.warning(QStringLiteral("信息恢复失败!\n") + reason(e));

@@ -58,7 +58,8 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
     // The full text as a tip, for a column narrower than its longest value.
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
-    return DisplayText(column, value.toString());
+    // The driver's null of a number would read as 0.
+    return DisplayText(column, value.isNull() ? QString() : value.toString());
 }
 
 QString TGridModel::DisplayText(const TGridColumn &column, const QString &value) const

@@ -37,6 +37,8 @@ public:
     codes::TCodeListPtr CodeListOf(const TGridColumn &column) const;
 
 protected:
+    // New columns inside a reset the subclass has begun (its rows change with them).
+    void ReplaceColumns(std::vector<TGridColumn> columns) { m_columns = std::move(columns); }
     virtual QVariant RawValue(int row, const QString &fieldName) const = 0;
 
 private:

@@ -16,7 +16,7 @@ namespace {
 
 QString quoted(const meta::TDBField &field, const QString &what)
 {
-    return QStringLiteral("“") + field.Caption + QStringLiteral(" ”") + what;
+    return QStringLiteral("“") + field.Caption + QStringLiteral("”") + what;
 }
 
 QString quoted(const meta::TDBField &field, const char *what) { return quoted(field, QString::fromUtf8(what)); }

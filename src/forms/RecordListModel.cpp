@@ -103,28 +103,50 @@ void TRecordListModel::SetPageSizes(int initRecordCount, int fetch)
 
 void TRecordListModel::SetBuilder(const query::TSQLBuilder &builder)
 {
-    m_builder = builder.Clone();
-    m_sortField.clear();
-    m_descending = false;
-    m_fieldNames.clear();
+    QStringList fieldNames;
     std::vector<const meta::TDBField *> fields;
     for (int i = 0; i < builder.FieldCount(); ++i) {
         const meta::TDBField *field = builder.Field(i)->Field();
-        m_fieldNames << (field ? field->FieldName.toUpper() : QString());
+        fieldNames << (field ? field->FieldName.toUpper() : QString());
         if (field)
             fields.push_back(field);
     }
-    SetColumns(BuildGridColumns(fields, false));
-    Refresh();
+    std::vector<TGridColumn> columns = BuildGridColumns(fields, false);
+    // The first page is read before anything changes: a statement the
+    // server refuses leaves the list as it was.
+    query::TSQLBuilder chosen = builder.Clone();
+    const QString statement = OrderedBuilder(chosen, {}, false).GetSQL(false, false, false);
+    TRows rows = ReadPage(statement, int(fieldNames.size()), 0, m_initRecordCount);
+
+    // Columns and rows change in one reset: a view laying out the new
+    // columns never meets rows read for the old ones.
+    beginResetModel();
+    m_builder = std::move(chosen);
+    m_sortField.clear();
+    m_descending = false;
+    m_fieldNames = fieldNames;
+    m_statement = statement;
+    ReplaceColumns(std::move(columns));
+    m_rows = std::move(rows);
+    m_fillFailed = false;
+    m_atEnd = rowCount() < m_initRecordCount;
+    endResetModel();
+    StartCount();
 }
 
 query::TSQLBuilder TRecordListModel::OrderedBuilder() const
 {
-    query::TSQLBuilder builder = m_builder->Clone();
-    if (!m_sortField.isEmpty()) {
+    return OrderedBuilder(*m_builder, m_sortField, m_descending);
+}
+
+query::TSQLBuilder TRecordListModel::OrderedBuilder(
+    const query::TSQLBuilder &base, const QString &sortField, bool descending)
+{
+    query::TSQLBuilder builder = base.Clone();
+    if (!sortField.isEmpty()) {
         while (builder.SortCount() > 0)
             builder.DeleteSort(0);
-        builder.AddSort(std::make_shared<query::TSQLSort>(builder.FindField(m_sortField)->Field(), m_descending));
+        builder.AddSort(std::make_shared<query::TSQLSort>(builder.FindField(sortField)->Field(), descending));
     }
     // Pages cut with LIMIT/OFFSET need a total order, else rows that share
     // the sort values may move between pages. The key decides; the other
@@ -152,7 +174,11 @@ void TRecordListModel::Refresh()
     m_fillFailed = false;
     m_atEnd = rowCount() < m_initRecordCount;
     endResetModel();
+    StartCount();
+}
 
+void TRecordListModel::StartCount()
+{
     // Counting needs no order; a sorted subquery would still be sorted.
     query::TSQLBuilder unordered = m_builder->Clone();
     while (unordered.SortCount() > 0)
@@ -186,14 +212,20 @@ void TRecordListModel::WaitForCount()
 
 TRecordListModel::TRows TRecordListModel::ReadPage(qint64 offset, int count) const
 {
-    db::Query query(m_connection, m_statement + QStringLiteral(" LIMIT :LISTLIMIT OFFSET :LISTOFFSET"));
+    return ReadPage(m_statement, int(m_fieldNames.size()), offset, count);
+}
+
+TRecordListModel::TRows TRecordListModel::ReadPage(
+    const QString &statement, int fieldCount, qint64 offset, int count) const
+{
+    db::Query query(m_connection, statement + QStringLiteral(" LIMIT :LISTLIMIT OFFSET :LISTOFFSET"));
     query.bind({{QStringLiteral(":LISTLIMIT"), count}, {QStringLiteral(":LISTOFFSET"), offset}});
     query.exec();
     TRows rows;
     while (query.next()) {
         std::vector<QVariant> row;
-        row.reserve(size_t(m_fieldNames.size()));
-        for (int c = 0; c < m_fieldNames.size(); ++c)
+        row.reserve(size_t(fieldCount));
+        for (int c = 0; c < fieldCount; ++c)
             row.push_back(query.value(c));
         rows.push_back(std::move(row));
     }

@@ -102,7 +102,11 @@ private:
 
     // The builder with the title sort and the tie-breakers after it.
     query::TSQLBuilder OrderedBuilder() const;
+    static query::TSQLBuilder OrderedBuilder(const query::TSQLBuilder &base, const QString &sortField, bool descending);
     TRows ReadPage(qint64 offset, int count) const;
+    TRows ReadPage(const QString &statement, int fieldCount, qint64 offset, int count) const;
+    // Counts the rows of the builder's statement (RecordCount).
+    void StartCount();
     // Appends up to count rows from the current end; returns the rows read.
     int ReadRows(int count);
     // A row that is read (an unread row is empty), reading its page first.

@@ -76,6 +76,27 @@ QString TRepairFindings::summary() const
         .arg(missingC09);
 }
 
+QString TRepairFindings::question() const
+{
+    QStringList lines{QStringLiteral("信息完整性检测发现：")};
+    if (!units.isEmpty())
+        lines << QStringLiteral("将删除不完整的党组织：%1个").arg(units.size());
+    if (!persons.isEmpty())
+        lines << QStringLiteral("将删除人员：%1人").arg(persons.size());
+    if (orphanRows > 0)
+        lines << QStringLiteral("将删除无主的子表记录：%1条").arg(orphanRows);
+    if (missingC09 > 0)
+        lines << QStringLiteral("将为%1名缺少流动党员信息的人员补充该信息").arg(missingC09);
+    const bool deletes = !units.isEmpty() || !persons.isEmpty() || orphanRows > 0;
+    if (deletes && missingC09 > 0)
+        lines << QStringLiteral("确定要删除不完整的信息并补充缺少的信息吗？");
+    else if (deletes)
+        lines << QStringLiteral("确定要删除不完整的信息吗？");
+    else
+        lines << QStringLiteral("确定要补充缺少的信息吗？");
+    return lines.join(QLatin1Char('\n'));
+}
+
 TRepairFindings IntegrityRepair::collect()
 {
     m_connection.exec(CollectUnits);

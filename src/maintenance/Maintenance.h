@@ -39,8 +39,11 @@ struct TRepairFindings {
     int missingC09 = 0;
 
     bool isEmpty() const { return units.isEmpty() && persons.isEmpty() && orphanRows == 0 && missingC09 == 0; }
-    // One line per kind, for the question and the console.
+    // One line per kind, for the console.
     QString summary() const;
+    // The question before the repair: what it will delete and what it will
+    // add, only the kinds it found.
+    QString question() const;
 };
 
 class IntegrityRepair {

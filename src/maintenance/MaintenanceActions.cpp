@@ -18,11 +18,7 @@ QString reason(const std::exception &e)
 }
 
 // Asks about the findings; nothing found is said and needs no answer.
-bool confirmRepair(IUiService &ui, const TRepairFindings &findings)
-{
-    return ui.askOkCancel(
-        QStringLiteral("信息完整性检测发现：\n") + findings.summary() + QStringLiteral("\n确定要删除不完整的信息吗？"));
-}
+bool confirmRepair(IUiService &ui, const TRepairFindings &findings) { return ui.askOkCancel(findings.question()); }
 
 TRepairFindings repair(IUiService &ui, db::Connection &connection, IProgress *progress)
 {

@@ -2,8 +2,11 @@
 
 #include "forms/CardRow.h"
 #include "forms/PostErrors.h"
+#include "forms/RecordCheck.h"
 #include "forms/RecordStatements.h"
 #include "forms/RecordWriter.h"
+#include "metadata/DBField.h"
+#include "metadata/DBTable.h"
 #include "metadata/OpenStructure.h"
 #include "platform/Database.h"
 #include "platform/UiService.h"
@@ -161,6 +164,19 @@ bool TUnitInformation::refused(const QVariantMap &values, int exceptRow)
     if (!message.isEmpty()) {
         m_ui.information(message);
         return true;
+    }
+    // The codes the boxes offer, as on every form: no grouping codes, none
+    // out of use. A code kept from before is not checked again.
+    const QVariantMap before = exceptRow >= 0 ? ValuesOf(exceptRow) : QVariantMap();
+    for (const QString &item : UnitItems()) {
+        const meta::TDBField *field = m_units.Table().FindField(item);
+        const QString code = values.value(item).toString().trimmed();
+        if (!field || !field->LookupInfo || code.isEmpty() || code == before.value(item).toString().trimmed())
+            continue;
+        if (const QString problem = CodeProblem(m_connection, *field, code, {}); !problem.isEmpty()) {
+            m_ui.information(problem);
+            return true;
+        }
     }
     const QString name = values.value(nameItem).toString().trimmed();
     int same = m_connection

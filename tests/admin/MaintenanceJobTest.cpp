@@ -96,7 +96,7 @@ TEST_F(MaintenanceJobTest, MaintainJobsRepairTidyAndRefuseUnasked)
     const MaintenanceRun repair =
         admin(QStringLiteral("maintain"), {QStringLiteral("repair"), QStringLiteral("--yes")});
     ASSERT_EQ(repair.exitCode, 0) << repair.err.toStdString();
-    EXPECT_TRUE(repair.err.contains(QStringLiteral("需删除的人员：1人"))) << repair.err.toStdString();
+    EXPECT_TRUE(repair.err.contains(QStringLiteral("将删除人员：1人"))) << repair.err.toStdString();
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT string_agg(A0000, ',') FROM A01")).toString(), QStringLiteral("good"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT string_agg(D0107, ',' ORDER BY D0107) FROM D01")).toString(),
         QStringLiteral("001,001.001"));

@@ -54,7 +54,7 @@ TEST_F(RulesRecordJobTest, RefusedSaveShowsTheMessageAndWritesNothing)
         const char *message;
     } cases[] = {
         {{"C0201A=20000101", "C0211=111", "C0217=20020102"}, "转正日期必须大于加入中共组织日期一年以上,小于两年以下！"},
-        {{"C0201A=19200101", "C0211=111"}, "“加入中共组织日期 ”格式不正确!"},
+        {{"C0201A=19200101", "C0211=111"}, "“加入中共组织日期”格式不正确!"},
         {{"C0201A=20000101"}, "必须填写\"加入中共组织日期\"和\"加入中共组织类型\"！"},
     };
     for (const auto &c : cases) {

@@ -79,6 +79,7 @@ TEST_F(ShellTest, CommandsDoWhatTheTableSays)
         {single, "4", "show", false, {}, kNoOrganisations},
         {single, "2", "show", true, "TfmPMManage", {}},
         {single, "3", "show", true, "TfmAppPMManage", {}},
+        {single, "4", "show", true, "TfmStatReports modal", {}},
         {single, "5", "show", false, "TFrmRptDesign modal", {}},
         {TVersionType::vtNetWorkServer, "5", "show", false, "TFrmRptDesign modal", {}},
         {TVersionType::vtArea, "5", "show", false, "TFrmRptDesign modal", {}},
@@ -100,6 +101,8 @@ TEST_F(ShellTest, CommandsDoWhatTheTableSays)
         }
         host = RecordingHost();
         ui = ScriptedUi();
+        if (c.opened == QLatin1String("TfmStatReports modal") && TReportProgram::isRunning())
+            continue; // another test's report program runs on the machine: "4" says so instead
         shell(c.kind).command(c.command, c.args);
         const QString what = versionTypeName(c.kind) + QLatin1Char(' ') + c.command + QLatin1Char('?') + c.args;
         EXPECT_EQ(host.closed ? QStringLiteral("close") : host.opened.join(QLatin1Char(',')), c.opened)
@@ -129,7 +132,8 @@ TEST_F(ShellTest, CaptionsAndPagesFollowTheKind)
 }
 
 // "sumora" gets one argument, organisation&&kind&&login name, and is not
-// started again while it runs; without it the user is told.
+// started again while it runs; without it this system's own statistics and
+// reports are offered (no dead end telling the program is missing).
 TEST_F(ShellTest, ReportProgramIsStartedByNameWithOneArgument)
 {
     insertOrganisation(db(), QStringLiteral("001"), QStringLiteral("中共测试市委员会"), QString());
@@ -138,8 +142,9 @@ TEST_F(ShellTest, ReportProgramIsStartedByNameWithOneArgument)
     info.CurrentUser.UserLog = QStringLiteral("clerk");
 
     shell(TVersionType::vtNetWorkServer, folder.path()).command(QStringLiteral("4"), QStringLiteral("show"));
-    ASSERT_EQ(ui.texts().size(), 1);
-    EXPECT_TRUE(ui.texts().first().contains(QLatin1String(TReportProgram::Name))) << ui.texts().first().toStdString();
+    EXPECT_TRUE(ui.texts().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(host.opened, QStringList{QStringLiteral("TfmStatReports modal")});
+    host = RecordingHost();
 
     const QString received = folder.filePath(QStringLiteral("received"));
     writeScript(folder.filePath(QStringLiteral("sumora")),
@@ -147,6 +152,7 @@ TEST_F(ShellTest, ReportProgramIsStartedByNameWithOneArgument)
     ui = ScriptedUi();
     shell(TVersionType::vtNetWorkServer, folder.path()).command(QStringLiteral("4"), QStringLiteral("show"));
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(host.opened.isEmpty());
     // The program runs on its own; wait for what it wrote.
     for (QDeadlineTimer deadline(30000); !QFile::exists(received) && !deadline.hasExpired();)
         QThread::msleep(20);
@@ -222,21 +228,22 @@ TEST_F(ShellTest, ShellPageLinksSendTheCommands)
     emit page->anchorClicked(QUrl(QStringLiteral("fscommand:7?show")));
     EXPECT_FALSE(window.isVisible());
 
-    // Every tile answers a click of the mouse: the screens open, the report
-    // program says it is missing (or, when one runs on the machine, running).
+    // Every tile answers a click of the mouse, on its text or anywhere else
+    // on it: the screens open, without a report program this system's own
+    // statistics and reports.
     TfrmFlashJacket clicked(dataModule, ui, info);
     ASSERT_TRUE(clicked.open(TVersionType::vtSingle));
     clicked.resize(1024, 700);
     clicked.show();
     QCoreApplication::processEvents();
     auto *tiles = clicked.findChild<QTextBrowser *>(QStringLiteral("FlashJacket"));
-    const auto click = [&](const QString &href) {
+    const auto click = [&](const QString &href, const QPoint &besideText) {
         for (QTextBlock block = tiles->document()->begin(); block.isValid(); block = block.next())
             for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
                 if (fragment.fragment().charFormat().anchorHref() == href) {
                     QTextCursor at(tiles->document());
                     at.setPosition(fragment.fragment().position() + 1);
-                    const QPoint point = tiles->cursorRect(at).center();
+                    const QPoint point = tiles->cursorRect(at).center() + besideText;
                     QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, point);
                     return true;
                 }
@@ -244,19 +251,28 @@ TEST_F(ShellTest, ShellPageLinksSendTheCommands)
     };
     const struct {
         const char *command, *window, *message;
-    } tiles_[] = {{"4", nullptr, "报表程序"}, {"5", "FrmRptDesign", nullptr}, {"6", "FmSysAdmin", nullptr}};
-    for (const auto &tile : tiles_) {
-        const auto windows = ui.windows().size();
-        const auto messages = ui.messages().size();
-        ASSERT_TRUE(click(QStringLiteral("fscommand:%1?show").arg(QLatin1String(tile.command)))) << tile.command;
-        if (tile.window) {
-            ASSERT_EQ(ui.windows().size(), windows + 1) << tile.command;
-            EXPECT_EQ(ui.windows().last(), QLatin1String(tile.window));
-        } else {
-            ASSERT_EQ(ui.messages().size(), messages + 1) << tile.command;
-            EXPECT_TRUE(ui.texts().last().contains(QString::fromUtf8(tile.message))) << ui.texts().last().toStdString();
+    } tiles_[] = {{"4", "fmStatReports", "报表程序已运行！"}, {"5", "FrmRptDesign", nullptr},
+        {"6", "FmSysAdmin", nullptr}};
+    // On the text, and in the tile's margin above it and left of it.
+    for (const QPoint beside : {QPoint(0, 0), QPoint(0, -16), QPoint(-30, 0)})
+        for (const auto &tile : tiles_) {
+            SCOPED_TRACE(beside.y() * 100 + beside.x());
+            const auto windows = ui.windows().size();
+            const auto messages = ui.messages().size();
+            // A report program running on the machine (another test's) is
+            // left alone and said instead.
+            const bool running = tile.message && TReportProgram::isRunning();
+            ASSERT_TRUE(click(QStringLiteral("fscommand:%1?show").arg(QLatin1String(tile.command)), beside))
+                << tile.command;
+            if (!running) {
+                ASSERT_EQ(ui.windows().size(), windows + 1) << tile.command;
+                EXPECT_EQ(ui.windows().last(), QLatin1String(tile.window));
+            } else {
+                ASSERT_EQ(ui.messages().size(), messages + 1) << tile.command;
+                EXPECT_TRUE(ui.texts().last().contains(QString::fromUtf8(tile.message)))
+                    << ui.texts().last().toStdString();
+            }
         }
-    }
 
     QFile::remove(QDir(installation.path()).filePath(QStringLiteral("FlashForm")));
     ui = ScriptedUi();

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -157,6 +159,27 @@ TEST_F(CodePickerTest, ADoubleClickOnANodePicksItWhenItsKindAllows)
     EXPECT_FALSE(window.Picked()) << "each opening starts unpicked";
     doubleClick(view, view->FindNode("6"));
     EXPECT_EQ(window.Code(), "6") << "grouping codes may be picked where allowed";
+}
+
+// The window opens with the focus in its search box: what the user types
+// right away finds a code (typed into the tree it found nothing).
+TEST_F(CodePickerTest, TypingRightAfterOpeningSearches)
+{
+    TFmCodeName window(tables(), ui);
+    ASSERT_TRUE(window.Prepare({}, "ZB50", false, {}, QStringLiteral("组织类别"), "D0121"));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    auto *search = window.findChild<QLineEdit *>(QStringLiteral("SearchBox"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    QWidget *typedInto = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    for (const QChar ch : QStringLiteral("632")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(typedInto, &press);
+    }
+    EXPECT_EQ(search->text(), QStringLiteral("632"));
+    EXPECT_EQ(window.Tree()->SelectedId(), "632");
 }
 
 TEST_F(CodePickerTest, TheBranchItemTakesOnlyUnitsThatHoldPersons)

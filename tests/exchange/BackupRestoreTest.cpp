@@ -95,7 +95,7 @@ TEST_F(BackupRestoreTest, BackupAbcThenRestoreBringsBackTheStateAndTheTopUnit)
     const QString path = backup::chosen(dir.filePath(QStringLiteral("abc"))).path;
     const QString before = state();
     ASSERT_EQ(backup::backupTo(ui, dump(), path), backup::Outcome::Done) << ui.texts().join('\n').toStdString();
-    EXPECT_TRUE(ui.messages().isEmpty());
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("信息备份成功！\n备份文件：") + path});
     EXPECT_GT(QFile(path).size(), 0);
     EXPECT_EQ(contents(dir.filePath(QStringLiteral("abc"))), QByteArray("unrelated"));
 
@@ -104,6 +104,7 @@ TEST_F(BackupRestoreTest, BackupAbcThenRestoreBringsBackTheStateAndTheTopUnit)
     ui.answer(IUiService::Answer::Ok);
     ASSERT_EQ(backup::restoreFrom(ui, dump(), db(), user, path), backup::Outcome::Done)
         << ui.texts().join('\n').toStdString();
+    EXPECT_EQ(ui.texts().last(), QStringLiteral("信息恢复成功！"));
     EXPECT_EQ(state(), before);
     EXPECT_EQ(user.PartyOrgID, QStringLiteral("001"));
     EXPECT_EQ(user.OrgName, QStringLiteral("总支"));
@@ -221,6 +222,8 @@ TEST_F(BackupWindowsTest, BackupAsAbcGivesAbcBfAndNoToOverwriteKeepsFileAndWindo
     EXPECT_TRUE(contents(path).startsWith("PGDMP"));
     ASSERT_EQ(ui.progressLogs().size(), 1u);
     EXPECT_TRUE(ui.progressLogs().front().closed);
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("信息备份成功！\n备份文件：") + path});
+    ui.clearMessages();
 
     // Again to the same file: "No" keeps the file and the window.
     const QByteArray first = contents(path);
@@ -280,6 +283,7 @@ TEST_F(BackupWindowsTest, RestoreWindowNeedsAFileAndBringsBackTheBackup)
     ui.answer(IUiService::Answer::Ok);
     click(ok);
     EXPECT_EQ(window.result(), QDialog::Accepted) << ui.texts().join('\n').toStdString();
+    EXPECT_EQ(ui.texts().last(), QStringLiteral("信息恢复成功！"));
     EXPECT_EQ(state(), before);
     EXPECT_EQ(user.PartyOrgID, QStringLiteral("001"));
     EXPECT_EQ(user.OrgName, QStringLiteral("总支"));

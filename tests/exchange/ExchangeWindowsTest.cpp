@@ -59,8 +59,12 @@ protected:
     QTemporaryDir program;
 };
 
+// Both windows run modally as in the program: each hides while its work
+// runs and must end its run when the work is done (a hidden dialog that
+// only accepted stayed in its run and the program never got past it).
 TEST_F(ExchangeWindowsTest, AReturnWrittenByTheExportWindowIsTakenInByTheReceiveWindow)
 {
+    ui.runDialogsModally();
     const QString file = path("返还包");
     int window = 0;
     ui.driveWindows([&](QObject &shown) {

@@ -117,19 +117,19 @@ TEST_F(CardRowTest, TheSavesChecksRunOnWhatTheCardWrites)
     // A stored code the table lacks, kept from old records.
     db::Query(db(), "UPDATE A01 SET A0104 = '7' WHERE A0000 = :K").bind(":K", person).exec();
     const std::vector<WrittenValueCase> cases = {
-        {"a name of 31 characters", {{"A0101", QString(31, u'名')}}, "“姓名 ”不能超过30个字符!", "A0101"},
+        {"a name of 31 characters", {{"A0101", QString(31, u'名')}}, "“姓名”不能超过30个字符!", "A0101"},
         {"a name of 30 characters with blanks around it", {{"A0101", "  " + QString(30, u'名') + " "}}, "", ""},
-        {"a fee that is no amount", {{"A0193", "abc"}}, "“月交纳党费金额(元) ”格式不正确!", "A0193"},
-        {"a fee with three decimals", {{"A0193", "1.005"}}, "“月交纳党费金额(元) ”格式不正确!", "A0193"},
+        {"a fee that is no amount", {{"A0193", "abc"}}, "“月交纳党费金额(元)”格式不正确!", "A0193"},
+        {"a fee with three decimals", {{"A0193", "1.005"}}, "“月交纳党费金额(元)”格式不正确!", "A0193"},
         {"a NUL character in the name", {{"A0101", QStringLiteral("王") + QChar(0) + QStringLiteral("五")}},
-            "“姓名 ”格式不正确!", "A0101"},
-        {"a sex the table lacks", {{"A0104", "8"}}, "“性别 ”的代码“8”不存在!", "A0104"},
-        {"a sex out of use", {{"A0104", "9"}}, "“性别 ”的代码“9”已停止使用!", "A0104"},
-        {"a committee as the branch", {{"C0301", committee}}, "“所在党支部 ”不能选择代码“" + committee + "”!", "C0301"},
-        {"a branch that does not exist", {{"C0301", "999.999"}}, "“所在党支部 ”的代码“999.999”不存在!", "C0301"},
-        {"a date the date check refuses", {{"C0304", "20201301"}}, "“进入党支部日期 ”格式不正确!", "C0304"},
+            "“姓名”格式不正确!", "A0101"},
+        {"a sex the table lacks", {{"A0104", "8"}}, "“性别”的代码“8”不存在!", "A0104"},
+        {"a sex out of use", {{"A0104", "9"}}, "“性别”的代码“9”已停止使用!", "A0104"},
+        {"a committee as the branch", {{"C0301", committee}}, "“所在党支部”不能选择代码“" + committee + "”!", "C0301"},
+        {"a branch that does not exist", {{"C0301", "999.999"}}, "“所在党支部”的代码“999.999”不存在!", "C0301"},
+        {"a date the date check refuses", {{"C0304", "20201301"}}, "“进入党支部日期”格式不正确!", "C0304"},
         {"the first of two in the card's order", {{"C0304", "2020130"}, {"A0193", "x"}},
-            "“月交纳党费金额(元) ”格式不正确!", "A0193"},
+            "“月交纳党费金额(元)”格式不正确!", "A0193"},
         {"the stored code left as it is", {{"A0101", "新名字"}}, "", ""},
     };
     for (const WrittenValueCase &c : cases) {

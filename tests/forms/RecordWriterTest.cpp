@@ -172,11 +172,11 @@ TEST_F(RecordWriterTest, TheSaveFlowRefusesWithTheScreensMessages)
     EXPECT_FALSE(editor.Post(set, *view.FindTable(QStringLiteral("A01")), false));
     EXPECT_EQ(ui.texts().last(), QStringLiteral("列表没有信息,不能保存修改!"));
     EXPECT_FALSE(editor.Post(set, *view.FindTable(QStringLiteral("A01"))));
-    EXPECT_EQ(ui.texts().last(), QStringLiteral("“性别 ”不能为空!"));
+    EXPECT_EQ(ui.texts().last(), QStringLiteral("“性别”不能为空!"));
     set.Cancel();
     set.SetValue(QStringLiteral("A0107A"), QStringLiteral("19991399"));
     EXPECT_FALSE(editor.Post(set, *view.FindTable(QStringLiteral("A01"))));
-    EXPECT_EQ(ui.texts().last(), QStringLiteral("“出生日期 ”格式不正确!"));
+    EXPECT_EQ(ui.texts().last(), QStringLiteral("“出生日期”格式不正确!"));
     EXPECT_EQ(RowText(QStringLiteral("A01"), QStringLiteral("A0000"), key), before);
     EXPECT_TRUE(set.IsModified()); // the input stays for correction
 }

@@ -183,9 +183,27 @@ TEST_F(MaintenanceTest, FullTidyRepairsAfterAsking)
     ui.answer(IUiService::Answer::Ok); // the tidy
     ui.answer(IUiService::Answer::Ok); // the repair's findings
     EXPECT_TRUE(maintenance::fullTidy(ui, db())) << ui.texts().join('\n').toStdString();
-    EXPECT_TRUE(ui.texts()[1].contains(QStringLiteral("需删除的人员：3人"))) << ui.texts()[1].toStdString();
+    EXPECT_EQ(ui.texts()[1],
+        QStringLiteral("信息完整性检测发现：\n将删除不完整的党组织：1个\n将删除人员：3人\n"
+                       "将删除无主的子表记录：4条\n将为1名缺少流动党员信息的人员补充该信息\n"
+                       "确定要删除不完整的信息并补充缺少的信息吗？"));
     EXPECT_EQ(keys("A0000", "A01"), QStringLiteral("good,nocard"));
     EXPECT_EQ(ui.texts().last(), QStringLiteral("信息整理完成！"));
+}
+
+// Persons only missing their C09 row: the question says that it adds
+// them and asks nothing about deleting, and nothing is deleted.
+TEST_F(MaintenanceTest, ARepairThatOnlyAddsSaysSo)
+{
+    db().exec(
+        QStringLiteral("DELETE FROM A02; DELETE FROM C09; DELETE FROM A01 WHERE A0000 IN ('lost1', 'lost2', 'odd');"
+                       "DELETE FROM D05 WHERE D0107 = '001.01'; DELETE FROM D01 WHERE D0107 = '001.01'"));
+    ui.answer(IUiService::Answer::Ok);
+    EXPECT_TRUE(maintenance::repairIntegrity(ui, db())) << ui.texts().join('\n').toStdString();
+    EXPECT_EQ(ui.texts().first(),
+        QStringLiteral("信息完整性检测发现：\n将为2名缺少流动党员信息的人员补充该信息\n确定要补充缺少的信息吗？"));
+    EXPECT_EQ(keys("A0000", "A01"), QStringLiteral("good,nocard"));
+    EXPECT_EQ(keys("A0000", "C09"), QStringLiteral("good,nocard"));
 }
 
 } // namespace

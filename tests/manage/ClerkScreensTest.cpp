@@ -10,6 +10,7 @@
 #include "forms/RecordListModel.h"
 #include "forms/RecordSet.h"
 #include "forms/ui/InformationList.h"
+#include "support/WindowControls.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -17,7 +18,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QComboBox>
 #include <QListWidget>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -338,6 +341,14 @@ TEST_F(ClerkScreensTest, EveryWayOfLeavingAnEditedRecordAsks)
                 EXPECT_EQ(ShownKey(*screen) != key, left);
                 EXPECT_EQ(screen->QryInfoList()->KeyAt(screen->InformationList()->currentIndex().row()),
                           ShownKey(*screen)) << "the list shows the record the sheet shows";
+                {
+                    QSet<int> highlighted;
+                    for (const QModelIndex &index : screen->InformationList()->selectionModel()->selectedIndexes())
+                        highlighted.insert(index.row());
+                    ASSERT_EQ(highlighted.size(), 1);
+                    EXPECT_EQ(screen->QryInfoList()->KeyAt(*highlighted.begin()), ShownKey(*screen))
+                        << "the highlighted row is the record the sheet shows";
+                }
                 break;
             case Way::OtherUnit:
                 EXPECT_EQ(screen->SelectedUnit()->code != unit, left);
@@ -533,6 +544,44 @@ TEST_F(ClerkScreensTest, TheListSettingsShowTheStatusAndMovingItKeepsTheColumns)
                   ->TextOf(Stored(QStringLiteral("SELECT A0159 FROM A01 WHERE A0000 = :K"), key)));
     EXPECT_EQ(shown(QStringLiteral("A0107A")), Stored(QStringLiteral("SELECT A0107A FROM A01 WHERE A0000 = :K"), key));
     EXPECT_FALSE(screen->InformationList()->isColumnHidden(rows.ColumnOf(QStringLiteral("A0107A"))));
+}
+
+// "列表设置" adding an item: the list takes the new column with rows read
+// for it (a view laying out the new columns on the old rows read past them
+// and crashed), and every row shows its own value in it.
+TEST_F(ClerkScreensTest, AnItemAddedInTheListSettingsShowsInTheList)
+{
+    auto screen = OpenActive(TManageKind::Member, TopUnit());
+    records::TRecordListModel &rows = *screen->QryInfoList();
+    ASSERT_LT(rows.ColumnOf(QStringLiteral("LookUp_A0111")), 0) << "籍贯 is not listed yet";
+    const int columnsBefore = rows.columnCount();
+    ui.driveWindows([&](QObject &window) {
+        auto &sets = child<QComboBox>(window, QStringLiteral("cbbTable"));
+        sets.setCurrentIndex(sets.findData(QStringLiteral("A01")));
+        auto &items = child<QTreeWidget>(window, QStringLiteral("lvItem"));
+        const QList<QTreeWidgetItem *> found = items.findItems(QStringLiteral("籍贯"), Qt::MatchExactly, 0);
+        EXPECT_EQ(found.size(), 1);
+        if (found.isEmpty())
+            return int(QDialog::Rejected);
+        items.setCurrentItem(found.front());
+        QTest::mouseClick(&child<QPushButton>(window, QStringLiteral("btnAdd")), Qt::LeftButton);
+        QTest::mouseClick(&child<QPushButton>(window, QStringLiteral("btnOk")), Qt::LeftButton);
+        return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(screen->findChild<QPushButton *>(QStringLiteral("BtnSettings")), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_GT(rows.columnCount(), columnsBefore);
+    const int column = rows.ColumnOf(QStringLiteral("LookUp_A0111"));
+    ASSERT_GE(column, 0);
+    EXPECT_FALSE(screen->InformationList()->isColumnHidden(column));
+    ASSERT_GT(rows.rowCount(), 1);
+    const codes::TCodeListPtr places = codeTables->GetCodeDataSource(QStringLiteral("ZB01_1"));
+    for (int row = 0; row < std::min(rows.rowCount(), 20); ++row) {
+        const QString stored = Stored(QStringLiteral("SELECT A0111 FROM A01 WHERE A0000 = :K"), rows.KeyAt(row));
+        EXPECT_EQ(rows.index(row, column).data().toString(), stored.isEmpty() ? QString() : places->TextOf(stored))
+            << row;
+    }
+    screenshot(*screen, "list-settings-added.png");
 }
 
 // A development target admitted on the applicants' screen leaves its list;

@@ -105,13 +105,12 @@ TEST_F(TransferWindowsOpeningTest, AMemberTransferredOutLeavesTheScreensList)
         child<QLineEdit>(window, "EditNewUnit").setText(QStringLiteral("接收市委"));
         press(window, "BtnNext");
         child<QLineEdit>(window, "EditFolder").setText(folder.path());
-        ui.answer(IUiService::Answer::No);
         press(window, "BtnNext");
         press(window, "BtnCancel");
         return int(QDialog::Rejected);
     };
     screen->Dispatch(23342);
-    EXPECT_EQ(ui.texts().value(ui.texts().size() - 2), name + QStringLiteral("转往接收市委党委的文件已生成!"));
+    EXPECT_EQ(ui.texts().last(), name + QStringLiteral("转往接收市委党委的文件已生成!"));
     screen->QryInfoList()->WaitForCount();
     EXPECT_EQ(screen->ListedCount(), listed - 1);
 }

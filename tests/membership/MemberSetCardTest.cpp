@@ -54,19 +54,19 @@ TEST_F(MemberSetCardTest, ChecksRefuseWithTheirMessagesAndWriteNothing)
             "'回国日期'填写不正确!", "C1255"},
         // The save's checks every card makes: codes the code window offers, type and length.
         {"flow type the table lacks", TMemberSetKind::Floating, {{"C0921", "99"}, {"C0904", "20200315"}},
-            "“流动党员类型 ”的代码“99”不存在!", "C0921"},
+            "“流动党员类型”的代码“99”不存在!", "C0921"},
         {"flow type of a grouping code", TMemberSetKind::Floating, {{"C0921", "1"}, {"C0904", "20200315"}},
-            "“流动党员类型 ”不能选择代码“1”!", "C0921"},
+            "“流动党员类型”不能选择代码“1”!", "C0921"},
         {"flow region the table lacks", TMemberSetKind::Floating,
-            {{"C0921", "21"}, {"C0904", "20200315"}, {"C0911", "ZZZ"}}, "“流出(入)地区(省市县) ”的代码“ZZZ”不存在!",
+            {{"C0921", "21"}, {"C0904", "20200315"}, {"C0911", "ZZZ"}}, "“流出(入)地区(省市县)”的代码“ZZZ”不存在!",
             "C0911"},
         {"flow reason of 101 characters", TMemberSetKind::Floating,
-            {{"C0921", "21"}, {"C0904", "20200315"}, {"C0931", QString(101, u'因')}}, "“流动原因 ”不能超过100个字符!",
+            {{"C0921", "21"}, {"C0904", "20200315"}, {"C0931", QString(101, u'因')}}, "“流动原因”不能超过100个字符!",
             "C0931"},
-        {"needy type the table lacks", TMemberSetKind::Needy, {{"C6212", "77"}}, "“生活困难党员类型 ”的代码“77”不存在!",
+        {"needy type the table lacks", TMemberSetKind::Needy, {{"C6212", "77"}}, "“生活困难党员类型”的代码“77”不存在!",
             "C6212"},
         {"returned: neither yes nor no", TMemberSetKind::Abroad, {{"C1237", "20190101"}, {"C1254", "5"}},
-            "“是否已回国 ”的代码“5”不存在!", "C1254"},
+            "“是否已回国”的代码“5”不存在!", "C1254"},
     };
     for (const SetCardCase &c : cases) {
         SCOPED_TRACE(c.what);

@@ -83,9 +83,9 @@ TEST_F(PersonCardTest, ChecksRefuseInTheirOrderWithTheirMessages)
         {"no enrolment date", false, {{"A0804", ""}}, "“入学日期”不能为空！", "A0804"},
         {"no post", false, {{"A9811", ""}}, "“工作岗位”不能为空！", "A9811"},
         {"no joining date", false, {{"C0201A", ""}}, "“加入中共日期”不能为空！", "C0201A"},
-        {"a leaving code as joining type", false, {{"C0211", "211"}}, "“加入中共组织类型 ”不能选择代码“211”!", "C0211"},
-        {"a grouping code as joining type", false, {{"C0211", "1"}}, "“加入中共组织类型 ”不能选择代码“1”!", "C0211"},
-        {"no such nationality", false, {{"A0117", "99"}}, "“民族 ”的代码“99”不存在!", "A0117"},
+        {"a leaving code as joining type", false, {{"C0211", "211"}}, "“加入中共组织类型”不能选择代码“211”!", "C0211"},
+        {"a grouping code as joining type", false, {{"C0211", "1"}}, "“加入中共组织类型”不能选择代码“1”!", "C0211"},
+        {"no such nationality", false, {{"A0117", "99"}}, "“民族”的代码“99”不存在!", "A0117"},
         {"no branch entry", false, {{"C0304", ""}}, "“进入支部日期”不能为空！", "C0304"},
         {"graduated before enrolment", false, {{"A0807", "20010701"}}, "\"毕业日期\"应该晚于\"入学日期\"！", "A0807"},
         {"bad birth date", false, {{"A0107A", "19851301"}}, "“出生日期”格式不正确！", "A0107A"},
@@ -104,15 +104,15 @@ TEST_F(PersonCardTest, ChecksRefuseInTheirOrderWithTheirMessages)
         {"applicant aged 15", true, {{"A0107A", "19950101"}, {"C0101", "20100101"}}, nullptr, ""},
         {"applicant without application date", true, {{"C0101", ""}}, "“申请入党日期”不能为空！", "C0101"},
         // The save's checks every card makes, with the information sheet's messages.
-        {"a name of 31 characters", false, {{"A0101", QString(31, u'名')}}, "“姓名 ”不能超过30个字符!", "A0101"},
+        {"a name of 31 characters", false, {{"A0101", QString(31, u'名')}}, "“姓名”不能超过30个字符!", "A0101"},
         {"a name of 30 characters", false, {{"A0101", QString(30, u'名')}}, nullptr, ""},
-        {"a fee that is no amount", false, {{"A0193", "abc"}}, "“月交纳党费金额(元) ”格式不正确!", "A0193"},
-        {"an address of 101 characters", false, {{"A0121", QString(101, u'路')}}, "“家庭住址 ”不能超过100个字符!",
+        {"a fee that is no amount", false, {{"A0193", "abc"}}, "“月交纳党费金额(元)”格式不正确!", "A0193"},
+        {"an address of 101 characters", false, {{"A0121", QString(101, u'路')}}, "“家庭住址”不能超过100个字符!",
             "A0121"},
         {"a police station of 61 characters", false, {{"A0181", QString(61, u'所')}},
-            "“户口所在派出所 ”不能超过60个字符!", "A0181"},
+            "“户口所在派出所”不能超过60个字符!", "A0181"},
         {"an applicant's trainer of 61 characters", true, {{"C0122", QString(61, u'师')}},
-            "“培养联系人 ”不能超过60个字符!", "C0122"},
+            "“培养联系人”不能超过60个字符!", "C0122"},
     };
     for (const CheckCase &c : cases) {
         SCOPED_TRACE(c.what);

@@ -237,11 +237,9 @@ TEST_F(TransferWindowsTest, TheWizardCarriesAMemberOutByFile)
     EXPECT_TRUE(packagesWritten().isEmpty());
 
     const qsizetype before = ui.texts().size();
-    ui.answer(IUiService::Answer::Yes);
     press(*window, "BtnNext");
-    EXPECT_EQ(newTexts(before),
-        (QStringList{name + QStringLiteral("转往接收市委党委的文件已生成!"), QStringLiteral("是否打印组织关系介绍信"),
-            QStringLiteral("“打印组织关系介绍信”将在后续版本中提供。")}));
+    // Only what was done: the letters cannot be printed yet, so nobody is asked to.
+    EXPECT_EQ(newTexts(before), (QStringList{name + QStringLiteral("转往接收市委党委的文件已生成!")}));
     EXPECT_EQ(packagesWritten(), QStringList{package});
     EXPECT_EQ(packages::TOpenedPackage(QDir(outFolder()).filePath(package))
                   .Info()
@@ -343,10 +341,8 @@ TEST_F(TransferWindowsTest, TheNetworkWayRefusesAValidityOutsideOneToNinetyDays)
     codes.push_back(QStringLiteral("221"));
     press(*window, "EditTypeButton");
     type(*window, "EditDate", kDate);
-    ui.answer(IUiService::Answer::No);
     press(*window, "BtnNext");
-    EXPECT_EQ(ui.texts().mid(ui.texts().size() - 2),
-        (QStringList{nameOf(key) + QStringLiteral("的组织关系已转出!"), QStringLiteral("是否打印组织关系介绍信")}));
+    EXPECT_EQ(ui.texts().last(), nameOf(key) + QStringLiteral("的组织关系已转出!"));
     // The register row waits for the receiving side; the member stays where they are.
     EXPECT_EQ(value(db(),
                   "SELECT RECEIVEORGNAME||'/'||RECEIVEORGCAPTION||'/'||OUTDATE||'/'||USABLEDATE "

@@ -1,31 +1,57 @@
-// A dialog hidden for a while during its modal run is still running when
-// it is shown again; QDialog's own hide ends the run (what the helper is
-// for).
+// A dialog hidden for a while during its modal run: shown again, its run
+// goes on until it ends; finished while hidden, its run ends at once without
+// showing it (QDialog's own hide ended the run too early, its accept on a
+// hidden dialog never).
 #include "platform/ui/DialogVisibility.h"
 
 #include <QDialog>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
 TEST(DialogVisibilityTest, AHiddenDialogsRunGoesOnUntilItEnds)
 {
-    for (const bool helper : {true, false}) {
-        SCOPED_TRACE(helper ? "HideForAWhile" : "QDialog::hide");
+    enum class Way { ShownAgain, FinishedHidden };
+    for (const Way way : {Way::ShownAgain, Way::FinishedHidden}) {
+        SCOPED_TRACE(way == Way::ShownAgain ? "shown again" : "finished while hidden");
         QDialog dialog;
         bool runningWhenShownAgain = false;
+        bool shownWhileFinishing = false;
         QTimer::singleShot(0, &dialog, [&] {
-            helper ? HideForAWhile(dialog) : dialog.hide();
-            dialog.show(); // back from what it opened
-            QTimer::singleShot(0, &dialog, [&] {
-                runningWhenShownAgain = true;
-                dialog.accept();
-            });
+            {
+                std::optional<THiddenDialog> hidden(std::in_place, dialog);
+                if (way == Way::FinishedHidden) {
+                    QObject::connect(&dialog, &QDialog::finished, &dialog, [&] {
+                        shownWhileFinishing = dialog.isVisible() && !dialog.testAttribute(Qt::WA_DontShowOnScreen);
+                    });
+                    hidden->Finish(QDialog::Accepted);
+                }
+            }
+            if (way == Way::ShownAgain) {
+                EXPECT_TRUE(dialog.isVisible());
+                QTimer::singleShot(0, &dialog, [&] {
+                    runningWhenShownAgain = true;
+                    dialog.accept();
+                });
+            }
         });
+        // A run that does not end fails here instead of hanging.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, &dialog, [&] {
+            ADD_FAILURE() << "the run did not end";
+            dialog.show();
+            dialog.reject();
+        });
+        watchdog.start(10000);
         const int result = dialog.exec();
-        EXPECT_EQ(runningWhenShownAgain, helper);
-        EXPECT_EQ(result, helper ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(result, QDialog::Accepted);
+        EXPECT_EQ(runningWhenShownAgain, way == Way::ShownAgain);
+        EXPECT_FALSE(shownWhileFinishing);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_FALSE(dialog.testAttribute(Qt::WA_DontShowOnScreen));
     }
 }
 

@@ -1,7 +1,9 @@
 #include "support/ScriptedUi.h"
 
+#include <QDialog>
 #include <QMetaObject>
 #include <QObject>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,10 +79,31 @@ int ScriptedUi::execWindow(QObject &window)
         ADD_FAILURE() << "undriven window: " << window.objectName().toStdString();
         return 0;
     }
+    if (auto *dialog = qobject_cast<QDialog *>(&window); dialog && m_modal)
+        return runModally(*dialog);
     QMetaObject::invokeMethod(&window, "show");
     const int result = m_driver(window);
     QMetaObject::invokeMethod(&window, "hide");
     return result;
+}
+
+int ScriptedUi::runModally(QDialog &dialog)
+{
+    // The watchdog starts once the driver is done; a run that is still going
+    // after it has long had the chance to end never will.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, &dialog, [&dialog] {
+        ADD_FAILURE() << "the run of " << dialog.objectName().toStdString() << " did not end";
+        dialog.show();
+        dialog.reject();
+    });
+    const WindowDriver driver = m_driver; // a driver may drive the next windows
+    QTimer::singleShot(0, &dialog, [&] {
+        driver(dialog);
+        watchdog.start(10000);
+    });
+    return dialog.exec();
 }
 
 std::optional<svc::TChosenFile> ScriptedUi::saveFile(const QString &caption, const QString &folder, const QStringList &)

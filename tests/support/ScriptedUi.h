@@ -37,6 +37,11 @@ public:
     // window's result. A window without a driver fails the test.
     using WindowDriver = std::function<int(QObject &window)>;
     void driveWindows(WindowDriver driver) { m_driver = std::move(driver); }
+    // Dialogs then run their own modal run (QDialog::exec) as in the
+    // program, the driver playing the user from inside it; their result is
+    // the run's. A run the driver's actions did not end fails the test and
+    // is ended, instead of hanging the test program.
+    void runDialogsModally() { m_modal = true; }
 
     Answer message(const QString &caption, const QString &text, Buttons buttons, Icon icon) override;
     std::unique_ptr<IProgress> progress(const QString &text, int minimum, int maximum, bool cancellable) override;
@@ -65,6 +70,7 @@ public:
     const QStringList &windows() const { return m_windows; }
 
 private:
+    int runModally(class QDialog &dialog);
     std::optional<QString> nextPath(const QString &caption, const QString &folder);
     std::optional<svc::TChosenFile> chosenFile(const QString &caption, const QString &folder);
 
@@ -78,4 +84,5 @@ private:
     WindowDriver m_driver;
     QStringList m_windows;
     int m_cancelAt = -1;
+    bool m_modal = false;
 };

@@ -115,15 +115,15 @@ TEST_F(OrgRegCardWindowTest, ACountThatIsNoNumberIsRefusedWithItsFormatMessage)
     QLineEdit *name = child<QLineEdit>(*card, "DBEdit_D01_D0101");
     name->clear();
     typeInto(name, "不会保存的名");
-    child<QPushButton>(*card, "BtnSave")->click();
-    EXPECT_EQ(ui.texts().last(), "“应到会人数 ”格式不正确!");
+    child<QPushButton>(*card, "BtnSave").click();
+    EXPECT_EQ(ui.texts().last(), "“应到会人数”格式不正确!");
     EXPECT_EQ(QApplication::focusWidget(), count);
     EXPECT_EQ(db().scalar(dump, {{":B", branch}}).toString(), before);
     EXPECT_EQ(count->text(), "abc"); // the input stays
 
     count->clear();
     typeInto(count, "35");
-    child<QPushButton>(*card, "BtnSave")->click();
+    child<QPushButton>(*card, "BtnSave").click();
     EXPECT_EQ(ui.texts().last(), "保存成功！");
     EXPECT_EQ(db().scalar("SELECT D0178 || '/' || D0101 FROM D01 WHERE D0107 = :B", {{":B", branch}}).toString(),
         "35/不会保存的名");
@@ -144,6 +144,13 @@ TEST_F(OrgRegCardWindowTest, TheUnitDialogFollowsTheNatureAndAddsAUnit)
         dialog.SetValue("D1631", "31");
         EXPECT_TRUE(child<TCodeComboBox>(dialog, "DBEdit_D16_D1660").isEnabled());
         dialog.SetValue("D1624", "10");
+        // The industry box offers leaf codes once entered, as every code box does,
+        // and a grouping code is refused.
+        auto *industry = &child<TCustomDBLookUpCombox>(dialog, "DBEdit_D16_D1634");
+        QFocusEvent enter(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(industry, &enter);
+        EXPECT_LT(industry->CodeList().IndexOf("A"), 0) << "a grouping code";
+        EXPECT_GE(industry->CodeList().IndexOf("A01"), 0);
         dialog.SetValue("D1634", "A");
         dialog.SetValue("D1691", "100");
         dialog.SetValue("D1694", "60");
@@ -152,6 +159,9 @@ TEST_F(OrgRegCardWindowTest, TheUnitDialogFollowsTheNatureAndAddsAUnit)
         EXPECT_FALSE(dialog.Save());
         EXPECT_EQ(ui.texts().last(), "在岗专业技术人员数和在岗职工中的工人数之和应该小于等于在岗职工数!");
         dialog.SetValue("D1697", "40");
+        EXPECT_FALSE(dialog.Save());
+        EXPECT_EQ(ui.texts().last(), "“单位所属行业”不能选择代码“A”!");
+        dialog.SetValue("D1634", "A01");
         child<QPushButton>(dialog, "BtnSave").click();
         return dialog.result();
     });

@@ -22,7 +22,7 @@ protected:
     }
     static QVariantMap unit(const QString &name, QVariantMap more = {})
     {
-        QVariantMap values{{"D1601A", name}, {"D1631", "31"}, {"D1624", "10"}, {"D1634", "A"}};
+        QVariantMap values{{"D1601A", name}, {"D1631", "31"}, {"D1624", "10"}, {"D1634", "A01"}};
         for (auto it = more.cbegin(); it != more.cend(); ++it)
             values.insert(it.key(), it.value());
         return values;
@@ -40,6 +40,33 @@ protected:
     QString organisation;
     std::unique_ptr<TUnitInformation> units;
 };
+
+// A save takes the codes the dialog's boxes offer, as every form does: a
+// grouping code is refused and nothing is stored; a grouping code kept from
+// before is not checked again when another item changes.
+TEST_F(UnitInformationTest, CodesAreThoseTheBoxesOffer)
+{
+    const struct {
+        const char *what;
+        QVariantMap values;
+        const char *message;
+    } refused[] = {
+        {"a grouping trade", unit("u", {{"D1634", "A"}}), "“单位所属行业”不能选择代码“A”!"},
+        {"a grouping nature", unit("u", {{"D1631", "3"}, {"D1624", ""}}), "“单位性质类别”不能选择代码“3”!"},
+        {"a trade the table lacks", unit("u", {{"D1634", "ZZ"}}), "“单位所属行业”的代码“ZZ”不存在!"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(units->Add(c.values));
+        EXPECT_EQ(ui.texts().last(), QString::fromUtf8(c.message));
+        EXPECT_EQ(stored(), QStringList());
+    }
+    ASSERT_TRUE(units->Add(unit("甲厂")));
+    db::Query(db(), "UPDATE D16 SET D1634 = 'A' WHERE D0107 = :O").bind(":O", organisation).exec();
+    units->Open(organisation);
+    EXPECT_TRUE(units->Update(0, unit("甲厂", {{"D1634", "A"}, {"D1691", "120"}})));
+    EXPECT_EQ(stored(), QStringList({"甲厂/1/120"}));
+}
 
 TEST_F(UnitInformationTest, ChecksComeInTheirOrderAndCompareCountsAsNumbers)
 {

@@ -33,6 +33,9 @@ public:
 private:
     // The management screen a shell command names, if it is one.
     static std::optional<records::TManageKind> manageKind(const QString &className);
+    // The management module of the run, made at its first use; false (and
+    // the reason shown) when the run's model cannot be read.
+    bool manageModule();
     // The report designer, shown until the user closes it.
     void openReportDesigner();
 

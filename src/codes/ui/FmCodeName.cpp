@@ -107,4 +107,6 @@ void TFmCodeName::showEvent(QShowEvent *event)
     if (m_rightEdge >= 0)
         move(std::max(0, m_rightEdge - width()), y());
     QDialog::showEvent(event);
+    // Typing searches at once; the tree is a Tab away.
+    m_search->setFocus(Qt::ActiveWindowFocusReason);
 }

@@ -149,7 +149,7 @@ void TfmExportInfo::Export()
         m_ui.information(QStringLiteral("请先选择一个存储路径！"));
         return;
     }
-    HideForAWhile(*this);
+    THiddenDialog hidden(*this);
     QString message;
     {
         const std::unique_ptr<IProgress> progress =
@@ -167,7 +167,6 @@ void TfmExportInfo::Export()
     }
     m_ui.information(message);
     if (m_done)
-        accept();
-    else
-        show();
+        hidden.Finish(QDialog::Accepted);
+    // else shown again to choose another path
 }

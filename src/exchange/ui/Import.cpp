@@ -200,7 +200,7 @@ void TfrmImport::Receive()
         return;
     }
 
-    HideForAWhile(*this);
+    THiddenDialog hidden(*this);
     QString done;
     bool ok = false;
     {
@@ -231,5 +231,5 @@ void TfrmImport::Receive()
     m_ui.information(done);
     // The window closes once a receive started; only a completed one counts.
     m_received = ok;
-    accept();
+    hidden.Finish(QDialog::Accepted);
 }

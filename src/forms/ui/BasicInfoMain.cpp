@@ -74,17 +74,26 @@ void TFmBasicInfoMain::QryInfoListAfterScroll()
     if (key == m_shownKey && !key.isEmpty())
         return;
     if (!m_shownKey.isEmpty() && !m_sheet->LeaveRecord()) {
-        // The save failed: the list stays on the record being edited.
-        const QSignalBlocker block(m_list->selectionModel());
-        const int back = m_rows->RowOfKey(m_shownKey);
-        m_list->setCurrentIndex(m_rows->index(back, std::max(0, m_list->currentIndex().column())));
-        m_list->viewport()->update();
+        // The save failed: the list goes back to the record being edited.
+        // Once the click that moved it is over: the view selects the clicked
+        // row after telling the new current one, so going back at once would
+        // leave the clicked row highlighted.
+        QMetaObject::invokeMethod(this, &TFmBasicInfoMain::ShowEditedRow, Qt::QueuedConnection);
         return;
     }
     if (key == m_shownKey && !key.isEmpty()) // the refresh after a save showed it
         return;
     m_shownKey = key;
     m_sheet->LoadRecord(key);
+}
+
+void TFmBasicInfoMain::ShowEditedRow()
+{
+    const int row = m_rows->RowOfKey(m_shownKey);
+    if (row < 0 || row == m_list->currentIndex().row())
+        return;
+    // Back on the shown key: the scroll handler has nothing to ask.
+    m_list->setCurrentIndex(m_rows->index(row, std::max(0, m_list->currentIndex().column())));
 }
 
 void TFmBasicInfoMain::InformationListTitleClick(int column)

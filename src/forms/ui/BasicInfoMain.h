@@ -50,6 +50,8 @@ protected:
     void QryInfoListAfterScroll();
 
 private:
+    // Makes the list show the record the sheet shows again.
+    void ShowEditedRow();
     void InformationListTitleClick(int column);
 
     TSheetContext m_context;

@@ -3,6 +3,8 @@
 #include "codes/CodeTables.h"
 #include "codes/ui/FmCodeName.h"
 #include "codes/ui/LookupComboBox.h"
+#include "forms/ui/InformationList.h"
+#include "metadata/CustomStructure.h"
 #include "metadata/DBField.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
@@ -67,4 +69,19 @@ void ConnectCodeItem(TCustomDBLookUpCombox *combo, const TSheetContext &context,
         if (const auto code = ChooseItemCode(context, combo->window(), combo->KeyValue(), set, field, business))
             combo->SetKeyValue(*code);
     });
+}
+
+void ConnectGridCodes(TInformationList *grid, const TSheetContext &context, records::TRecordSet &set,
+    const meta::TCustomDBTable &viewTable, const QString &business)
+{
+    grid->CodeFilter = [context, &set, business](
+                           const QString &name) { return context.hooks.Rules().CodeFilter(set, name, business); };
+    QObject::connect(grid, &TInformationList::CodeWindowRequested, grid,
+        [context, grid, &set, &viewTable, business](int row, int column, const QString &name, const QString &current) {
+            const meta::TCustomDBField *item = viewTable.FindField(name);
+            if (!item)
+                return;
+            if (const auto code = ChooseItemCode(context, grid->window(), current, set, *item->Field, business))
+                grid->model()->setData(grid->model()->index(row, column), *code, Qt::EditRole);
+        });
 }

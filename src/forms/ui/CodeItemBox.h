@@ -9,9 +9,11 @@
 #include <functional>
 
 class TCustomDBLookUpCombox;
+class TInformationList;
 namespace meta {
+class TCustomDBTable;
 class TDBField;
-}
+} // namespace meta
 
 // Runs a callback when the watched widget gets the focus from elsewhere. The
 // focus coming back from the box's own drop-down is not entering it: the
@@ -35,3 +37,9 @@ std::optional<QString> ChooseItemCode(const TSheetContext &context, QWidget *par
 // set is the record the item belongs to (the filters read its other values).
 void ConnectCodeItem(TCustomDBLookUpCombox *combo, const TSheetContext &context, const records::TRecordSet &set,
     const meta::TDBField &field, const QString &business);
+
+// The same for the coded cells of a grid of the set (viewTable): a cell's box
+// offers what the item's filter allows, and its code-window button opens the
+// code window and hands the pick to the cell.
+void ConnectGridCodes(TInformationList *grid, const TSheetContext &context, records::TRecordSet &set,
+    const meta::TCustomDBTable &viewTable, const QString &business);

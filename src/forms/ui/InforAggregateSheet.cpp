@@ -362,17 +362,7 @@ void TfmInforAggregateSheet::buildGrid(int index, QWidget *page)
     grid->SetGridModel(model);
     const QString business = m_data->Business().BusinessType;
     records::TRecordSet &set = m_data->Set(index);
-    grid->CodeFilter = [this, &set, business](const QString &name) {
-        return m_context.hooks.Rules().CodeFilter(set, name, business);
-    };
-    connect(grid, &TInformationList::CodeWindowRequested, this,
-            [this, grid, &set, &viewTable, business](int row, int column, const QString &name, const QString &current) {
-                const meta::TCustomDBField *item = viewTable.FindField(name);
-                if (!item)
-                    return;
-                if (const auto code = ChooseItemCode(m_context, this, current, set, *item->Field, business))
-                    grid->model()->setData(grid->model()->index(row, column), *code, Qt::EditRole);
-            });
+    ConnectGridCodes(grid, m_context, set, viewTable, business);
     // The grid's current row follows the set's (a new row, a load).
     const auto followSet = [this, grid, index] {
         const records::TRecordSet &set = m_data->Set(index);
@@ -401,7 +391,8 @@ void TfmInforAggregateSheet::showValues(int index)
     m_showing = true;
     for (int c = 0; c < set.Columns().size(); ++c) {
         QWidget *control = m_pages[size_t(index)]->findChild<QWidget *>(QStringLiteral("DBEdit_") + set.Columns()[c]);
-        const QString value = set.Value(set.Columns()[c]).toString();
+        const QVariant stored = set.Value(set.Columns()[c]);
+        const QString value = stored.isNull() ? QString() : stored.toString(); // a NULL number is no 0
         if (auto *edit = qobject_cast<QLineEdit *>(control)) {
             if (edit->text() != value) {
                 edit->setText(value);

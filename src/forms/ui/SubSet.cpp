@@ -5,9 +5,9 @@
 #include "platform/Database.h"
 #include "platform/UiService.h"
 #include "forms/RecordSetModel.h"
+#include "forms/ui/CodeItemBox.h"
 #include "forms/ui/InformationList.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -30,6 +30,7 @@ TFmSubSet::TFmSubSet(const TSheetContext &context, const meta::TCustomDBTable &v
     auto *model = new records::TRecordSetModel(m_set, &context.codeTables, this);
     model->SetColumns(records::BuildGridColumns(fields, true));
     m_grid->SetGridModel(model);
+    ConnectGridCodes(m_grid, m_context, m_set, viewTable, viewTable.Business()->BusinessType);
     connect(model, &QAbstractItemModel::modelReset, this, &TFmSubSet::updateButtons);
     connect(model, &QAbstractItemModel::dataChanged, this, &TFmSubSet::updateButtons);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &i) {
@@ -111,10 +112,10 @@ void TFmSubSet::updateButtons()
         m_grid->setCurrentIndex(m_grid->model()->index(m_set.CurrentRow(), std::max(0, m_grid->currentIndex().column())));
 }
 
-void TFmSubSet::closeEvent(QCloseEvent *event)
+void TFmSubSet::reject()
 {
+    // Esc and the title bar's close both come here (QDialog's close event
+    // rejects); the window stays open when the question refuses.
     if (m_editor.AskToSave(m_set, m_viewTable))
-        QDialog::closeEvent(event);
-    else
-        event->ignore();
+        QDialog::reject();
 }

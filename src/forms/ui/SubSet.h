@@ -26,8 +26,7 @@ public:
     bool Add();
     void Undo();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
 
 private:
     void updateButtons();

@@ -4,6 +4,8 @@
 #include "platform/UiService.h"
 #include "manage/ui/OrgManage.h"
 #include "manage/ui/PersonScreens.h"
+#include "manage/ui/StatisticsOpener.h"
+#include "statistics/StatKind.h"
 #include "membership/ui/PartyMemberChangeWindow.h"
 
 using records::TManageKind;
@@ -17,7 +19,7 @@ TManageModule::TManageModule(db::Connection &connection, IUiService &ui, const T
 
 TManageModule::~TManageModule() = default;
 
-std::unique_ptr<TfmManageScreen> TManageModule::Create(TManageKind kind, QWidget *parent)
+TManageContext TManageModule::Context(TManageKind kind)
 {
     const QString business = records::ManageScreen(kind).business;
     std::unique_ptr<records::TOperationRecordLog> &log = m_recordLogs[business];
@@ -31,6 +33,12 @@ std::unique_ptr<TfmManageScreen> TManageModule::Create(TManageKind kind, QWidget
     context.changeStatus = [this](int mode, const QString &key, QWidget *owner) {
         return ChangeStatus(mode, key, owner);
     };
+    return context;
+}
+
+std::unique_ptr<TfmManageScreen> TManageModule::Create(TManageKind kind, QWidget *parent)
+{
+    const TManageContext context = Context(kind);
     switch (kind) {
     case TManageKind::Org:
         return std::make_unique<TfmOrgManage>(context, parent);
@@ -47,6 +55,25 @@ std::unique_ptr<TfmManageScreen> TManageModule::Create(TManageKind kind, QWidget
 int TManageModule::Open(TManageKind kind, const QString &unitCode, QWidget *parent)
 {
     return Create(kind, parent)->Open(unitCode);
+}
+
+QStringList TManageModule::StatisticsKinds()
+{
+    QStringList kinds;
+    for (const stats::TStatKind &kind : stats::StatKinds())
+        kinds << kind.Text;
+    return kinds;
+}
+
+void TManageModule::OpenStatistics(const QString &kindText, QWidget *parent)
+{
+    const stats::TStatKind *kind = stats::FindStatKind(kindText);
+    if (!kind)
+        return;
+    const TManageKind listKind = kind->Business == QLatin1String("PartyOrg") ? TManageKind::Org
+        : kind->Business == QLatin1String("ApplyPartyMember")                ? TManageKind::Applicant
+                                                                             : TManageKind::Member;
+    OpenStatisticsList(Context(listKind), kindText, parent);
 }
 
 bool TManageModule::ChangeStatus(int mode, const QString &personKey, QWidget *parent)

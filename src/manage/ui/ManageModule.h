@@ -25,12 +25,19 @@ public:
     // Creates the screen, lists the unit (the first of the tree when empty)
     // and shows it modally.
     int Open(records::TManageKind kind, const QString &unitCode = {}, QWidget *parent = nullptr);
+    // The combined statistics list of a kind (stats::StatKinds), its cells
+    // limited as the screen of its business limits its list.
+    void OpenStatistics(const QString &kindText, QWidget *parent);
+    // The texts of the statistics kinds, in order.
+    static QStringList StatisticsKinds();
     // The leaving, death or suspension window; true when a change was saved.
     bool ChangeStatus(int mode, const QString &personKey, QWidget *parent);
 
     codes::TCodeTables &CodeTables() { return m_codes; }
 
 private:
+    TManageContext Context(records::TManageKind kind);
+
     db::Connection &m_connection;
     IUiService &m_ui;
     const TSystemInfo &m_info;

@@ -14,6 +14,7 @@
 #include "forms/RecordListModel.h"
 #include "forms/ui/InformationList.h"
 #include "manage/ui/PersonCardOpener.h"
+#include "manage/ui/StatisticsOpener.h"
 #include "units/ui/OrgTreeView.h"
 #include "statistics/StatKind.h"
 #include "statistics/ui/StatListWindow.h"
@@ -547,28 +548,7 @@ void TfmManageScreen::OpenRosterOfUnit(const QString &kind, const QString &messa
         OpenRoster(kind, {SelectedUnit()->code});
 }
 
-void TfmManageScreen::OpenStatistics(const QString &kindText)
-{
-    const stats::TStatKind *kind = stats::FindStatKind(kindText);
-    if (!kind)
-        return;
-    try {
-        stats::TFrmStatReportList list(
-            Context().connection, *m_manage.views.Structure, m_manage.views, Ui(), *kind, this);
-        list.SetProgramFolder(m_manage.programFolder);
-        list.SetUnitChooser([this](bool several) {
-            std::vector<stats::TStatUnit> units;
-            const QString scope = m_manage.info.CurrentUser.PartyOrgID;
-            for (const records::TOrgNode &node : TfrmChoosePartyOrg::Choose(
-                     Context().connection, Ui(), scope, QStringLiteral("组合统计--选择党组织"), several, false))
-                units.push_back({node.code, node.name, int(node.code.count(u'.'))});
-            return units;
-        });
-        list.Execute();
-    } catch (const svc::TAppError &error) {
-        Ui().warning(error.message());
-    }
-}
+void TfmManageScreen::OpenStatistics(const QString &kindText) { OpenStatisticsList(m_manage, kindText, this); }
 
 bool TfmManageScreen::CommonCommand(int number)
 {

@@ -592,9 +592,8 @@ void TfrmComeOut::finish()
         accept();
         return;
     }
-    // The letters are printed by a later version; the page still offers them.
-    if (m_context.ui.askYesNo(QStringLiteral("是否打印组织关系介绍信")))
-        letterNote(QStringLiteral("打印组织关系介绍信"));
+    // Not asked whether to print the letter until letters can be printed;
+    // the page still offers them.
     m_letter->show();
     m_card->show();
 }

@@ -232,11 +232,7 @@ void TFRptEdit::editSubTable()
         m_drawCell = std::make_unique<TFDrawCell>(m_connection, m_ui, this);
     m_drawCell->Open(table->RptId, table->DataSource);
     // The editor stays hidden while the drawing window is open.
-    HideForAWhile(*this);
-    struct ShowAgain {
-        QWidget *editor;
-        ~ShowAgain() { editor->show(); }
-    } showAgain{this};
+    const THiddenDialog hidden(*this);
     m_drawCell->Execute();
 }
 

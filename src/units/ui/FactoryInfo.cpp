@@ -1,7 +1,9 @@
 #include "units/ui/FactoryInfo.h"
 
 #include "codes/CodeTables.h"
-#include "codes/ui/CodeComboBox.h"
+#include "codes/ui/FmCodeName.h"
+#include "codes/ui/LookupComboBox.h"
+#include "forms/ui/CodeItemBox.h"
 #include "metadata/DBField.h"
 #include "metadata/DBTable.h"
 #include "metadata/OpenStructure.h"
@@ -31,10 +33,26 @@ TFactoryInfo::TFactoryInfo(TUnitInformation &units, const meta::TOpenStructure &
         const QString caption = field ? field->Caption : item;
         const QString name = QStringLiteral("DBEdit_D16_") + item;
         if (field && field->LookupInfo) {
-            auto *combo = new TCodeComboBox(this);
+            auto *combo = new TCustomDBLookUpCombox(this);
             combo->setObjectName(name);
-            combo->SetCodeList(codes.GetCodeDataSource(field->LookupInfo->FromTable));
+            combo->Bind(codes, field->LookupInfo->FromTable);
+            // Entering the box offers the codes that may be chosen, as every
+            // code box does (the stored value shows from the full list).
+            new TFocusWatcher(combo, [this, combo, &codes] {
+                try {
+                    combo->NarrowToChoosable(codes, {});
+                } catch (const db::Error &error) {
+                    m_ui.warning(error.message());
+                }
+            });
             connect(combo, &TCodeComboBox::KeyValueChanged, this, [this] { applyDependencies(); });
+            // The box's code-window button, as on the sheets: choosable codes only.
+            connect(combo, &TCustomDBLookUpCombox::ButtonClick, this, [this, combo, field, &codes] {
+                TFmCodeName picker(codes, m_ui, this);
+                if (picker.SelectCode(combo->KeyValue(), field->LookupInfo->FromTable, false, {}, field->Caption,
+                        field->FieldName.toUpper()))
+                    combo->SetKeyValue(picker.Code());
+            });
             m_combos[item] = combo;
             form->addRow(caption, combo);
         } else {
