@@ -1,6 +1,7 @@
 #include "exchange/BackupCheck.h"
 
 #include "metadata/StoredText.h"
+#include "platform/SqlName.h"
 #include "platform/StoredStatements.h"
 
 #include <QRegularExpression>
@@ -21,7 +22,7 @@ const QStringList &knownKinds()
     return kinds;
 }
 
-bool plain(const QString &name) { return meta::IsPlainName(name); }
+bool plain(const QString &name) { return db::IsPlainName(name); }
 
 QString firstWord(const QString &text) { return text.section(u' ', 0, 0); }
 

@@ -109,10 +109,10 @@ TEST_F(OrgRegCardWindowTest, ACountThatIsNoNumberIsRefusedWithItsFormatMessage)
     const QString before = db().scalar(dump, {{":B", branch}}).toString();
     auto card = openCard(TCardMode::Existing, branch);
     QApplication::setActiveWindow(card.get());
-    QLineEdit *count = child<QLineEdit>(*card, "DBEdit_D01_D0178");
+    QLineEdit *count = &child<QLineEdit>(*card, "DBEdit_D01_D0178");
     count->clear();
     typeInto(count, "abc");
-    QLineEdit *name = child<QLineEdit>(*card, "DBEdit_D01_D0101");
+    QLineEdit *name = &child<QLineEdit>(*card, "DBEdit_D01_D0101");
     name->clear();
     typeInto(name, "不会保存的名");
     child<QPushButton>(*card, "BtnSave").click();
